@@ -1,0 +1,75 @@
+// The platform's basic types: the integer widths of the 16-bit API, message
+// parameters, handles (one distinct type per kind, 16-bit values) and the
+// packing macros. Every other win16/ header starts from here.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+using BYTE = std::uint8_t;
+using WORD = std::uint16_t;
+using DWORD = std::uint32_t;
+using UINT = std::uint16_t;  // 16 bits, as on the platform the program was written for
+using LONG = std::int32_t;
+using BOOL = int;
+using WPARAM = std::uint16_t;
+using LPARAM = std::intptr_t;   // pointer-sized: pointers travel in it
+using LRESULT = std::intptr_t;  // the 16-bit packing lives in the low 32 bits
+
+using LPSTR = char*;
+using LPCSTR = const char*;
+using LPVOID = void*;
+
+// Calling-convention and pointer-size words of the 16-bit sources mean nothing here.
+#define FAR
+#define NEAR
+#define PASCAL
+#define CALLBACK
+#define WINAPI
+
+inline constexpr BOOL TRUE = 1;
+inline constexpr BOOL FALSE = 0;
+
+// A procedure address as MakeProcInstance takes it. Declared as the one
+// function type that casts to and from any other without a warning.
+using FARPROC = void (*)();
+
+constexpr WORD LOWORD(DWORD l) { return static_cast<WORD>(l & 0xFFFF); }
+constexpr WORD HIWORD(DWORD l) { return static_cast<WORD>((l >> 16) & 0xFFFF); }
+constexpr BYTE LOBYTE(WORD w) { return static_cast<BYTE>(w & 0xFF); }
+constexpr BYTE HIBYTE(WORD w) { return static_cast<BYTE>((w >> 8) & 0xFF); }
+constexpr LONG MAKELONG(WORD low, WORD high) {
+  return static_cast<LONG>(static_cast<DWORD>(low) | (static_cast<DWORD>(high) << 16));
+}
+
+namespace win16_detail {
+
+// A handle: a 16-bit value, never 0 (none) or 1 (an answer of its own, such
+// as ExtractIcon's "not an icon file"). Each kind is its own type, so a
+// brush cannot be passed where a window is wanted. NULL converts to none;
+// the value is reached explicitly for packing into message parameters.
+template <class Tag>
+struct Handle {
+  WORD value = 0;
+
+  constexpr Handle() = default;
+  constexpr Handle(std::nullptr_t) {}
+  constexpr explicit Handle(WORD v) : value(v) {}
+  constexpr explicit operator bool() const { return value != 0; }
+  friend constexpr bool operator==(Handle, Handle) = default;
+  friend constexpr bool operator==(Handle h, std::nullptr_t) { return h.value == 0; }
+};
+
+}  // namespace win16_detail
+
+using HGLOBAL = win16_detail::Handle<struct HGLOBAL_tag>;
+using HLOCAL = win16_detail::Handle<struct HLOCAL_tag>;
+using HINSTANCE = win16_detail::Handle<struct HINSTANCE_tag>;
+
+// Resource names: a text, or a number carried in the pointer's low word.
+inline LPCSTR MAKEINTRESOURCE(WORD id) {
+  return reinterpret_cast<LPCSTR>(static_cast<std::uintptr_t>(id));
+}
+inline bool IS_INTRESOURCE(LPCSTR name) {
+  return (reinterpret_cast<std::uintptr_t>(name) >> 16) == 0;
+}

@@ -1,0 +1,78 @@
+// Shift-JIS classes and conversion: see sjis.h. The conversion is iconv's
+// "CP932"; one converter per direction and thread is kept open, and pure
+// ASCII, the common case for file names, is passed through untouched (the
+// two sets agree on 0x00-0x7F).
+#include "text/sjis.h"
+
+#include <iconv.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace plat::sjis {
+namespace {
+
+class Converter {
+ public:
+  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+  ~Converter() {
+    if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
+  }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+
+  std::optional<std::string> Run(std::string_view in) {
+    if (cd_ == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
+    std::string out(in.size() * 3 + 4, '\0');
+    char* src = const_cast<char*>(in.data());
+    std::size_t src_left = in.size();
+    char* dst = out.data();
+    std::size_t dst_left = out.size();
+    while (src_left > 0) {
+      if (iconv(cd_, &src, &src_left, &dst, &dst_left) == static_cast<std::size_t>(-1)) {
+        if (errno != E2BIG) return std::nullopt;  // EILSEQ or EINVAL: no form there
+        const std::size_t used = out.size() - dst_left;
+        out.resize(out.size() * 2);
+        dst = out.data() + used;
+        dst_left = out.size() - used;
+      }
+    }
+    out.resize(out.size() - dst_left);
+    return out;
+  }
+
+ private:
+  iconv_t cd_;
+};
+
+bool IsAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+}  // namespace
+
+std::size_t FitPrefix(std::string_view text, std::size_t limit) {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t n = CharLength(text, pos);
+    if (pos + n > limit) break;
+    pos += n;
+  }
+  return pos;
+}
+
+std::optional<std::string> ToUtf8(std::string_view text) {
+  if (IsAscii(text)) return std::string(text);
+  thread_local Converter converter("UTF-8", "CP932");
+  return converter.Run(text);
+}
+
+std::optional<std::string> FromUtf8(std::string_view text) {
+  if (IsAscii(text)) return std::string(text);
+  thread_local Converter converter("CP932", "UTF-8");
+  return converter.Run(text);
+}
+
+}  // namespace plat::sjis

@@ -1,0 +1,41 @@
+// Shift-JIS (code page 932), the text of the program and the API: the
+// double-byte classes and the conversion to and from UTF-8 at the edges
+// (host file names, window titles, input method, argv and environment).
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace plat::sjis {
+
+constexpr bool IsLeadByte(unsigned char c) {
+  return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+}
+constexpr bool IsTrailByte(unsigned char c) {
+  return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC);
+}
+
+// Length of the character at `pos`: 2 for a lead byte followed by a trail
+// byte, else 1.
+constexpr std::size_t CharLength(std::string_view text, std::size_t pos) {
+  return pos + 1 < text.size() && IsLeadByte(static_cast<unsigned char>(text[pos])) &&
+                 IsTrailByte(static_cast<unsigned char>(text[pos + 1]))
+             ? 2
+             : 1;
+}
+
+// The longest prefix of `text` of at most `limit` bytes that ends on a
+// character boundary.
+std::size_t FitPrefix(std::string_view text, std::size_t limit);
+
+// Conversions answer nothing when the text has no form in the other set:
+// no byte is ever invented or dropped.
+std::optional<std::string> ToUtf8(std::string_view sjis);
+std::optional<std::string> FromUtf8(std::string_view utf8);
+inline std::optional<std::string> FromUtf8(std::u8string_view utf8) {
+  return FromUtf8(std::string_view(reinterpret_cast<const char*>(utf8.data()), utf8.size()));
+}
+
+}  // namespace plat::sjis
