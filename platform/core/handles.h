@@ -14,6 +14,14 @@ enum class HandleKind : std::uint8_t {
   Free,
   Global,
   Local,
+  Window,
+  Menu,
+  DC,
+  Pen,
+  Brush,
+  Font,
+  Icon,
+  Cursor,
 };
 
 // Base of everything a handle can stand for.

@@ -1,11 +1,24 @@
 // The process's Platform context: see platform.h.
 #include "core/platform.h"
 
+#include <cstdlib>
+
+#include "user/inspect.h"
+
 namespace plat {
 
 Platform& Platform::Get() {
   static Platform platform;
   return platform;
+}
+
+Display& Platform::display() {
+  if (!display_) {
+    display_ = OpenDisplay();
+    if (!display_) std::exit(1);
+    InstallInspectionSignal();
+  }
+  return *display_;
 }
 
 }  // namespace plat

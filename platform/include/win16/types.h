@@ -16,6 +16,9 @@ using WPARAM = std::uint16_t;
 using LPARAM = std::intptr_t;   // pointer-sized: pointers travel in it
 using LRESULT = std::intptr_t;  // the 16-bit packing lives in the low 32 bits
 
+using LONG_PTR = std::intptr_t;  // what GetWindowLong answers: a procedure address fits
+using COLORREF = DWORD;          // 0x00BBGGRR
+
 using LPSTR = char*;
 using LPCSTR = const char*;
 using LPVOID = void*;
@@ -65,6 +68,57 @@ struct Handle {
 using HGLOBAL = win16_detail::Handle<struct HGLOBAL_tag>;
 using HLOCAL = win16_detail::Handle<struct HLOCAL_tag>;
 using HINSTANCE = win16_detail::Handle<struct HINSTANCE_tag>;
+using HWND = win16_detail::Handle<struct HWND_tag>;
+using HMENU = win16_detail::Handle<struct HMENU_tag>;
+using HDC = win16_detail::Handle<struct HDC_tag>;
+using HICON = win16_detail::Handle<struct HICON_tag>;
+using HCURSOR = win16_detail::Handle<struct HCURSOR_tag>;
+using HPEN = win16_detail::Handle<struct HPEN_tag>;
+using HBRUSH = win16_detail::Handle<struct HBRUSH_tag>;
+using HFONT = win16_detail::Handle<struct HFONT_tag>;
+
+namespace win16_detail {
+template <class T> inline constexpr bool kIsGdiObject = false;
+template <> inline constexpr bool kIsGdiObject<HPEN> = true;
+template <> inline constexpr bool kIsGdiObject<HBRUSH> = true;
+template <> inline constexpr bool kIsGdiObject<HFONT> = true;
+}  // namespace win16_detail
+
+// Any drawing object: pens, brushes and fonts convert to it, and it converts
+// back to each of them only when asked, as `(HPEN)SelectObject(...)`.
+struct HGDIOBJ {
+  WORD value = 0;
+  constexpr HGDIOBJ() = default;
+  constexpr HGDIOBJ(std::nullptr_t) {}
+  constexpr explicit HGDIOBJ(WORD v) : value(v) {}
+  template <class H>
+    requires win16_detail::kIsGdiObject<H>
+  constexpr HGDIOBJ(H h) : value(h.value) {}
+  template <class H>
+    requires win16_detail::kIsGdiObject<H>
+  constexpr explicit operator H() const { return H(value); }
+  constexpr explicit operator bool() const { return value != 0; }
+  friend constexpr bool operator==(HGDIOBJ, HGDIOBJ) = default;
+  friend constexpr bool operator==(HGDIOBJ h, std::nullptr_t) { return h.value == 0; }
+};
+
+struct POINT {
+  int x, y;
+  friend bool operator==(const POINT&, const POINT&) = default;
+};
+struct RECT {
+  int left, top, right, bottom;
+  friend bool operator==(const RECT&, const RECT&) = default;
+};
+using LPRECT = RECT*;
+using LPPOINT = POINT*;
+
+constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b) {
+  return static_cast<COLORREF>(r | (g << 8) | (b << 16));
+}
+constexpr BYTE GetRValue(COLORREF c) { return static_cast<BYTE>(c & 0xFF); }
+constexpr BYTE GetGValue(COLORREF c) { return static_cast<BYTE>((c >> 8) & 0xFF); }
+constexpr BYTE GetBValue(COLORREF c) { return static_cast<BYTE>((c >> 16) & 0xFF); }
 
 // Resource names: a text, or a number carried in the pointer's low word.
 inline LPCSTR MAKEINTRESOURCE(WORD id) {

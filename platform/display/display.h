@@ -1,0 +1,66 @@
+// The small interface between USER and a display: X11 for people, headless
+// for tests. A display shows the top-level windows' framebuffers, delivers
+// raw input, waits for it, and knows the pointer. Everything a window is and
+// does stays in USER; the display only mirrors the top levels.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "gdi/surface.h"
+#include "win16/types.h"
+
+namespace plat {
+
+class Image;
+
+struct InputEvent {
+  enum class Kind { MouseMove, ButtonDown, ButtonUp, KeyDown, KeyUp, Text, Close } kind = Kind::MouseMove;
+  POINT pos{0, 0};    // screen coordinates of mouse events
+  int button = 0;     // 0 left, 1 right
+  WORD vk = 0;        // virtual key of key events
+  WORD scan = 0;      // scan code for the message's lParam
+  std::string text;   // Shift-JIS: what a key down types, or committed input-method text
+  HWND window;        // Close: the top level the user asked to close
+  DWORD time = 0;     // milliseconds, the display's clock
+};
+
+class Display {
+ public:
+  virtual ~Display() = default;
+
+  virtual int width() const = 0;
+  virtual int height() const = 0;
+
+  // The framebuffer of top level `top` changed inside `dirty` (window coordinates).
+  virtual void Present(HWND top, const Surface& surface, const RECT& dirty) = 0;
+  // A top level was created, moved, sized, shown, hidden, retitled or raised.
+  virtual void TopLevelChanged(HWND top) = 0;
+  virtual void TopLevelDestroyed(HWND top) = 0;
+
+  // Takes the next raw input event, if there is one.
+  virtual bool Poll(InputEvent& event) = 0;
+  // Blocks until input may have arrived or Wake() was called.
+  virtual void Wait() = 0;
+  // Ends a Wait() from anywhere, a signal handler included.
+  virtual void Wake() = 0;
+
+  virtual void SetCursor(const Image* cursor) = 0;
+  virtual void GrabPointer(bool grab) = 0;
+  virtual void Bell() = 0;
+  virtual POINT pointer() const = 0;
+  virtual bool button_down(int button) const = 0;
+  virtual DWORD now() const = 0;
+};
+
+// The display the process runs on: headless when TAMROD_DISPLAY=headless,
+// else X11 on $DISPLAY. Answers nullptr (after saying why on standard error)
+// when there is none.
+std::unique_ptr<Display> OpenDisplay();
+
+// Composes the visible top levels in z-order over the desktop.
+Surface ComposeScreen(int width, int height);
+// Writes a surface as an RGB PNG; false when the file cannot be written.
+bool WritePng(const Surface& surface, const std::string& path);
+
+}  // namespace plat

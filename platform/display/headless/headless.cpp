@@ -1,0 +1,60 @@
+// The headless display: see headless.h.
+#include "display/headless/headless.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+namespace plat {
+
+HeadlessDisplay::HeadlessDisplay(int width, int height) : width_(width), height_(height) {
+  if (pipe2(wake_pipe_, O_CLOEXEC | O_NONBLOCK) != 0) wake_pipe_[0] = wake_pipe_[1] = -1;
+}
+
+HeadlessDisplay::~HeadlessDisplay() {
+  for (int fd : wake_pipe_) {
+    if (fd >= 0) close(fd);
+  }
+}
+
+void HeadlessDisplay::Inject(InputEvent event, DWORD step) {
+  clock_ += step;
+  event.time = clock_;
+  switch (event.kind) {
+    case InputEvent::Kind::MouseMove: pointer_ = event.pos; break;
+    case InputEvent::Kind::ButtonDown: pointer_ = event.pos; buttons_[event.button & 1] = true; break;
+    case InputEvent::Kind::ButtonUp: pointer_ = event.pos; buttons_[event.button & 1] = false; break;
+    default: break;
+  }
+  events_.push_back(std::move(event));
+}
+
+bool HeadlessDisplay::Poll(InputEvent& event) {
+  if (events_.empty()) return false;
+  event = std::move(events_.front());
+  events_.pop_front();
+  return true;
+}
+
+void HeadlessDisplay::Wait() {
+  if (waiter_) {
+    waiter_();
+    return;
+  }
+  // Nobody can inject: sleep until woken (the inspection signal does that).
+  pollfd p{wake_pipe_[0], POLLIN, 0};
+  if (wake_pipe_[0] >= 0 && poll(&p, 1, -1) > 0) {
+    char buf[64];
+    while (read(wake_pipe_[0], buf, sizeof buf) > 0) {
+    }
+  }
+}
+
+void HeadlessDisplay::Wake() {
+  if (wake_pipe_[1] >= 0) {
+    const char c = 1;
+    [[maybe_unused]] ssize_t n = write(wake_pipe_[1], &c, 1);
+  }
+}
+
+}  // namespace plat

@@ -1,0 +1,60 @@
+// The headless display: a virtual 640x480 screen for tests. Input is
+// injected at screen coordinates with a clock the test controls; the screen
+// is composed from the windows' framebuffers when a screenshot is asked for.
+// A waiter, when set, is called where the process would wait for input: the
+// test driver hands control back to the test there.
+#pragma once
+
+#include <deque>
+#include <functional>
+
+#include "display/display.h"
+
+namespace plat {
+
+class HeadlessDisplay final : public Display {
+ public:
+  HeadlessDisplay(int width = 640, int height = 480);
+  ~HeadlessDisplay() override;
+
+  int width() const override { return width_; }
+  int height() const override { return height_; }
+  void Present(HWND, const Surface&, const RECT&) override { ++presents_; }
+  void TopLevelChanged(HWND) override {}
+  void TopLevelDestroyed(HWND) override {}
+  bool Poll(InputEvent& event) override;
+  void Wait() override;
+  void Wake() override;
+  void SetCursor(const Image* cursor) override { cursor_ = cursor; }
+  void GrabPointer(bool grab) override { grabbed_ = grab; }
+  void Bell() override { ++bells_; }
+  POINT pointer() const override { return pointer_; }
+  bool button_down(int button) const override { return buttons_[button & 1]; }
+  DWORD now() const override { return clock_; }
+
+  // Queues an event; the pointer and buttons change at once, as the hardware's do.
+  // The event's time is the clock, which each event moves on by `step` ms.
+  void Inject(InputEvent event, DWORD step = 10);
+  void Advance(DWORD ms) { clock_ += ms; }
+  bool HasInput() const { return !events_.empty(); }
+  void set_waiter(std::function<void()> waiter) { waiter_ = std::move(waiter); }
+
+  const Image* cursor() const { return cursor_; }
+  int bells() const { return bells_; }
+  int presents() const { return presents_; }
+  bool grabbed() const { return grabbed_; }
+
+ private:
+  int width_, height_;
+  std::deque<InputEvent> events_;
+  std::function<void()> waiter_;
+  POINT pointer_{0, 0};
+  bool buttons_[2] = {false, false};
+  DWORD clock_ = 1000;
+  const Image* cursor_ = nullptr;
+  int bells_ = 0, presents_ = 0;
+  bool grabbed_ = false;
+  int wake_pipe_[2] = {-1, -1};
+};
+
+}  // namespace plat

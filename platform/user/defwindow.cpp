@@ -1,0 +1,129 @@
+// DefWindowProc: what a window does with the messages its procedure passes
+// on. Texts, painting and erasing with the class brush, the non-client area
+// (hit tests, the move and size loop, the caption's boxes), closing and
+// destroying, activation giving the focus, the class cursor, redraw on and
+// off, and Alt+F4.
+#include <cstring>
+
+#include "core/platform.h"
+#include "display/display.h"
+#include "gdi/gdi.h"
+#include "text/sjis.h"
+#include "user/user.h"
+
+namespace plat {
+namespace {
+
+// Follows the left button over a caption box until it is released; true when
+// it was released inside.
+bool TrackBox(Window* w, int hit) {
+  Display& display = TheDisplay();
+  for (;;) {
+    InputEvent e;
+    if (!display.Poll(e)) {
+      display.Wait();
+      continue;
+    }
+    if (e.kind == InputEvent::Kind::ButtonUp) return IsWindow(w->hwnd) && HitTestFrame(w, e.pos) == hit;
+  }
+}
+
+// `w` received WM_SETCURSOR for the window under the cursor, `under`.
+LRESULT SetCursorFor(Window* w, HWND under, LPARAM lParam) {
+  // The parent decides first, as a dialog may want its own cursor over its controls.
+  if (w->child()) {
+    if (Window* p = TheUser().Find(w->parent); p && Send(p, WM_SETCURSOR, under.value, lParam)) return TRUE;
+  }
+  if (under != w->hwnd) return FALSE;
+  const int hit = static_cast<std::int16_t>(LOWORD(static_cast<DWORD>(lParam)));
+  SetCursor(hit == HTCLIENT && w->cls->cursor ? w->cls->cursor : LoadCursor(nullptr, MAKEINTRESOURCE(IDC_ARROW)));
+  return TRUE;
+}
+
+}  // namespace
+}  // namespace plat
+
+using plat::TheUser;
+
+LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  plat::Window* w = TheUser().Find(hwnd);
+  if (!w) return 0;
+  switch (message) {
+    case WM_NCCREATE: {
+      const auto* cs = reinterpret_cast<const CREATESTRUCT*>(lParam);
+      if (cs && cs->lpszName) w->text = cs->lpszName;
+      return TRUE;
+    }
+    case WM_SETTEXT:
+      w->text = lParam ? reinterpret_cast<LPCSTR>(lParam) : "";
+      if (!w->child()) {
+        w->nc_dirty = true;
+        if (plat::Platform::Get().has_display()) plat::TheDisplay().TopLevelChanged(hwnd);
+      }
+      return TRUE;
+    case WM_GETTEXT: {
+      auto* buffer = reinterpret_cast<LPSTR>(lParam);
+      if (!buffer || wParam == 0) return 0;
+      const std::size_t n = plat::sjis::FitPrefix(w->text, wParam - 1u);
+      std::memcpy(buffer, w->text.data(), n);
+      buffer[n] = '\0';
+      return static_cast<LRESULT>(n);
+    }
+    case WM_GETTEXTLENGTH: return static_cast<LRESULT>(w->text.size());
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      BeginPaint(hwnd, &ps);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    case WM_NCPAINT: plat::PaintNonClient(w); return 0;
+    case WM_ERASEBKGND: {
+      if (!w->cls->background) return 0;
+      RECT r;
+      GetClientRect(hwnd, &r);
+      FillRect(HDC(static_cast<WORD>(wParam)), &r, w->cls->background);
+      return 1;
+    }
+    case WM_NCACTIVATE:
+      w->nc_dirty = true;
+      return TRUE;
+    case WM_ACTIVATE:
+      if (wParam != WA_INACTIVE && !w->minimized) SetFocus(hwnd);
+      return 0;
+    case WM_SETREDRAW: w->redraw = wParam != 0; return 0;
+    case WM_NCHITTEST: {
+      const POINT p{static_cast<std::int16_t>(LOWORD(static_cast<DWORD>(lParam))),
+                    static_cast<std::int16_t>(HIWORD(static_cast<DWORD>(lParam)))};
+      return plat::HitTestFrame(w, p);
+    }
+    case WM_SETCURSOR: return plat::SetCursorFor(w, HWND(static_cast<WORD>(wParam)), lParam);
+    case WM_NCLBUTTONDOWN: {
+      const POINT p{static_cast<std::int16_t>(LOWORD(static_cast<DWORD>(lParam))),
+                    static_cast<std::int16_t>(HIWORD(static_cast<DWORD>(lParam)))};
+      const int hit = static_cast<int>(wParam);
+      if (hit == HTCAPTION || (hit >= HTLEFT && hit <= HTBOTTOMRIGHT && (w->style & WS_THICKFRAME))) {
+        plat::MoveSizeLoop(w, hit, p);
+      } else if (hit == HTMINBUTTON && plat::TrackBox(w, hit)) {
+        SendMessage(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+      }
+      return 0;
+    }
+    case WM_NCLBUTTONDBLCLK:
+      if (wParam == HTSYSMENU) SendMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+      return 0;
+    case WM_SYSCOMMAND:
+      switch (wParam & 0xFFF0) {
+        case SC_CLOSE: SendMessage(hwnd, WM_CLOSE, 0, 0); break;
+        case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); break;
+        case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); break;
+      }
+      return 0;
+    case WM_SYSKEYDOWN:
+      if (wParam == VK_F4 && (lParam & (1L << 29))) {
+        SendMessage(plat::TopLevelOf(w)->hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+      }
+      return 0;
+    case WM_CLOSE: DestroyWindow(hwnd); return 0;
+  }
+  return 0;
+}

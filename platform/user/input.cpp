@@ -1,0 +1,214 @@
+// Input: raw display events become the platform's keyboard and mouse
+// messages (WM_KEYDOWN and WM_SYSKEYDOWN with their lParam bits, the mouse
+// to the window under it or to the capture, double clicks for classes that
+// ask for them, the non-client mouse messages), and focus, activation,
+// capture, key state and the cursor.
+#include <cstdlib>
+
+#include "core/platform.h"
+#include "display/display.h"
+#include "gdi/gdi.h"
+#include "user/user.h"
+
+namespace plat {
+namespace {
+
+constexpr DWORD kDoubleClickTime = 500;
+
+WPARAM MouseKeys() {
+  Display& d = TheDisplay();
+  const User& u = TheUser();
+  WPARAM k = 0;
+  if (d.button_down(0)) k |= MK_LBUTTON;
+  if (d.button_down(1)) k |= MK_RBUTTON;
+  if (u.keys[VK_SHIFT] & 0x80) k |= MK_SHIFT;
+  if (u.keys[VK_CONTROL] & 0x80) k |= MK_CONTROL;
+  return k;
+}
+
+void Post(Window* w, UINT message, WPARAM wParam, LPARAM lParam, const InputEvent& e, DWORD chars = 0) {
+  TheUser().queue.push_back(MSG{w->hwnd, message, wParam, lParam, e.time, e.pos, chars});
+}
+
+// An enabled top level owned by `top`, to take the click a disabled owner refuses.
+Window* EnabledPopupOf(Window* top) {
+  for (HWND h : TheUser().top_levels) {
+    Window* w = TheUser().Find(h);
+    if (w && w->owner == top->hwnd && w->visible && !(w->style & WS_DISABLED)) return w;
+  }
+  return nullptr;
+}
+
+void Mouse(const InputEvent& e) {
+  User& user = TheUser();
+  const bool down = e.kind == InputEvent::Kind::ButtonDown;
+  const bool up = e.kind == InputEvent::Kind::ButtonUp;
+  static constexpr UINT client_msg[2][3] = {{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK},
+                                            {WM_RBUTTONDOWN, WM_RBUTTONUP, WM_RBUTTONDBLCLK}};
+  static constexpr UINT nc_msg[2][3] = {{WM_NCLBUTTONDOWN, WM_NCLBUTTONUP, WM_NCLBUTTONDBLCLK},
+                                        {WM_NCRBUTTONDOWN, WM_NCRBUTTONUP, WM_NCRBUTTONDOWN}};
+  const int b = e.button & 1;
+  if (Window* cap = user.Find(user.capture)) {
+    POINT p = e.pos;
+    ScreenToClient(cap->hwnd, &p);
+    const UINT m = down ? client_msg[b][0] : up ? client_msg[b][1] : WM_MOUSEMOVE;
+    Post(cap, m, MouseKeys(), PackPoint(p.x, p.y), e);
+    return;
+  }
+  Window* w = user.Find(WindowFromPoint(e.pos));
+  if (!w) return;
+  Window* top = TopLevelOf(w);
+  if (top->style & WS_DISABLED) {
+    // A modal dialog's owner: the click brings the dialog forward instead.
+    if (down) {
+      if (Window* popup = EnabledPopupOf(top)) ActivateTopLevel(popup, WA_CLICKACTIVE);
+    }
+    return;
+  }
+  const int hit = static_cast<int>(Send(w, WM_NCHITTEST, 0, PackPoint(e.pos.x, e.pos.y)));
+  if (!IsWindow(w->hwnd)) return;
+  const UINT plain = down ? client_msg[b][0] : up ? client_msg[b][1] : WM_MOUSEMOVE;
+  Send(w, WM_SETCURSOR, w->hwnd.value, MAKELONG(static_cast<WORD>(hit), plain));
+  if (!IsWindow(w->hwnd)) return;
+  if (down && user.active != top->hwnd) ActivateTopLevel(top, WA_CLICKACTIVE);
+  if (!IsWindow(w->hwnd)) return;
+  bool dbl = false;
+  if (down) {
+    const auto& last = user.last_click;
+    const int dx = GetSystemMetrics(SM_CXDOUBLECLK) / 2, dy = GetSystemMetrics(SM_CYDOUBLECLK) / 2;
+    dbl = last.hwnd == w->hwnd && last.message == plain && e.time - last.time <= kDoubleClickTime &&
+          std::abs(e.pos.x - last.pos.x) <= dx && std::abs(e.pos.y - last.pos.y) <= dy;
+    // After a double click the next press starts afresh.
+    user.last_click = dbl ? User::Click{} : User::Click{w->hwnd, plain, e.time, e.pos};
+  }
+  if (hit == HTCLIENT) {
+    POINT p = e.pos;
+    ScreenToClient(w->hwnd, &p);
+    UINT m = plain;
+    if (dbl && (w->cls->style & CS_DBLCLKS)) m = client_msg[b][2];
+    Post(w, m, MouseKeys(), PackPoint(p.x, p.y), e);
+  } else {
+    const UINT m = down ? nc_msg[b][dbl && b == 0 ? 2 : 0] : up ? nc_msg[b][1] : WM_NCMOUSEMOVE;
+    Post(w, m, static_cast<WPARAM>(hit), PackPoint(e.pos.x, e.pos.y), e);
+  }
+}
+
+void Key(const InputEvent& e) {
+  User& user = TheUser();
+  const bool down = e.kind == InputEvent::Kind::KeyDown;
+  const BYTE vk = static_cast<BYTE>(e.vk);
+  const bool was_down = user.keys[vk] & 0x80;
+  if (down) user.keys[vk] = static_cast<BYTE>(0x80 | ((user.keys[vk] & 1) ^ (was_down ? 0 : 1)));
+  else user.keys[vk] &= 0x01;
+  Window* target = user.Find(user.focus);
+  const bool no_focus = !target;
+  if (!target) target = user.Find(user.active);
+  if (!target) return;
+  const bool alt = user.keys[VK_MENU] & 0x80;
+  const bool sys = no_focus || (alt && !(user.keys[VK_CONTROL] & 0x80)) || vk == VK_F10 || vk == VK_MENU;
+  LPARAM lp = 1 | (static_cast<LPARAM>(e.scan & 0xFF) << 16);
+  if (alt) lp |= 1L << 29;
+  if (down ? was_down : true) lp |= 1L << 30;
+  if (!down) lp |= 1L << 31;
+  DWORD chars = 0;
+  if (down) {
+    const std::size_t n = std::min<std::size_t>(e.text.size(), 2);
+    for (std::size_t i = 0; i < n; ++i) chars |= static_cast<DWORD>(static_cast<BYTE>(e.text[i])) << (8 * i);
+    chars |= static_cast<DWORD>(n) << 24;
+  }
+  const UINT m = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
+  Post(target, m, vk, lp, e, chars);
+}
+
+}  // namespace
+
+void DispatchInput() {
+  Platform& platform = Platform::Get();
+  if (!platform.has_display()) return;
+  Display& display = platform.display();
+  InputEvent e;
+  while (display.Poll(e)) {
+    switch (e.kind) {
+      case InputEvent::Kind::MouseMove:
+      case InputEvent::Kind::ButtonDown:
+      case InputEvent::Kind::ButtonUp: Mouse(e); break;
+      case InputEvent::Kind::KeyDown:
+      case InputEvent::Kind::KeyUp: Key(e); break;
+      case InputEvent::Kind::Text:
+        // Committed input-method text: its bytes as characters, lead byte first.
+        if (Window* w = TheUser().Find(TheUser().focus)) {
+          for (char c : e.text) Post(w, WM_CHAR, static_cast<BYTE>(c), 1, e);
+        }
+        break;
+      case InputEvent::Kind::Close:
+        if (Window* w = TheUser().Find(e.window)) Post(w, WM_SYSCOMMAND, SC_CLOSE, 0, e);
+        break;
+    }
+  }
+}
+
+}  // namespace plat
+
+using plat::TheUser;
+
+HWND SetFocus(HWND hwnd) {
+  plat::User& user = TheUser();
+  const HWND old = user.focus;
+  plat::Window* w = user.Find(hwnd);
+  if (hwnd && !w) return old;
+  if (w) {
+    plat::Window* top = plat::TopLevelOf(w);
+    if (user.active != top->hwnd) plat::ActivateTopLevel(top, WA_ACTIVE);
+    if (!IsWindow(hwnd)) return old;
+  }
+  if (user.focus == hwnd) return old;
+  const HWND previous = user.focus;
+  user.focus = hwnd;
+  if (plat::Window* o = user.Find(previous)) plat::Send(o, WM_KILLFOCUS, hwnd.value, 0);
+  if (user.focus == hwnd && w) plat::Send(w, WM_SETFOCUS, previous.value, 0);
+  return old;
+}
+
+HWND GetFocus() { return TheUser().focus; }
+
+HWND SetCapture(HWND hwnd) {
+  const HWND old = TheUser().capture;
+  if (!IsWindow(hwnd)) return old;
+  TheUser().capture = hwnd;
+  plat::TheDisplay().GrabPointer(true);
+  return old;
+}
+
+void ReleaseCapture() {
+  if (!TheUser().capture) return;
+  TheUser().capture = nullptr;
+  if (plat::Platform::Get().has_display()) plat::TheDisplay().GrabPointer(false);
+}
+
+HWND GetCapture() { return TheUser().capture; }
+
+void GetCursorPos(LPPOINT point) {
+  if (point) *point = plat::TheDisplay().pointer();
+}
+
+int GetKeyState(int vk) {
+  const BYTE k = TheUser().keys[vk & 0xFF];
+  return static_cast<std::int16_t>(((k & 0x80) ? 0x8000 : 0) | (k & 1));
+}
+
+int GetAsyncKeyState(int vk) {
+  bool down;
+  if (vk == VK_LBUTTON) down = plat::TheDisplay().button_down(0);
+  else if (vk == VK_RBUTTON) down = plat::TheDisplay().button_down(1);
+  else down = TheUser().keys[vk & 0xFF] & 0x80;
+  return down ? static_cast<std::int16_t>(0x8000) : 0;
+}
+
+HCURSOR SetCursor(HCURSOR cursor) {
+  const HCURSOR old = TheUser().cursor;
+  TheUser().cursor = cursor;
+  if (old != cursor) plat::TheDisplay().SetCursor(plat::TheGdi().FindImage(cursor.value, plat::HandleKind::Cursor));
+  return old;
+}
+
+void MessageBeep(UINT) { plat::TheDisplay().Bell(); }

@@ -1,0 +1,194 @@
+// Invalidation and painting: update rectangles per window, WM_PAINT when the
+// queue is empty (parents before their children), BeginPaint and EndPaint,
+// device contexts of windows cut to themselves and their parents, and
+// showing what was drawn on the display: at once when a window paints
+// outside the message loop (paced to one present per 16 ms), and in full
+// before the process waits.
+#include <algorithm>
+
+#include "core/platform.h"
+#include "display/display.h"
+#include "gdi/gdi.h"
+#include "user/user.h"
+
+namespace plat {
+namespace {
+
+// The part of the top level's surface a window may draw on: its client area
+// (or whole window) cut to its parents' client areas.
+RECT DrawableArea(Window* w, bool whole) {
+  const POINT off = SurfaceOffset(w);
+  const RECT c = ClientArea(w);
+  RECT area = whole ? RECT{off.x, off.y, off.x + w->width(), off.y + w->height()}
+                    : Offset(c, off.x, off.y);
+  for (Window* p = w->child() ? TheUser().Find(w->parent) : nullptr; p;
+       p = p->child() ? TheUser().Find(p->parent) : nullptr) {
+    const POINT po = SurfaceOffset(p);
+    area = Intersect(area, Offset(ClientArea(p), po.x, po.y));
+  }
+  return area;
+}
+
+void InvalidateTree(Window* w, RECT client_rect, bool erase) {
+  const RECT c = ClientArea(w);
+  const RECT r = Intersect(client_rect, {0, 0, c.right - c.left, c.bottom - c.top});
+  if (Empty(r)) return;
+  w->update = Union(w->update, r);
+  w->erase = w->erase || erase;
+  for (HWND h : w->children) {
+    Window* child = TheUser().Find(h);
+    if (!child || !child->visible) continue;
+    const RECT overlap = Intersect(r, child->rect);
+    if (Empty(overlap)) continue;
+    child->nc_dirty = true;
+    const RECT cc = ClientArea(child);
+    InvalidateTree(child, Offset(overlap, -child->rect.left - cc.left, -child->rect.top - cc.top), erase);
+  }
+}
+
+bool CanPaint(const Window* w) {
+  for (const Window* p = w; p; p = p->child() ? TheUser().Find(p->parent) : nullptr) {
+    if (!p->redraw) return false;
+  }
+  return ReallyVisible(w);
+}
+
+Window* FirstToPaint(Window* w) {
+  if (!w || !ReallyVisible(w) || !w->redraw) return nullptr;
+  if (w->nc_dirty || !Empty(w->update)) return w;
+  for (auto it = w->children.rbegin(); it != w->children.rend(); ++it) {
+    if (Window* found = FirstToPaint(TheUser().Find(*it))) return found;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void InvalidateWhole(Window* w) {
+  w->nc_dirty = true;
+  const RECT c = ClientArea(w);
+  InvalidateTree(w, {0, 0, c.right - c.left, c.bottom - c.top}, true);
+  for (HWND h : w->children) {
+    if (Window* child = TheUser().Find(h)) InvalidateWhole(child);
+  }
+}
+
+Window* NextToPaint() {
+  for (HWND h : TheUser().top_levels) {
+    if (Window* w = FirstToPaint(TheUser().Find(h))) return w;
+  }
+  return nullptr;
+}
+
+void PaintNow(Window* w) {
+  if (!w || !CanPaint(w)) return;
+  const HWND hwnd = w->hwnd;
+  if (w->nc_dirty) Send(w, WM_NCPAINT, 1, 0);
+  if (!IsWindow(hwnd)) return;
+  if (!Empty(w->update)) {
+    Send(w, WM_PAINT, 0, 0);
+    if (!IsWindow(hwnd)) return;
+    w->update = {};  // a procedure that did not paint does not get asked again here
+  }
+  const std::vector<HWND> children = w->children;
+  for (auto it = children.rbegin(); it != children.rend(); ++it) PaintNow(TheUser().Find(*it));
+}
+
+void NoteDrawn(Window* top, const RECT& r) {
+  if (!top) return;
+  top->presented_dirty = Union(top->presented_dirty, Intersect(r, {0, 0, top->width(), top->height()}));
+}
+
+void PresentDirty(bool force) {
+  Platform& platform = Platform::Get();
+  if (!platform.has_display()) return;
+  Display& display = platform.display();
+  User& user = TheUser();
+  const DWORD now = display.now();
+  if (!force && now - user.last_present < 16) return;
+  user.last_present = now;
+  for (HWND h : user.top_levels) {
+    Window* w = user.Find(h);
+    if (!w || !w->surface || Empty(w->presented_dirty)) continue;
+    if (ReallyVisible(w)) display.Present(h, *w->surface, w->presented_dirty);
+    w->presented_dirty = {};
+  }
+}
+
+}  // namespace plat
+
+using plat::TheUser;
+using plat::Window;
+
+void InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
+  if (!hwnd) {
+    for (HWND h : TheUser().top_levels) InvalidateRect(h, rect, erase);
+    return;
+  }
+  Window* w = TheUser().Find(hwnd);
+  if (!w) return;
+  const RECT c = plat::ClientArea(w);
+  plat::InvalidateTree(w, rect ? *rect : RECT{0, 0, c.right - c.left, c.bottom - c.top}, erase);
+}
+
+void ValidateRect(HWND hwnd, const RECT* rect) {
+  Window* w = TheUser().Find(hwnd);
+  if (!w) return;
+  // The update area is kept as one rectangle: it goes when the rectangle validated covers it.
+  if (!rect || plat::Union(*rect, w->update) == *rect || plat::Empty(w->update)) {
+    w->update = {};
+    w->erase = false;
+  }
+}
+
+void UpdateWindow(HWND hwnd) { plat::PaintNow(TheUser().Find(hwnd)); }
+
+HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
+  Window* w = TheUser().Find(hwnd);
+  if (!w || !ps) return nullptr;
+  if (w->nc_dirty) plat::Send(w, WM_NCPAINT, 1, 0);
+  const RECT update = w->update;
+  const bool erase = w->erase;
+  w->update = {};
+  w->erase = false;
+  const HDC hdc = GetDC(hwnd);
+  if (plat::DeviceContext* dc = plat::TheGdi().FindDC(hdc)) dc->clip = plat::Intersect(dc->clip, dc->ToSurface(update));
+  *ps = PAINTSTRUCT{};
+  ps->hdc = hdc;
+  ps->rcPaint = update;
+  ps->fErase = TRUE;
+  if (erase && hdc) ps->fErase = plat::Send(w, WM_ERASEBKGND, hdc.value, 0) ? FALSE : TRUE;
+  return hdc;
+}
+
+void EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
+  if (ps) ReleaseDC(hwnd, ps->hdc);
+}
+
+namespace {
+HDC WindowDC(HWND hwnd, bool whole) {
+  Window* w = TheUser().Find(hwnd);
+  Window* top = plat::TopLevelOf(w);
+  if (!w || !top || !top->surface) return nullptr;
+  const POINT off = plat::SurfaceOffset(w);
+  const RECT c = plat::ClientArea(w);
+  const POINT origin = whole ? off : POINT{off.x + c.left, off.y + c.top};
+  // A window that is not shown draws nowhere.
+  const RECT clip = plat::ReallyVisible(w) ? plat::DrawableArea(w, whole) : RECT{0, 0, 0, 0};
+  return plat::TheGdi().CreateDC(top->surface.get(), origin, clip, hwnd);
+}
+}  // namespace
+
+HDC GetDC(HWND hwnd) { return WindowDC(hwnd, false); }
+HDC GetWindowDC(HWND hwnd) { return WindowDC(hwnd, true); }
+
+int ReleaseDC(HWND, HDC hdc) {
+  plat::DeviceContext* dc = plat::TheGdi().FindDC(hdc);
+  if (!dc) return 0;
+  if (Window* w = TheUser().Find(dc->window)) {
+    plat::NoteDrawn(plat::TopLevelOf(w), dc->clip);
+  }
+  plat::TheGdi().DeleteDC(hdc);
+  plat::PresentDirty(false);
+  return 1;
+}

@@ -1,0 +1,131 @@
+// USER's state: window classes, windows, the message queue, focus, capture,
+// activation and input state. The API functions of win16/user.h live in
+// window.cpp (classes, windows, geometry), queue.cpp (messages), input.cpp
+// (keyboard, mouse, focus, capture, cursor), paint.cpp (invalidation and
+// painting), nonclient.cpp (frames, captions, metrics, hit tests, the
+// move and size loop) and defwindow.cpp (DefWindowProc).
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/handles.h"
+#include "gdi/surface.h"
+#include "win16/user.h"
+
+namespace plat {
+
+class Display;
+
+struct WindowClass {
+  std::string name;  // Shift-JIS, as registered
+  UINT style = 0;
+  WINDOWPROC proc = nullptr;
+  HINSTANCE instance;
+  HICON icon;
+  HCURSOR cursor;
+  HBRUSH background;
+  std::string menu_name;  // empty: none, or the number in menu_id
+  WORD menu_id = 0;
+  int window_extra = 0;
+};
+
+// Per-window state a control keeps beside the window (list box items ...).
+class ControlState {
+ public:
+  virtual ~ControlState() = default;
+};
+
+class Window final : public HandleObject {
+ public:
+  HWND hwnd;
+  std::shared_ptr<WindowClass> cls;
+  WINDOWPROC proc = nullptr;
+  DWORD style = 0, ex_style = 0;
+  WORD id = 0;
+  HWND parent;             // child windows
+  HWND owner;              // owned top levels
+  std::vector<HWND> children;  // z-order, the top first
+  RECT rect{};             // in the parent's client coordinates, or the screen's for a top level
+  std::string text;
+  HMENU menu;
+  HINSTANCE instance;
+  bool visible = false, minimized = false, destroying = false;
+  bool redraw = true;      // WM_SETREDRAW
+  RECT update{};           // client coordinates
+  bool erase = false, nc_dirty = false;
+  RECT restore{};          // rect before minimizing
+  std::vector<BYTE> extra;
+  std::unique_ptr<Surface> surface;  // top levels only: the whole window
+  RECT presented_dirty{};  // window coordinates not yet shown on the display
+  std::unique_ptr<ControlState> control;
+  std::string dialog_template;  // the template a dialog was made from, for tests and the inspection dump
+
+  bool child() const { return (style & WS_CHILD) != 0; }
+  int width() const { return rect.right - rect.left; }
+  int height() const { return rect.bottom - rect.top; }
+};
+
+struct QueuedMessage {
+  MSG msg;
+};
+
+class User {
+ public:
+  explicit User(HandleTable& handles) : handles_(handles) {}
+
+  Window* Find(HWND hwnd) const { return handles_.FindAs<Window>(hwnd.value, HandleKind::Window); }
+  HandleTable& handles() { return handles_; }
+
+  std::map<std::string, std::shared_ptr<WindowClass>> classes;  // by upper-case name
+  std::vector<HWND> top_levels;  // z-order, the top first
+  std::deque<MSG> queue;
+  bool quit = false;
+  int quit_code = 0;
+
+  HWND focus, active, capture;
+  HCURSOR cursor;
+  BYTE keys[256] = {};  // bit 0x80 down, 0x01 toggled
+  struct Click {
+    HWND hwnd;
+    UINT message = 0;
+    DWORD time = 0;
+    POINT pos{0, 0};
+  } last_click;
+  int cascade = 0;          // CW_USEDEFAULT placement
+  DWORD last_present = 0;   // ms of the display's clock
+  // Class-specific fields of the inspection dump, by upper-case class name.
+  std::map<std::string, std::function<void(const Window&, std::string&)>> inspectors;
+
+ private:
+  HandleTable& handles_;
+};
+
+User& TheUser();
+Display& TheDisplay();
+
+// Helpers shared by the USER files.
+LRESULT Send(Window* w, UINT message, WPARAM wParam, LPARAM lParam);
+Window* TopLevelOf(Window* w);
+bool ReallyVisible(const Window* w);
+RECT ScreenRect(const Window* w);         // the whole window on the screen
+POINT ClientOrigin(const Window* w);      // screen point of client (0, 0)
+RECT ClientArea(const Window* w);         // client rectangle in window coordinates
+POINT SurfaceOffset(const Window* w);     // window's top-left on its top level's surface
+void InvalidateWhole(Window* w);          // client with erasing, non-client, and children
+void NoteDrawn(Window* top, const RECT& window_rect);  // a DC drew on a top level
+void PresentDirty(bool force);            // shows what was drawn
+void PaintNow(Window* w);                 // WM_NCPAINT/WM_PAINT for w and its children, now
+Window* NextToPaint();
+void ActivateTopLevel(Window* top, WPARAM how);
+void DispatchInput();                     // turns waiting display input into messages
+void MoveSizeLoop(Window* w, int hit, POINT start);
+int HitTestFrame(Window* w, POINT screen);
+void PaintNonClient(Window* w);
+LPARAM PackPoint(int x, int y);
+
+}  // namespace plat
