@@ -16,6 +16,7 @@ Display& Platform::display() {
   if (!display_) {
     display_ = OpenDisplay();
     if (!display_) std::exit(1);
+    gdi_.fonts().Preflight();
     InstallInspectionSignal();
   }
   return *display_;

@@ -120,6 +120,10 @@ const FontSet& FontLibrary::Get(int height, bool mincho, bool bold, bool underli
   return sets_[key] = set;
 }
 
+void FontLibrary::Preflight() {
+  for (int size : {12, 14, 16}) Get(size, false, false, false);
+}
+
 std::uint16_t FontLibrary::ShiftJisToJis(std::uint8_t lead, std::uint8_t trail) {
   int s1 = lead >= 0xE0 ? lead - 0x40 : lead;
   int row = (s1 - 0x81) * 2 + 0x21;

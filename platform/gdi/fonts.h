@@ -47,6 +47,10 @@ class FontLibrary {
   // files cannot be found: the program cannot show a single text without them.
   const FontSet& Get(int height, bool mincho, bool bold, bool underline);
 
+  // Opens the gothic files of every size, so that a missing font package is
+  // said when a display opens rather than at the first text.
+  void Preflight();
+
   CharInfo Char(const FontSet& set, std::string_view text, std::size_t pos);
 
   // JIS X 0208 code of a double-byte Shift-JIS character.

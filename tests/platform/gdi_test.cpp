@@ -245,6 +245,26 @@ TEST(Gdi, MnemonicIsUnderlined) {
   EXPECT_EQ(c.at(3, 15), RGB(255, 255, 255));
 }
 
+TEST(Gdi, TabbedTextOutPlacesTextAtTheStops) {
+  Canvas c(200, 16, 0xFFFFFF);
+  SetBkMode(c.hdc, TRANSPARENT);
+  const int stops[] = {40};
+  const LONG extent = TabbedTextOut(c.hdc, 0, 0, "A\tB\tC", -1, 1, stops, 0);
+  EXPECT_EQ(LOWORD(static_cast<DWORD>(extent)), 80 + 8);  // C at the second stop
+  auto column_has_ink = [&](int x0) {
+    for (int y = 0; y < 16; ++y)
+      for (int x = x0; x < x0 + 8; ++x)
+        if (c.at(x, y) == kBlack) return true;
+    return false;
+  };
+  EXPECT_TRUE(column_has_ink(0));
+  EXPECT_FALSE(column_has_ink(8));
+  EXPECT_TRUE(column_has_ink(40));
+  EXPECT_TRUE(column_has_ink(80));
+  // Without stops: every eight average characters.
+  EXPECT_EQ(LOWORD(static_cast<DWORD>(TabbedTextOut(c.hdc, 0, 0, "A\tB", -1, 0, nullptr, 0))), 64 + 8);
+}
+
 TEST(Gdi, StockIconsAndResourceFreeCursorsExist) {
   for (WORD id : {IDI_ASTERISK, IDI_QUESTION, IDI_EXCLAMATION, IDI_HAND, IDI_APPLICATION}) {
     HICON icon = LoadIcon(nullptr, MAKEINTRESOURCE(id));
