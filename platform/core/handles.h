@@ -22,6 +22,7 @@ enum class HandleKind : std::uint8_t {
   Font,
   Icon,
   Cursor,
+  Accel,
 };
 
 // Base of everything a handle can stand for.

@@ -9,6 +9,7 @@
 #include "display/display.h"
 #include "gdi/gdi.h"
 #include "text/sjis.h"
+#include "user/menu.h"
 #include "user/user.h"
 
 namespace plat {
@@ -105,6 +106,10 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         plat::MoveSizeLoop(w, hit, p);
       } else if (hit == HTMINBUTTON && plat::TrackBox(w, hit)) {
         SendMessage(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+      } else if (hit == HTMENU) {
+        plat::TrackMenu(w, plat::MenuBarItemAt(w, p), true);
+      } else if (hit == HTVSCROLL) {
+        plat::TrackScrollBar(w, p);
       }
       return 0;
     }
@@ -121,6 +126,23 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SYSKEYDOWN:
       if (wParam == VK_F4 && (lParam & (1L << 29))) {
         SendMessage(plat::TopLevelOf(w)->hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+      } else if (wParam == VK_F10 && plat::TopLevelOf(w)->menu) {
+        plat::TrackMenu(plat::TopLevelOf(w), 0, false);
+      }
+      return 0;
+    case WM_SYSKEYUP:
+      // Alt pressed and released alone enters the menu bar.
+      if (wParam == VK_MENU && TheUser().alt_alone && plat::TopLevelOf(w)->menu) {
+        TheUser().alt_alone = false;
+        plat::TrackMenu(plat::TopLevelOf(w), 0, false);
+      }
+      return 0;
+    case WM_SYSCHAR:
+      // Alt and a letter opens the bar's popup with that mnemonic.
+      if (plat::Window* top = plat::TopLevelOf(w); top->menu) {
+        const int item = plat::MenuBarMnemonic(top, static_cast<int>(wParam));
+        if (item >= 0) plat::TrackMenu(top, item, true);
+        else MessageBeep(0);
       }
       return 0;
     case WM_CLOSE: DestroyWindow(hwnd); return 0;

@@ -55,6 +55,7 @@ void Mouse(const InputEvent& e) {
     Post(cap, m, MouseKeys(), PackPoint(p.x, p.y), e);
     return;
   }
+  if (down) user.alt_alone = false;
   Window* w = user.Find(WindowFromPoint(e.pos));
   if (!w) return;
   Window* top = TopLevelOf(w);
@@ -100,6 +101,7 @@ void Key(const InputEvent& e) {
   const bool was_down = user.keys[vk] & 0x80;
   if (down) user.keys[vk] = static_cast<BYTE>(0x80 | ((user.keys[vk] & 1) ^ (was_down ? 0 : 1)));
   else user.keys[vk] &= 0x01;
+  if (down) user.alt_alone = vk == VK_MENU && (!was_down || user.alt_alone);
   Window* target = user.Find(user.focus);
   const bool no_focus = !target;
   if (!target) target = user.Find(user.active);

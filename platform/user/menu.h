@@ -29,5 +29,8 @@ HMENU LoadClassMenu(const WindowClass& cls);
 void PaintMenuBar(Window* w, const RECT& bar);
 // The bar titles' rectangles, in window coordinates.
 std::vector<RECT> MenuBarItemRects(Window* w, const RECT& bar);
+// The bar item under a screen point, and the one whose mnemonic is `ch`; -1 for none.
+int MenuBarItemAt(Window* w, POINT screen);
+int MenuBarMnemonic(Window* w, int ch);
 
 }  // namespace plat

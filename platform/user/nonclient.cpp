@@ -174,6 +174,8 @@ void PaintCaption(Window* w, const NcLayout& l, bool active) {
 }  // namespace
 
 RECT ClientArea(const Window* w) { return Layout(w).client; }
+RECT VerticalScrollArea(const Window* w) { return Layout(w).vscroll; }
+RECT MenuBarArea(const Window* w) { return Layout(w).menubar; }
 
 void PaintNonClient(Window* w) {
   w->nc_dirty = false;
@@ -189,11 +191,7 @@ void PaintNonClient(Window* w) {
       const RECT all{0, 0, w->width(), w->height()};
       FrameRect(hdc, &all, frame);
     }
-    if (!Empty(l.vscroll)) {
-      const HBRUSH bar = CreateSolidBrush(GetSysColor(COLOR_SCROLLBAR));
-      FillRect(hdc, &l.vscroll, bar);
-      DeleteObject(bar);
-    }
+    if (!Empty(l.vscroll)) PaintScrollBar(w, hdc);
     DeleteObject(frame);
     ReleaseDC(w->hwnd, hdc);
     return;
@@ -207,7 +205,11 @@ void PaintNonClient(Window* w) {
          Sys(COLOR_WINDOWFRAME));
     PaintMenuBar(w, l.menubar);
   }
-  if (!Empty(l.vscroll)) Fill(*w->surface, l.vscroll, Sys(COLOR_SCROLLBAR));
+  if (!Empty(l.vscroll)) {
+    const HDC hdc = GetWindowDC(w->hwnd);
+    PaintScrollBar(w, hdc);
+    ReleaseDC(w->hwnd, hdc);
+  }
   NoteDrawn(w, {0, 0, w->width(), w->height()});
 }
 
@@ -295,6 +297,22 @@ int GetSystemMetrics(int index) {
     case SM_CXDOUBLECLK: case SM_CYDOUBLECLK: return 4;
   }
   return 0;
+}
+
+BOOL AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyle) {
+  if (!rect) return FALSE;
+  // Lay out a window of the same kind and take the insets it gets.
+  plat::Window probe;
+  probe.style = style & ~WS_VSCROLL;
+  probe.ex_style = exStyle;
+  probe.rect = {0, 0, 1000, 1000};
+  if (menu) probe.menu = HMENU(1);
+  const RECT c = plat::ClientArea(&probe);
+  rect->left -= c.left;
+  rect->top -= c.top;
+  rect->right += 1000 - c.right;
+  rect->bottom += 1000 - c.bottom;
+  return TRUE;
 }
 
 COLORREF GetSysColor(int index) {

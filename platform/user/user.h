@@ -64,6 +64,7 @@ class Window final : public HandleObject {
   RECT presented_dirty{};  // window coordinates not yet shown on the display
   std::unique_ptr<ControlState> control;
   std::string dialog_template;  // the template a dialog was made from, for tests and the inspection dump
+  int scroll_min = 0, scroll_max = 0, scroll_pos = 0;  // the vertical scroll bar (WS_VSCROLL)
 
   bool child() const { return (style & WS_CHILD) != 0; }
   int width() const { return rect.right - rect.left; }
@@ -97,6 +98,9 @@ class User {
     POINT pos{0, 0};
   } last_click;
   int cascade = 0;          // CW_USEDEFAULT placement
+  bool system_classes = false;
+  bool alt_alone = false;   // Alt went down and nothing else since: its release enters the menu bar
+  std::string clipboard;    // Shift-JIS text cut or copied in an edit control
   DWORD last_present = 0;   // ms of the display's clock
   // Class-specific fields of the inspection dump, by upper-case class name.
   std::map<std::string, std::function<void(const Window&, std::string&)>> inspectors;
@@ -126,6 +130,11 @@ void DispatchInput();                     // turns waiting display input into me
 void MoveSizeLoop(Window* w, int hit, POINT start);
 int HitTestFrame(Window* w, POINT screen);
 void PaintNonClient(Window* w);
+RECT VerticalScrollArea(const Window* w);  // window coordinates; empty without WS_VSCROLL
+RECT MenuBarArea(const Window* w);         // window coordinates; empty without a menu
+void PaintScrollBar(Window* w, HDC window_dc);
+void TrackScrollBar(Window* w, POINT screen);
+void TrackMenu(Window* top, int bar_item, bool open_popup);
 LPARAM PackPoint(int x, int y);
 
 }  // namespace plat

@@ -6,6 +6,7 @@
 
 #include "core/platform.h"
 #include "display/display.h"
+#include "user/controls/controls.h"
 #include "user/menu.h"
 #include "user/user.h"
 
@@ -189,6 +190,7 @@ HWND CreateWindow(LPCSTR className, LPCSTR caption, DWORD style, int x, int y, i
 HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR caption, DWORD style, int x, int y, int cx, int cy,
                     HWND parent, HMENU menu, HINSTANCE instance, void* param) {
   plat::User& user = TheUser();
+  plat::RegisterSystemClasses();
   auto it = user.classes.find(plat::ClassKey(className));
   if (it == user.classes.end()) return nullptr;
   const bool child = style & WS_CHILD;
@@ -225,7 +227,9 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR caption, DWORD style
   Window* win = user.Find(hwnd);
   win->hwnd = hwnd;
   if (!child) win->surface = std::make_unique<plat::Surface>(cx, cy, 0xC0C0C0);
-  if (child) parent_window->children.insert(parent_window->children.begin(), hwnd);
+  // Children go below their siblings: the first made is the first in the
+  // z-order, which is the order dialogs move the focus in.
+  if (child) parent_window->children.push_back(hwnd);
   else user.top_levels.insert(user.top_levels.begin(), hwnd);
 
   CREATESTRUCT cs{param, instance, menu, parent, cy, cx, y, x, static_cast<LONG>(style), caption, className, exStyle};
@@ -316,7 +320,7 @@ BOOL ShowWindow(HWND hwnd, int show) {
       MoveWindow(hwnd, 0, 0, plat::TheDisplay().width(), plat::TheDisplay().height(), TRUE);
     }
     plat::Notify(w);
-    if (!minimize) plat::ActivateTopLevel(w, WA_ACTIVE);
+    if (!minimize && show != SW_SHOWNA && show != SW_SHOWNOACTIVATE) plat::ActivateTopLevel(w, WA_ACTIVE);
   }
   return was_visible;
 }
@@ -377,7 +381,7 @@ BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flag
   }
   MoveWindow(hwnd, x, y, cx, cy, TRUE);
   if (!(flags & SWP_NOZORDER) && after == HWND_TOP) BringWindowToTop(hwnd);
-  if (flags & SWP_SHOWWINDOW) ShowWindow(hwnd, (flags & SWP_NOACTIVATE) || w->child() ? SW_SHOW : SW_SHOWNORMAL);
+  if (flags & SWP_SHOWWINDOW) ShowWindow(hwnd, (flags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOWNORMAL);
   if (flags & SWP_HIDEWINDOW) ShowWindow(hwnd, SW_HIDE);
   return TRUE;
 }
@@ -420,6 +424,8 @@ Window* DeepestAt(Window* w, POINT pt) {
     Window* c = TheUser().Find(h);
     if (!c || !c->visible || !plat::Contains(plat::ScreenRect(c), pt.x, pt.y)) continue;
     if (c->style & WS_DISABLED) return w;
+    // A group box lets the mouse through to the buttons inside it.
+    if (plat::Send(c, WM_NCHITTEST, 0, plat::PackPoint(pt.x, pt.y)) == HTTRANSPARENT) continue;
     return DeepestAt(c, pt);
   }
   return w;

@@ -12,7 +12,7 @@ using DWORD = std::uint32_t;
 using UINT = std::uint16_t;  // 16 bits, as on the platform the program was written for
 using LONG = std::int32_t;
 using BOOL = int;
-using WPARAM = std::uint16_t;
+using WPARAM = std::uint32_t;  // wide enough to name any item of a list box of a million
 using LPARAM = std::intptr_t;   // pointer-sized: pointers travel in it
 using LRESULT = std::intptr_t;  // the 16-bit packing lives in the low 32 bits
 

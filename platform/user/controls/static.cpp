@@ -1,0 +1,95 @@
+// STATIC: left-aligned and centred text (word-wrapped, with mnemonics), an
+// icon named by the text, a black frame. Setting the text repaints at once,
+// also while the program holds the thread. The mouse passes through.
+#include "user/controls/controls.h"
+
+namespace plat {
+namespace {
+
+class StaticState final : public ControlBase {
+ public:
+  HICON icon;
+};
+
+DWORD Type(const Window* w) { return w->style & 0x1F; }
+
+void LoadIconOf(Window* w) {
+  auto& s = EnsureState<StaticState>(w);
+  if (s.icon) DestroyIcon(s.icon);
+  s.icon = LoadIcon(w->instance, w->text.c_str());
+}
+
+void Paint(Window* w, HDC hdc) {
+  auto& s = EnsureState<StaticState>(w);
+  RECT r;
+  GetClientRect(w->hwnd, &r);
+  switch (Type(w)) {
+    case SS_BLACKFRAME:
+      FrameRect(hdc, &r, HBRUSH(GetStockObject(BLACK_BRUSH).value));
+      return;
+    case SS_ICON:
+      FillRect(hdc, &r, BackgroundOf(w->hwnd));
+      if (s.icon) DrawIcon(hdc, 0, 0, s.icon);
+      return;
+  }
+  FillRect(hdc, &r, BackgroundOf(w->hwnd));
+  UseFont(hdc, w->hwnd);
+  SetBkMode(hdc, TRANSPARENT);
+  SetTextColor(hdc, GetSysColor((w->style & WS_DISABLED) ? COLOR_GRAYTEXT : COLOR_WINDOWTEXT));
+  DrawText(hdc, w->text.c_str(), -1, &r,
+           DT_WORDBREAK | DT_EXPANDTABS | (Type(w) == SS_CENTER ? DT_CENTER : DT_LEFT) |
+               ((w->style & SS_NOPREFIX) ? DT_NOPREFIX : 0));
+}
+
+}  // namespace
+
+LRESULT StaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  Window* w = TheUser().Find(hwnd);
+  if (!w) return 0;
+  auto& s = EnsureState<StaticState>(w);
+  switch (message) {
+    case WM_CREATE:
+      if (Type(w) == SS_ICON) {
+        LoadIconOf(w);
+        // An icon control takes the icon's size.
+        MoveWindow(hwnd, w->rect.left, w->rect.top, 32, 32, FALSE);
+      }
+      return 0;
+    case WM_NCDESTROY:
+      if (s.icon) DestroyIcon(s.icon);
+      s.icon = nullptr;
+      break;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      const HDC hdc = BeginPaint(hwnd, &ps);
+      Paint(w, hdc);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    case WM_ERASEBKGND: return 1;
+    case WM_SETTEXT: {
+      DefWindowProc(hwnd, message, wParam, lParam);
+      if (Type(w) == SS_ICON) LoadIconOf(w);
+      // At once: during a long run nobody takes the paint message.
+      InvalidateRect(hwnd, nullptr, TRUE);
+      UpdateWindow(hwnd);
+      return TRUE;
+    }
+    case WM_SETFONT:
+      s.font = HFONT(wParam);
+      if (lParam) InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    case WM_GETFONT: return s.font.value;
+    case STM_SETICON:
+      if (s.icon) DestroyIcon(s.icon);
+      s.icon = HICON(static_cast<WORD>(wParam));
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    case WM_NCHITTEST: return HTTRANSPARENT;
+    case WM_GETDLGCODE: return DLGC_STATIC;
+    case WM_ENABLE: InvalidateRect(hwnd, nullptr, TRUE); return 0;
+  }
+  return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+}  // namespace plat

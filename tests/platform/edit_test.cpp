@@ -1,0 +1,79 @@
+// The single-line edit: its byte limit and its steps over double-byte
+// characters, which it never splits.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "host.h"
+
+namespace {
+
+using plat::testing::Driver;
+using plat::testing::kCtrl;
+using plat::testing::kShift;
+
+class Edit : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host = testhost::MakeHost();
+    edit = CreateWindow("EDIT", "", WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, 10, 10, 150, 24, host, HMENU(192),
+                        HINSTANCE(), nullptr);
+    SetFocus(edit);
+    driver.RunUntilIdle();
+  }
+  std::string Text() {
+    char buf[256];
+    GetWindowText(edit, buf, sizeof buf);
+    return buf;
+  }
+  Driver driver;
+  HWND host, edit;
+};
+
+TEST_F(Edit, LimitCountsBytesAndRefusesHalfACharacter) {
+  SendMessage(edit, EM_LIMITTEXT, 12, 0);
+  driver.Type("ABCDEFGHIJK");  // 11 bytes
+  driver.Type("\x95\x5C");     // 表 would make 13: refused whole
+  EXPECT_EQ(Text(), "ABCDEFGHIJK");
+  EXPECT_GT(driver.display().bells(), 0);
+  driver.Type("L");
+  EXPECT_EQ(Text(), "ABCDEFGHIJKL");
+  driver.Type("M");
+  EXPECT_EQ(Text(), "ABCDEFGHIJKL");
+}
+
+TEST_F(Edit, BackspaceAndArrowsStepOverDoubleByteCharacters) {
+  driver.Type("A\x95\x5C" "B");
+  EXPECT_EQ(Text(), "A\x95\x5C" "B");
+  driver.Key(VK_LEFT);   // before B
+  driver.Key(VK_BACK);   // removes 表, both bytes
+  EXPECT_EQ(Text(), "AB");
+  EXPECT_EQ(LOWORD(static_cast<DWORD>(SendMessage(edit, EM_GETSEL, 0, 0))), 1);
+  driver.Type("\x8C\x9F");  // 検
+  driver.Key(VK_LEFT, kShift);
+  EXPECT_EQ(SendMessage(edit, EM_GETSEL, 0, 0), MAKELONG(1, 3)) << "the selection covers the whole character";
+  driver.Key(VK_DELETE);
+  EXPECT_EQ(Text(), "AB");
+}
+
+TEST_F(Edit, CutAndPasteWithinTheProcess) {
+  driver.Type("*.TXT");
+  driver.Key(VK_HOME);
+  driver.Key(VK_END, kShift);
+  driver.Key('X', kCtrl);
+  EXPECT_EQ(Text(), "");
+  driver.Key('V', kCtrl);
+  driver.Key('V', kCtrl);
+  EXPECT_EQ(Text(), "*.TXT*.TXT");
+}
+
+TEST_F(Edit, SettingTextAndSelectingAll) {
+  SetWindowText(edit, "C:\\TOOLS");
+  EXPECT_EQ(Text(), "C:\\TOOLS");
+  SendMessage(edit, EM_SETSEL, 0, MAKELONG(0, 0xFFFF));
+  EXPECT_EQ(SendMessage(edit, EM_GETSEL, 0, 0), MAKELONG(0, 8));
+  driver.Type("X");
+  EXPECT_EQ(Text(), "X");
+}
+
+}  // namespace

@@ -1,0 +1,212 @@
+// The list box as the program relies on it: its sort order, extended
+// selection, the caret as the current item, deleting selected items from the
+// last to the first, the keys handed to the parent, redrawing switched off,
+// and a very large list.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "host.h"
+#include "user/controls/listitems.h"
+
+namespace {
+
+using plat::testing::Driver;
+using plat::testing::kCtrl;
+using plat::testing::kShift;
+
+class ListBox : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testhost::Notes().clear();
+    host = testhost::MakeHost();
+  }
+  HWND Make(DWORD style) {
+    HWND h = CreateWindow("LISTBOX", "", WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | style, 0, 0, 300, 200, host,
+                          HMENU(206), HINSTANCE(), nullptr);
+    driver.RunUntilIdle();
+    return h;
+  }
+  std::vector<std::string> Items(HWND list) {
+    std::vector<std::string> out;
+    const auto n = SendMessage(list, LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < n; ++i) {
+      char buf[256];
+      SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buf));
+      out.push_back(buf);
+    }
+    return out;
+  }
+  std::vector<int> Selected(HWND list) {
+    std::vector<int> sel(static_cast<std::size_t>(SendMessage(list, LB_GETSELCOUNT, 0, 0)));
+    SendMessage(list, LB_GETSELITEMS, static_cast<WPARAM>(sel.size()), reinterpret_cast<LPARAM>(sel.data()));
+    return sel;
+  }
+  // The client point of item i.
+  void ClickItem(HWND list, int i, unsigned modifiers = 0) {
+    if (modifiers & kShift) driver.KeyDown(VK_SHIFT);
+    if (modifiers & kCtrl) driver.KeyDown(VK_CONTROL);
+    driver.Click(list, 20, i * 16 + 8);
+    if (modifiers & kCtrl) driver.KeyUp(VK_CONTROL);
+    if (modifiers & kShift) driver.KeyUp(VK_SHIFT);
+  }
+  Driver driver;
+  HWND host;
+};
+
+TEST_F(ListBox, SortsAsThePlatformDid) {
+  HWND list = Make(LBS_SORT);
+  const char* added[] = {"b",     "A",      "a",     "B",     "ab",     "A\x95\x5C", "\x95\x5C", "\x88\x9F",
+                         "C:\\DOS\\EDIT.COM", "C:\\DOS", "c:\\dos", "\x83\x61", "\x83\x41",
+                         "EDIT.COM    \tC:\\DOS", "AUTOEXEC.BAT\tC:"};
+  for (const char* t : added) SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t));
+  const std::vector<std::string> want = {
+      "A", "a",  // equal when folded: the new one after the one there
+      "ab", "AUTOEXEC.BAT\tC:", "A\x95\x5C", "b", "B", "C:\\DOS", "c:\\dos", "C:\\DOS\\EDIT.COM",  // shorter first
+      "EDIT.COM    \tC:\\DOS",
+      "\x83\x41", "\x83\x61",  // trail bytes are not folded: ア (0x41) before ッ (0x61)
+      "\x88\x9F", "\x95\x5C",
+  };
+  EXPECT_EQ(Items(list), want);
+  EXPECT_EQ(SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("AA")), 2) << "answers the new item's place";
+}
+
+TEST_F(ListBox, ExtendedSelectionByClickCtrlClickAndShiftClick) {
+  HWND list = Make(LBS_NOTIFY | LBS_MULTIPLESEL | LBS_EXTENDEDSEL);
+  for (const char* t : {"0", "1", "2", "3", "4", "5", "6", "7"}) SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t));
+  ClickItem(list, 2);
+  EXPECT_EQ(Selected(list), std::vector<int>({2}));
+  ClickItem(list, 5, kCtrl);
+  EXPECT_EQ(Selected(list), std::vector<int>({2, 5}));
+  ClickItem(list, 7, kCtrl);
+  ClickItem(list, 5, kCtrl);  // Ctrl+click takes it away again
+  EXPECT_EQ(Selected(list), std::vector<int>({2, 7}));
+  EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), 5) << "the caret item";
+  ClickItem(list, 3);
+  ClickItem(list, 6, kShift);
+  EXPECT_EQ(Selected(list), std::vector<int>({3, 4, 5, 6}));
+  EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), 6);
+  driver.Key(VK_DOWN, kShift);
+  EXPECT_EQ(Selected(list), std::vector<int>({3, 4, 5, 6, 7}));
+  EXPECT_FALSE(testhost::Only(WM_COMMAND).empty());
+  EXPECT_EQ(HIWORD(static_cast<DWORD>(testhost::Only(WM_COMMAND).back().lParam)), LBN_SELCHANGE);
+}
+
+TEST_F(ListBox, DeletingSelectedFromTheLastLeavesTheOthers) {
+  HWND list = Make(LBS_MULTIPLESEL | LBS_EXTENDEDSEL);
+  for (int i = 0; i < 10; ++i) {
+    const std::string t = "item" + std::to_string(i);
+    SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t.c_str()));
+  }
+  for (int i : {2, 5, 7}) SendMessage(list, LB_SETSEL, TRUE, i);
+  const std::vector<int> sel = Selected(list);
+  ASSERT_EQ(sel, std::vector<int>({2, 5, 7}));
+  for (auto it = sel.rbegin(); it != sel.rend(); ++it) SendMessage(list, LB_DELETESTRING, static_cast<WPARAM>(*it), 0);
+  EXPECT_EQ(Items(list), std::vector<std::string>({"item0", "item1", "item3", "item4", "item6", "item8", "item9"}));
+  EXPECT_EQ(SendMessage(list, LB_GETSELCOUNT, 0, 0), 0);
+  EXPECT_EQ(SendMessage(list, LB_DELETESTRING, 7, 0), LB_ERR);
+}
+
+TEST_F(ListBox, KeysGoToTheParentFirst) {
+  HWND list = Make(LBS_NOTIFY | LBS_MULTIPLESEL | LBS_EXTENDEDSEL | LBS_WANTKEYBOARDINPUT);
+  for (const char* t : {"a", "b", "c", "d"}) SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t));
+  ClickItem(list, 2);
+  testhost::Notes().clear();
+  driver.Key(VK_RETURN);
+  auto keys = testhost::Only(WM_VKEYTOITEM);
+  ASSERT_EQ(keys.size(), 1u);
+  EXPECT_EQ(keys[0].wParam, VK_RETURN);
+  EXPECT_EQ(HIWORD(static_cast<DWORD>(keys[0].lParam)), 2) << "the caret index";
+  EXPECT_EQ(LOWORD(static_cast<DWORD>(keys[0].lParam)), list.value);
+  testhost::VKeyAnswer() = -2;  // the parent did it all: the list does nothing
+  driver.Key(VK_DOWN);
+  EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), 2);
+  testhost::VKeyAnswer() = -1;  // the list goes on with its own action
+  driver.Key(VK_DOWN);
+  EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), 3);
+}
+
+TEST_F(ListBox, DoubleClickNotifies) {
+  HWND list = Make(LBS_NOTIFY);
+  SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("x"));
+  testhost::Notes().clear();
+  driver.DoubleClick(list, 20, 8);
+  bool dbl = false;
+  for (const auto& n : testhost::Only(WM_COMMAND)) dbl |= HIWORD(static_cast<DWORD>(n.lParam)) == LBN_DBLCLK && n.wParam == 206;
+  EXPECT_TRUE(dbl);
+}
+
+TEST_F(ListBox, NothingIsPaintedWhileRedrawingIsOff) {
+  HWND list = Make(LBS_SORT);
+  driver.RunUntilIdle();
+  const plat::Surface before = driver.Screen();
+  SendMessage(list, WM_SETREDRAW, FALSE, 0);
+  for (int i = 0; i < 50; ++i) SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("C:\\A\\LINE.TXT"));
+  driver.RunUntilIdle();
+  const plat::Surface during = driver.Screen();
+  int changed = 0;
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) changed += before.at(x, y) != during.at(x, y);
+  EXPECT_EQ(changed, 0);
+  SendMessage(list, WM_SETREDRAW, TRUE, 0);
+  driver.RunUntilIdle();
+  const plat::Surface after = driver.Screen();
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) changed += before.at(x, y) != after.at(x, y);
+  EXPECT_GT(changed, 100) << "turned back on, the list shows its lines";
+}
+
+TEST_F(ListBox, TabStopsLineUpTheSecondColumn) {
+  HWND list = Make(LBS_USETABSTOPS);
+  SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("A\tB"));
+  driver.RunUntilIdle();
+  const plat::Surface screen = driver.Screen();
+  POINT origin{0, 0};
+  ClientToScreen(list, &origin);
+  auto ink_in = [&](int x0, int x1) {
+    for (int y = origin.y; y < origin.y + 16; ++y)
+      for (int x = origin.x + x0; x < origin.x + x1; ++x)
+        if (screen.at(x, y) == 0) return true;
+    return false;
+  };
+  // The default stop is 32 dialog units: 64 pixels with the 8-pixel font, from the 2-pixel margin.
+  EXPECT_TRUE(ink_in(2, 10));
+  EXPECT_FALSE(ink_in(10, 66));
+  EXPECT_TRUE(ink_in(66, 74));
+}
+
+TEST(ListItems, ALargeListStaysSortedAndAddressable) {
+  plat::ListItems items;
+  std::mt19937 rng(42);
+  std::vector<std::string> all;
+  const int n = 200000;
+  for (int i = 0; i < n; ++i) {
+    std::string t = "C:\\DIR" + std::to_string(rng() % 1000) + "\\FILE" + std::to_string(rng() % 100000) + ".TXT";
+    items.Insert(items.UpperBound(t), t);
+    all.push_back(t);
+  }
+  ASSERT_EQ(items.size(), static_cast<std::size_t>(n));
+  std::stable_sort(all.begin(), all.end(),
+                   [](const std::string& a, const std::string& b) { return plat::ListItems::Compare(a, b) < 0; });
+  for (int i = 0; i < n; i += 997) ASSERT_EQ(items.Text(static_cast<std::size_t>(i)), all[static_cast<std::size_t>(i)]) << i;
+  for (int i = 0; i < n - 1; i += 1) {
+    if (i % 50 != 0) continue;
+    ASSERT_LE(plat::ListItems::Compare(items.Text(static_cast<std::size_t>(i)), items.Text(static_cast<std::size_t>(i + 1))), 0);
+  }
+  // Delete every third item from the end and check the rest by position.
+  for (int i = n - 1; i >= 0; i -= 3) items.Erase(static_cast<std::size_t>(i));
+  std::vector<std::string> kept;
+  for (int i = 0; i < n; ++i) {
+    if ((n - 1 - i) % 3 != 0) kept.push_back(all[static_cast<std::size_t>(i)]);
+  }
+  ASSERT_EQ(items.size(), kept.size());
+  for (std::size_t i = 0; i < kept.size(); i += 501) ASSERT_EQ(items.Text(i), kept[i]) << i;
+  items.Select(10, true);
+  items.Select(5, true);
+  EXPECT_EQ(items.SelectedIndices(10), std::vector<std::size_t>({5, 10}));
+}
+
+}  // namespace
