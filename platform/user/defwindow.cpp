@@ -18,13 +18,8 @@ namespace {
 // Follows the left button over a caption box until it is released; true when
 // it was released inside.
 bool TrackBox(Window* w, int hit) {
-  Display& display = TheDisplay();
   for (;;) {
-    InputEvent e;
-    if (!display.Poll(e)) {
-      display.Wait();
-      continue;
-    }
+    const InputEvent e = NextRawInput();
     if (e.kind == InputEvent::Kind::ButtonUp) return IsWindow(w->hwnd) && HitTestFrame(w, e.pos) == hit;
   }
 }

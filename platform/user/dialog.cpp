@@ -194,10 +194,12 @@ int RunDialog(HWND dialog, HWND owner) {
   s->focus = first;
   const BOOL set_focus = s->setup.proc ? s->setup.proc(dialog, WM_INITDIALOG, first.value, s->setup.param) : TRUE;
   if (!IsWindow(dialog)) return -1;
-  if (!set_focus && InDialog(dialog, GetFocus())) s->focus = GetFocus();
-  Window* owner_top = TopLevelOf(TheUser().Find(owner));
-  const bool disabled_owner = owner_top && IsWindowEnabled(owner_top->hwnd);
-  if (disabled_owner) EnableWindow(owner_top->hwnd, FALSE);
+  // FALSE: the procedure placed the focus itself, or wants it left on the dialog.
+  if (!set_focus) s->focus = InDialog(dialog, GetFocus()) && GetFocus() != dialog ? GetFocus() : HWND();
+  Window* top = TopLevelOf(TheUser().Find(owner));
+  const HWND owner_top = top ? top->hwnd : HWND();
+  const bool disabled_owner = owner_top && IsWindowEnabled(owner_top);
+  if (disabled_owner) EnableWindow(owner_top, FALSE);
   if (!s->ended) {
     ShowWindow(dialog, SW_SHOWNORMAL);
     if (set_focus) FocusControl(dialog, *s, first);
@@ -214,9 +216,9 @@ int RunDialog(HWND dialog, HWND owner) {
     }
   }
   const int result = IsWindow(dialog) ? StateOfDialog(dialog)->result : -1;
-  if (disabled_owner && IsWindow(owner_top->hwnd)) EnableWindow(owner_top->hwnd, TRUE);
+  if (disabled_owner && IsWindow(owner_top)) EnableWindow(owner_top, TRUE);
   if (IsWindow(dialog)) DestroyWindow(dialog);
-  if (owner_top && IsWindow(owner_top->hwnd)) SetActiveWindow(owner_top->hwnd);
+  if (IsWindow(owner_top)) SetActiveWindow(owner_top);
   return result;
 }
 

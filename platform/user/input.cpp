@@ -94,7 +94,8 @@ void Mouse(const InputEvent& e) {
   }
 }
 
-void Key(const InputEvent& e) {
+// Notes a key in the key state; answers whether it was down before.
+bool NoteKey(const InputEvent& e) {
   User& user = TheUser();
   const bool down = e.kind == InputEvent::Kind::KeyDown;
   const BYTE vk = static_cast<BYTE>(e.vk);
@@ -102,6 +103,14 @@ void Key(const InputEvent& e) {
   if (down) user.keys[vk] = static_cast<BYTE>(0x80 | ((user.keys[vk] & 1) ^ (was_down ? 0 : 1)));
   else user.keys[vk] &= 0x01;
   if (down) user.alt_alone = vk == VK_MENU && (!was_down || user.alt_alone);
+  return was_down;
+}
+
+void Key(const InputEvent& e) {
+  User& user = TheUser();
+  const bool down = e.kind == InputEvent::Kind::KeyDown;
+  const BYTE vk = static_cast<BYTE>(e.vk);
+  const bool was_down = NoteKey(e);
   Window* target = user.Find(user.focus);
   const bool no_focus = !target;
   if (!target) target = user.Find(user.active);
@@ -123,6 +132,18 @@ void Key(const InputEvent& e) {
 }
 
 }  // namespace
+
+InputEvent NextRawInput() {
+  Display& display = TheDisplay();
+  InputEvent e;
+  while (!display.Poll(e)) {
+    PresentDirty(true);
+    display.Wait();
+  }
+  if (e.kind == InputEvent::Kind::KeyDown || e.kind == InputEvent::Kind::KeyUp) NoteKey(e);
+  if (e.kind == InputEvent::Kind::ButtonDown) TheUser().alt_alone = false;
+  return e;
+}
 
 void DispatchInput() {
   Platform& platform = Platform::Get();

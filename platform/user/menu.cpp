@@ -396,14 +396,8 @@ void TrackMenu(Window* top, int bar_item, bool open_popup) {
   t.bar = bar;
   t.HighlightBar(std::max(bar_item, 0));
   if (open_popup) t.OpenPopup();
-  Display& display = TheDisplay();
   while (!t.done && IsWindow(hwnd)) {
-    InputEvent e;
-    if (!display.Poll(e)) {
-      PresentDirty(true);
-      display.Wait();
-      continue;
-    }
+    const InputEvent e = NextRawInput();
     switch (e.kind) {
       case InputEvent::Kind::KeyDown: t.Key(e); break;
       case InputEvent::Kind::MouseMove:

@@ -248,12 +248,7 @@ void MoveSizeLoop(Window* w, int hit, POINT start) {
   Display& display = TheDisplay();
   display.GrabPointer(true);
   for (bool done = false; !done && IsWindow(hwnd);) {
-    InputEvent e;
-    if (!display.Poll(e)) {
-      PresentDirty(true);
-      display.Wait();
-      continue;
-    }
+    const InputEvent e = NextRawInput();
     RECT r = origin;
     const int dx = e.pos.x - start.x, dy = e.pos.y - start.y;
     switch (e.kind) {

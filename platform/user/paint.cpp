@@ -151,6 +151,16 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
   const bool erase = w->erase;
   w->update = {};
   w->erase = false;
+  // What the parent paints over, its children paint again after it: a child
+  // painted at once earlier stays on top.
+  for (HWND h : w->children) {
+    Window* child = TheUser().Find(h);
+    if (!child || !child->visible) continue;
+    const RECT overlap = plat::Intersect(update, child->rect);
+    if (plat::Empty(overlap)) continue;
+    child->nc_dirty = true;
+    InvalidateRect(h, nullptr, TRUE);
+  }
   const HDC hdc = GetDC(hwnd);
   if (plat::DeviceContext* dc = plat::TheGdi().FindDC(hdc)) dc->clip = plat::Intersect(dc->clip, dc->ToSurface(update));
   *ps = PAINTSTRUCT{};

@@ -69,16 +69,10 @@ void TrackScrollBar(Window* w, POINT screen) {
   else if (Contains(p.down, at.x, at.y)) scroll(SB_LINEDOWN);
   else if (!on_thumb && at.y < p.thumb.top) scroll(SB_PAGEUP);
   else if (!on_thumb) scroll(SB_PAGEDOWN);
-  Display& display = TheDisplay();
   const int grab = at.y - p.thumb.top;
   int pos = w->scroll_pos;
   for (;;) {
-    InputEvent e;
-    if (!display.Poll(e)) {
-      PresentDirty(true);
-      display.Wait();
-      continue;
-    }
+    const InputEvent e = NextRawInput();
     if (!IsWindow(hwnd)) return;
     if (on_thumb && (e.kind == InputEvent::Kind::MouseMove || e.kind == InputEvent::Kind::ButtonUp)) {
       const int room = p.track.bottom - p.track.top - (p.thumb.bottom - p.thumb.top);

@@ -20,6 +20,7 @@
 namespace plat {
 
 class Display;
+struct InputEvent;
 
 struct WindowClass {
   std::string name;  // Shift-JIS, as registered
@@ -127,6 +128,10 @@ void PaintNow(Window* w);                 // WM_NCPAINT/WM_PAINT for w and its c
 Window* NextToPaint();
 void ActivateTopLevel(Window* top, WPARAM how);
 void DispatchInput();                     // turns waiting display input into messages
+// The next raw input event for the platform's own modal loops (moving,
+// sizing, menus, scroll bars): shows what was drawn and waits while there is
+// none, and keeps the key and mouse state as the messages would have.
+InputEvent NextRawInput();
 void MoveSizeLoop(Window* w, int hit, POINT start);
 int HitTestFrame(Window* w, POINT screen);
 void PaintNonClient(Window* w);

@@ -81,9 +81,9 @@ void Paint(Window* w, HDC hdc) {
     DrawCaption(w, hdc, f, DT_CENTER | DT_VCENTER | DT_SINGLELINE, s.focus);
     return;
   }
-  FillRect(hdc, &r, BackgroundOf(w->hwnd));
   const int h = LineHeight(w->hwnd);
   if (type == BS_GROUPBOX) {
+    // Only the frame and the title: the buttons inside it show through.
     RECT frame{r.left, r.top + h / 2, r.right, r.bottom};
     FrameRect(hdc, &frame, black);
     RECT text{r.left + 8, r.top, r.right - 8, r.top + h};
@@ -95,6 +95,7 @@ void Paint(Window* w, HDC hdc) {
     DrawCaption(w, hdc, text, DT_SINGLELINE, false);
     return;
   }
+  FillRect(hdc, &r, BackgroundOf(w->hwnd));
   // Check boxes and radio buttons: a 12-pixel mark, then the text.
   const int top = (r.bottom - r.top - 12) / 2;
   const RECT box{r.left, top, r.left + 12, top + 12};

@@ -165,6 +165,10 @@ LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   auto& s = EnsureState<ComboState>(w);
   const int count = static_cast<int>(s.items.size());
   switch (message) {
+    case WM_NCCREATE:
+      // The scroll bar style is the drop-down's, not the field's.
+      w->style &= ~WS_VSCROLL;
+      break;
     case WM_CREATE: {
       if (!TheUser().inspectors.count("COMBOBOX")) RegisterInspector("COMBOBOX", Inspect);
       const auto* cs = reinterpret_cast<const CREATESTRUCT*>(lParam);

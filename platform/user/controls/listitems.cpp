@@ -32,18 +32,22 @@ ListItems::~ListItems() = default;
 
 int ListItems::Compare(std::string_view a, std::string_view b) {
   const std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n;) {
-    if (sjis::CharLength(a, i) == 2) {
-      // The same lead byte in both (they are equal so far): its trail bytes count as they are.
-      for (int k = 0; k < 2 && i < n; ++k, ++i) {
-        const auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if (x != y) return x < y ? -1 : 1;
-      }
+  bool trail = false;  // the byte at i is the second of a double-byte character (in both: they agree so far)
+  for (std::size_t i = 0; i < n; ++i) {
+    unsigned x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (trail) {
+      trail = false;
+      if (x != y) return x < y ? -1 : 1;
       continue;
     }
-    const unsigned char x = Fold(static_cast<unsigned char>(a[i])), y = Fold(static_cast<unsigned char>(b[i]));
+    if (x == y) {
+      trail = sjis::IsLeadByte(static_cast<unsigned char>(x)) && i + 1 < a.size() &&
+              sjis::IsTrailByte(static_cast<unsigned char>(a[i + 1]));
+      continue;
+    }
+    x = Fold(static_cast<unsigned char>(x));
+    y = Fold(static_cast<unsigned char>(y));
     if (x != y) return x < y ? -1 : 1;
-    ++i;
   }
   return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
 }
