@@ -9,6 +9,7 @@
 
 #include "core/handles.h"
 #include "display/display.h"
+#include "dos/dos.h"
 #include "gdi/gdi.h"
 #include "kernel/memory.h"
 #include "rc/rcdata.h"
@@ -24,6 +25,12 @@ class Platform {
   Memory& memory() { return memory_; }
   Gdi& gdi() { return gdi_; }
   User& user() { return user_; }
+  // The DOS file layer, made from the environment (TAMROD_DRIVES) on first use.
+  dos::Dos& dos() {
+    if (!dos_) dos_ = std::make_unique<dos::Dos>();
+    return *dos_;
+  }
+  void ResetDosForTesting() { dos_.reset(); }
 
   // The display, opened on first use; the process ends with status 1 when
   // there is none to open.
@@ -44,6 +51,7 @@ class Platform {
   Gdi gdi_;
   User user_;
   std::unique_ptr<Display> display_;
+  std::unique_ptr<dos::Dos> dos_;
   const rcdata::Script* module_script_ = nullptr;
 };
 

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "text/sjis.h"
+#include "win16/dos.h"
 #include "user/controls/controls.h"
 #include "user/controls/listitems.h"
 #include "user/inspect.h"
@@ -174,6 +175,31 @@ LRESULT AddItem(Window* w, ListState& s, long index, LPCSTR text) {
   }
   Refresh(w, s);
   return index;
+}
+
+// LB_DIR: the files of a DOS file specification as NAME, its directories as
+// [NAME] (the parent as [..], not at a root), the drives as [-x-].
+LRESULT AddDirectory(Window* w, ListState& s, UINT attributes, LPCSTR spec) {
+  LRESULT last = LB_ERR;
+  auto add = [&](const std::string& text) {
+    last = AddItem(w, s, (w->style & LBS_SORT) ? static_cast<long>(s.items.UpperBound(text)) : Count(s), text.c_str());
+  };
+  find_t f;
+  const unsigned asked = (attributes & (DDL_HIDDEN | DDL_SYSTEM | DDL_DIRECTORY)) | _A_SUBDIR;
+  for (unsigned r = spec ? _dos_findfirst(spec, asked, &f) : 1; r == 0; r = _dos_findnext(&f)) {
+    const std::string name = f.name;
+    if (f.attrib & _A_SUBDIR) {
+      if (name != "." && (attributes & DDL_DIRECTORY)) add("[" + name + "]");
+    } else if (!(attributes & DDL_EXCLUSIVE)) {
+      add(name);
+    }
+  }
+  if (attributes & DDL_DRIVES) {
+    for (int d = 0; d < 26; ++d) {
+      if (GetDriveType(d)) add(std::string("[-") + static_cast<char>('a' + d) + "-]");
+    }
+  }
+  return last;
 }
 
 void Inspect(const Window& w, std::string& json) {
@@ -384,6 +410,7 @@ LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       InvalidateRect(hwnd, nullptr, TRUE);
       return TRUE;
     }
+    case LB_DIR: return AddDirectory(w, s, wParam, reinterpret_cast<LPCSTR>(lParam));
     case LB_GETTOPINDEX: return s.top;
     case LB_SETTOPINDEX:
       if (index < 0 || index >= std::max<long>(count, 1)) return LB_ERR;

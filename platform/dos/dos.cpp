@@ -1,0 +1,417 @@
+// The DOS layer's state: the drive map, DOS paths, host directories read
+// into the 8.3 view (with their attributes), and the way back from host
+// paths; the drive and directory API. See dos.h.
+#include "dos/dos.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+
+#include "core/platform.h"
+#include "dos/names.h"
+#include "text/sjis.h"
+
+namespace plat::dos {
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// Components of a DOS path text, split at separators that are real ones.
+std::vector<std::string> SplitParts(std::string_view s) {
+  std::vector<std::string> parts;
+  std::string cur;
+  for (std::size_t i = 0; i < s.size();) {
+    const std::size_t n = sjis::CharLength(s, i);
+    if (n == 1 && IsSeparator(s[i])) {
+      if (!cur.empty()) parts.push_back(cur);
+      cur.clear();
+    } else {
+      cur.append(s.substr(i, n));
+    }
+    i += n;
+  }
+  if (!cur.empty()) parts.push_back(cur);
+  return parts;
+}
+
+bool Writable(const struct stat& st) {
+  static const uid_t euid = geteuid();
+  static const std::vector<gid_t> groups = [] {
+    std::vector<gid_t> g(static_cast<std::size_t>(std::max(getgroups(0, nullptr), 0)));
+    if (!g.empty()) g.resize(static_cast<std::size_t>(std::max(getgroups(static_cast<int>(g.size()), g.data()), 0)));
+    g.push_back(getegid());
+    return g;
+  }();
+  // Root may write anything; a file without any write permission is still read-only to it.
+  if (euid == 0) return st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH);
+  if (st.st_uid == euid) return st.st_mode & S_IWUSR;
+  if (std::find(groups.begin(), groups.end(), st.st_gid) != groups.end()) return st.st_mode & S_IWGRP;
+  return st.st_mode & S_IWOTH;
+}
+
+void DosTime(const struct timespec& t, WORD& date, WORD& time) {
+  struct tm tm {};
+  const time_t s = t.tv_sec;
+  localtime_r(&s, &tm);
+  const int year = std::clamp(tm.tm_year + 1900, 1980, 2107);
+  date = static_cast<WORD>(((year - 1980) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
+  time = static_cast<WORD>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
+}
+
+std::string Normalise(std::string p) {
+  std::vector<std::string> parts;
+  std::stringstream ss(p);
+  std::string part;
+  while (std::getline(ss, part, '/')) {
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else {
+      parts.push_back(part);
+    }
+  }
+  std::string out;
+  for (const auto& x : parts) out += "/" + x;
+  return out.empty() ? "/" : out;
+}
+
+std::string Join(const std::string& dir, const std::string& name) {
+  return dir == "/" ? "/" + name : dir + "/" + name;
+}
+
+}  // namespace
+
+Dos& TheDos() { return Platform::Get().dos(); }
+
+void Dos::ReadMounts() {
+  static const std::set<std::string> pseudo_types = {
+      "proc",   "sysfs",   "devtmpfs", "devpts",    "cgroup",      "cgroup2", "debugfs",  "tracefs", "securityfs",
+      "pstore", "bpf",     "configfs", "fusectl",   "mqueue",      "hugetlbfs", "binfmt_misc", "autofs", "efivarfs"};
+  static const std::set<std::string> remote_types = {"nfs",       "nfs4",       "cifs",        "smb3",      "smbfs",
+                                                     "afs",       "ceph",       "9p",          "glusterfs", "davfs",
+                                                     "fuse.sshfs", "fuse.rclone", "fuse.s3fs", "fuse.gvfsd-fuse",
+                                                     "fuse.davfs2"};
+  std::ifstream in("/proc/self/mountinfo");
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream f(line);
+    std::string id, parent, devno;
+    f >> id >> parent >> devno;
+    const auto dash = line.find(" - ");
+    if (dash == std::string::npos) continue;
+    std::istringstream rest(line.substr(dash + 3));
+    std::string type;
+    rest >> type;
+    unsigned major = 0, minor = 0;
+    if (std::sscanf(devno.c_str(), "%u:%u", &major, &minor) != 2) continue;
+    const unsigned long dev = makedev(major, minor);
+    if (pseudo_types.count(type)) pseudo_devices_.insert(dev);
+    if (remote_types.count(type)) remote_devices_.insert(dev);
+  }
+}
+
+Dos::Dos() {
+  ReadMounts();
+  const char* map = std::getenv("TAMROD_DRIVES");
+  if (!map || !*map) {
+    if (const char* home = std::getenv("HOME"); home && *home) drives_[2] = Drive{Normalise(home)};
+    drives_[25] = Drive{"/"};
+  } else {
+    std::stringstream ss(map);
+    std::string entry;
+    while (std::getline(ss, entry, ';')) {
+      if (entry.empty()) continue;
+      const bool well_formed = entry.size() > 3 && std::isalpha(static_cast<unsigned char>(entry[0])) && entry[1] == '=' && entry[2] == '/';
+      if (!well_formed) {
+        std::fprintf(stderr, "tamrod: TAMROD_DRIVES entry \"%s\" is not LETTER=/path[:removable|fixed|remote]; ignored\n",
+                     entry.c_str());
+        continue;
+      }
+      Drive d;
+      std::string path = entry.substr(2);
+      std::optional<UINT> type;
+      if (const auto colon = path.rfind(':'); colon != std::string::npos) {
+        const std::string t = path.substr(colon + 1);
+        if (t == "removable") type = DRIVE_REMOVABLE;
+        else if (t == "fixed") type = DRIVE_FIXED;
+        else if (t == "remote") type = DRIVE_REMOTE;
+        if (type) path.resize(colon);
+      }
+      d.root = Normalise(path);
+      if (type) {
+        d.type = *type;
+      } else {
+        struct stat st {};
+        d.type = stat(d.root.c_str(), &st) == 0 && remote_devices_.count(st.st_dev) ? DRIVE_REMOTE : DRIVE_FIXED;
+      }
+      drives_[static_cast<std::size_t>(std::toupper(static_cast<unsigned char>(entry[0])) - 'A')] = d;
+    }
+  }
+  // The start: the drive holding the process's directory, with that directory.
+  char here[4096];
+  if (getcwd(here, sizeof here)) {
+    if (auto dos = FromHost(here)) {
+      DosPath p;
+      if (Parse(*dos, p)) {
+        current_ = p.drive;
+        cwd_[static_cast<std::size_t>(p.drive)] = p.parts;
+        return;
+      }
+    }
+  }
+  current_ = drives_[2] ? 2 : 0;
+  for (int d = 0; d < 26 && !drives_[static_cast<std::size_t>(current_)]; ++d) current_ = d;
+}
+
+bool Dos::Parse(std::string_view path, DosPath& out) const {
+  if (path.empty() || path.size() > 255) return false;
+  out = DosPath{};
+  std::string_view rest = path;
+  if (rest.size() >= 2 && rest[1] == ':' && std::isalpha(static_cast<unsigned char>(rest[0]))) {
+    out.drive = std::toupper(static_cast<unsigned char>(rest[0])) - 'A';
+    rest.remove_prefix(2);
+  } else {
+    out.drive = current_;
+  }
+  if (!drive(out.drive)) return false;
+  std::vector<std::string> parts;
+  if (rest.empty() || !IsSeparator(rest[0])) parts = cwd_[static_cast<std::size_t>(out.drive)];
+  for (std::string& p : SplitParts(rest)) {
+    if (p == ".") continue;
+    if (p == "..") {
+      if (!parts.empty()) parts.pop_back();  // never above the root
+      continue;
+    }
+    parts.push_back(UpperDos(p));
+  }
+  out.parts = std::move(parts);
+  return true;
+}
+
+std::string Dos::Format(const DosPath& path) {
+  std::string s(1, static_cast<char>('A' + path.drive));
+  s += ":";
+  if (path.parts.empty()) return s + "\\";
+  for (const auto& p : path.parts) s += "\\" + p;
+  return s;
+}
+
+const Listing* Dos::List(const std::string& dir, bool fresh) {
+  if (!fresh) {
+    if (auto it = cache_.find(dir); it != cache_.end()) return it->second.get();
+  }
+  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    cache_.erase(dir);
+    return nullptr;
+  }
+  DIR* d = fdopendir(fd);
+  if (!d) {
+    close(fd);
+    return nullptr;
+  }
+  auto listing = std::make_unique<Listing>();
+  std::vector<std::string> hosts;
+  while (dirent* e = readdir(d)) {
+    const char* name = e->d_name;
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+    Entry entry;
+    entry.host = name;
+    struct stat st {};
+    if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    const bool hidden = name[0] == '.';
+    if (S_ISLNK(st.st_mode)) {
+      struct stat target {};
+      if (fstatat(fd, name, &target, 0) != 0) {
+        entry.attrib = _A_SYSTEM;  // a dangling or looping link
+      } else if (S_ISDIR(target.st_mode)) {
+        entry.attrib = _A_SUBDIR | _A_SYSTEM;  // listed, never walked into: no loops
+      } else {
+        st = target;
+        entry.attrib = S_ISREG(st.st_mode) ? _A_ARCH : _A_SYSTEM;
+        entry.size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+        if (!Writable(st)) entry.attrib |= _A_RDONLY;
+      }
+    } else if (S_ISDIR(st.st_mode)) {
+      entry.attrib = _A_SUBDIR | (pseudo_devices_.count(st.st_dev) ? _A_SYSTEM : 0);
+    } else if (S_ISREG(st.st_mode)) {
+      entry.attrib = _A_ARCH | (Writable(st) ? 0 : _A_RDONLY);
+      entry.size = static_cast<std::uint64_t>(st.st_size);
+    } else {
+      entry.attrib = _A_SYSTEM;  // devices, pipes, sockets
+    }
+    if (hidden) entry.attrib |= _A_HIDDEN;
+    DosTime(st.st_mtim, entry.date, entry.time);
+    hosts.push_back(entry.host);
+    listing->entries.push_back(std::move(entry));
+  }
+  closedir(d);
+  const std::vector<std::string> names = AssignNames(hosts);
+  for (std::size_t i = 0; i < names.size(); ++i) listing->entries[i].dos = names[i];
+  std::sort(listing->entries.begin(), listing->entries.end(),
+            [](const Entry& a, const Entry& b) { return a.dos < b.dos; });
+  listing->by_name.reserve(listing->entries.size());
+  for (std::size_t i = 0; i < listing->entries.size(); ++i) listing->by_name.emplace(listing->entries[i].dos, i);
+  auto& slot = cache_[dir];
+  slot = std::move(listing);
+  return slot.get();
+}
+
+unsigned Dos::ToHost(const DosPath& path, std::string& host, const Entry** last) {
+  const Drive* d = drive(path.drive);
+  if (!d) return ERROR_PATH_NOT_FOUND;
+  host = d->root;
+  if (last) *last = nullptr;
+  for (std::size_t i = 0; i < path.parts.size(); ++i) {
+    const bool final = i + 1 == path.parts.size();
+    const Listing* l = List(host, false);
+    auto find = [&](const Listing* in) -> const Entry* {
+      if (!in) return nullptr;
+      auto it = in->by_name.find(path.parts[i]);
+      return it == in->by_name.end() ? nullptr : &in->entries[it->second];
+    };
+    const Entry* e = find(l);
+    if (!e && l) e = find(List(host, true));  // made since it was listed?
+    if (!e) {
+      if (!final || !List(host, false)) return ERROR_PATH_NOT_FOUND;
+      const auto name = sjis::ToUtf8(path.parts[i]);
+      if (!name) return ERROR_PATH_NOT_FOUND;
+      host = Join(host, *name);
+      return ERROR_FILE_NOT_FOUND;
+    }
+    if (!final && !(e->attrib & _A_SUBDIR)) return ERROR_PATH_NOT_FOUND;
+    host = Join(host, e->host);
+    if (final && last) *last = e;
+  }
+  return 0;
+}
+
+std::optional<std::string> Dos::FromHost(const std::string& raw) {
+  if (raw.empty() || raw[0] != '/') return std::nullopt;
+  const std::string host = Normalise(raw);
+  int best = -1;
+  std::size_t best_len = 0;
+  for (int i = 0; i < 26; ++i) {
+    const Drive* d = drive(i);
+    if (!d) continue;
+    const std::string& r = d->root;
+    const bool inside = r == "/" || host == r || (host.size() > r.size() && host.compare(0, r.size(), r) == 0 && host[r.size()] == '/');
+    if (inside && (best < 0 || r.size() > best_len)) {
+      best = i;
+      best_len = r.size();
+    }
+  }
+  if (best < 0) return std::nullopt;
+  DosPath p;
+  p.drive = best;
+  std::string dir = drive(best)->root;
+  const std::string rest = host.substr(dir == "/" ? 0 : dir.size());
+  std::stringstream ss(rest);
+  std::string part;
+  while (std::getline(ss, part, '/')) {
+    if (part.empty()) continue;
+    const Listing* l = List(dir, false);
+    const Entry* found = nullptr;
+    for (int attempt = 0; attempt < 2 && !found; ++attempt) {
+      if (attempt == 1) l = List(dir, true);
+      if (!l) return std::nullopt;
+      for (const Entry& e : l->entries) {
+        if (e.host == part) found = &e;
+      }
+    }
+    if (!found) return std::nullopt;
+    p.parts.push_back(found->dos);
+    dir = Join(dir, part);
+  }
+  return Format(p);
+}
+
+bool MatchesPattern(std::string_view pattern, std::string_view name) {
+  auto fill = [](std::string_view s, char out[11], bool pattern_side) {
+    std::fill(out, out + 11, ' ');
+    const auto dot = s.find('.');
+    const std::string_view base = s.substr(0, dot), ext = dot == std::string_view::npos ? "" : s.substr(dot + 1);
+    auto put = [&](std::string_view part, char* dst, std::size_t width) {
+      for (std::size_t i = 0; i < width && i < part.size(); ++i) {
+        if (pattern_side && part[i] == '*') {
+          std::fill(dst + i, dst + width, '?');
+          return;
+        }
+        dst[i] = part[i] >= 'a' && part[i] <= 'z' ? static_cast<char>(part[i] - 0x20) : part[i];
+      }
+    };
+    put(base, out, 8);
+    put(ext, out + 8, 3);
+  };
+  char p[11], n[11];
+  fill(pattern, p, true);
+  fill(name, n, false);
+  for (int i = 0; i < 11; ++i) {
+    if (p[i] != '?' && p[i] != n[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace plat::dos
+
+using plat::dos::TheDos;
+
+void _dos_getdrive(unsigned* drive) {
+  if (drive) *drive = static_cast<unsigned>(TheDos().current_drive() + 1);
+}
+
+void _dos_setdrive(unsigned drive, unsigned* drives) {
+  if (drive >= 1 && drive <= 26 && TheDos().drive(static_cast<int>(drive) - 1)) {
+    TheDos().set_current_drive(static_cast<int>(drive) - 1);
+  }
+  if (drives) *drives = 26;
+}
+
+LPSTR _getdcwd(int drive, LPSTR buffer, int size) {
+  plat::dos::Dos& dos = TheDos();
+  const int d = drive == 0 ? dos.current_drive() : drive - 1;
+  if (!buffer || size <= 0 || !dos.drive(d)) return nullptr;
+  plat::dos::DosPath p{d, dos.cwd(d)};
+  std::string host;
+  if (dos.ToHost(p, host) != 0 || !dos.List(host, false)) return nullptr;  // a drive that is not ready
+  const std::string text = plat::dos::Dos::Format(p);
+  if (static_cast<int>(text.size()) >= size) return nullptr;
+  std::memcpy(buffer, text.c_str(), text.size() + 1);
+  return buffer;
+}
+
+LPSTR _getcwd(LPSTR buffer, int size) { return _getdcwd(0, buffer, size); }
+
+int _chdir(LPCSTR path) {
+  plat::dos::Dos& dos = TheDos();
+  plat::dos::DosPath p;
+  if (!path || !dos.Parse(path, p)) return -1;
+  std::string host;
+  const plat::dos::Entry* e = nullptr;
+  if (dos.ToHost(p, host, &e) != 0) return -1;
+  if (e && !(e->attrib & _A_SUBDIR)) return -1;
+  if (!e && !dos.List(host, false)) return -1;  // a root that is not there
+  dos.set_cwd(p.drive, p.parts);
+  return 0;
+}
+
+UINT GetDriveType(int drive) {
+  const plat::dos::Drive* d = TheDos().drive(drive);
+  return d ? d->type : 0;
+}
+
+UINT SetErrorMode(UINT mode) {
+  const UINT old = TheDos().error_mode;
+  TheDos().error_mode = mode;
+  return old;
+}

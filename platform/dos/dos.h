@@ -1,0 +1,109 @@
+// The DOS file layer's state and its inside: the drive map, the current
+// drive and the current directory of each drive, DOS paths taken apart, the
+// 8.3 listings of host directories (cached, so that a path resolves in one
+// step per component), and the way back from host paths. The API of
+// win16/dos.h is built on this in find.cpp, files.cpp and streams.cpp.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <set>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "win16/dos.h"
+
+namespace plat::dos {
+
+struct Drive {
+  std::string root;  // host directory, without a final slash (but "/")
+  UINT type = DRIVE_FIXED;
+};
+
+// An absolute DOS path: a drive (0 = A) and its components, none "." or "..".
+struct DosPath {
+  int drive = 0;
+  std::vector<std::string> parts;
+};
+
+struct Entry {
+  std::string host;  // the host name, UTF-8
+  std::string dos;   // the 8.3 name, Shift-JIS, upper case
+  BYTE attrib = 0;
+  std::uint64_t size = 0;
+  WORD date = 0, time = 0;
+};
+
+// One host directory in the 8.3 view, entries sorted by their DOS names.
+struct Listing {
+  std::vector<Entry> entries;
+  std::unordered_map<std::string, std::size_t> by_name;  // DOS name to index
+  bool pseudo = false;  // the directory is on a pseudo file system
+};
+
+// An entry found by _dos_findfirst, kept for _dos_findnext.
+struct FoundEntry {
+  BYTE attrib;
+  WORD date, time;
+  std::uint64_t size;
+  std::string name;
+};
+
+class Dos {
+ public:
+  Dos();
+
+  const Drive* drive(int d) const { return d >= 0 && d < 26 && drives_[static_cast<std::size_t>(d)] ? &*drives_[static_cast<std::size_t>(d)] : nullptr; }
+  int current_drive() const { return current_; }
+  void set_current_drive(int d) { current_ = d; }
+  const std::vector<std::string>& cwd(int d) const { return cwd_[static_cast<std::size_t>(d)]; }
+  void set_cwd(int d, std::vector<std::string> parts) { cwd_[static_cast<std::size_t>(d)] = std::move(parts); }
+
+  // Takes a DOS path apart against the current drive and directories. False
+  // for a path longer than 255 bytes, a drive that is not mapped, or an
+  // empty path.
+  bool Parse(std::string_view path, DosPath& out) const;
+  static std::string Format(const DosPath& path);
+
+  // The host path of a DOS path: 0, else ERROR_PATH_NOT_FOUND for a missing
+  // directory on the way, ERROR_FILE_NOT_FOUND for a missing last part (the
+  // host path then ends in the name as given, for creating it).
+  unsigned ToHost(const DosPath& path, std::string& host, const Entry** last = nullptr);
+  // The DOS path of a host path on a mapped drive; nothing when no drive holds it.
+  std::optional<std::string> FromHost(const std::string& host);
+
+  // The listing of a host directory: read afresh, or the cached one. Nullptr
+  // when the directory cannot be read.
+  const Listing* List(const std::string& host_dir, bool fresh);
+
+  UINT error_mode = 0;
+  std::string temp_dir;  // host directory of temporary files, chosen on first use
+
+  // Listings in progress, by number; the number and the position travel in find_t.
+  std::deque<std::pair<std::uint32_t, std::vector<FoundEntry>>> searches;
+  std::uint32_t next_search = 1;
+
+ private:
+  // Devices of pseudo file systems (never walked into) and of network ones.
+  std::set<unsigned long> pseudo_devices_, remote_devices_;
+  void ReadMounts();
+
+  std::array<std::optional<Drive>, 26> drives_;
+  std::array<std::vector<std::string>, 26> cwd_;
+  int current_ = 2;
+  std::unordered_map<std::string, std::unique_ptr<Listing>> cache_;
+};
+
+Dos& TheDos();
+
+// A DOS name pattern with '*' and '?' matched as DOS does: both parts
+// filled to 8 and 3 places, '*' standing for the rest of its part.
+bool MatchesPattern(std::string_view pattern, std::string_view name);
+
+}  // namespace plat::dos

@@ -1,0 +1,93 @@
+// Find first and find next: a directory listed once, its entries (with "."
+// and ".." first except at a drive root) chosen by name pattern and
+// attributes as DOS chose them: plain files always, hidden and system files
+// and directories only when asked for, never a volume label.
+#include <cstring>
+#include <deque>
+
+#include "core/platform.h"
+#include "dos/dos.h"
+#include "text/sjis.h"
+
+namespace plat::dos {
+namespace {
+
+void Fill(find_t* f, const FoundEntry& e) {
+  f->attrib = e.attrib;
+  f->wr_date = e.date;
+  f->wr_time = e.time;
+  f->size = e.size;
+  std::memset(f->name, 0, sizeof f->name);
+  std::memcpy(f->name, e.name.data(), std::min(e.name.size(), sizeof f->name - 1));
+}
+
+void Store(find_t* f, std::uint32_t id, std::uint32_t pos) {
+  std::memcpy(f->reserved, &id, 4);
+  std::memcpy(f->reserved + 4, &pos, 4);
+}
+
+}  // namespace
+}  // namespace plat::dos
+
+unsigned _dos_findfirst(LPCSTR pattern, unsigned attributes, find_t* entry) {
+  using namespace plat::dos;
+  if (!pattern || !entry) return ERROR_FILE_NOT_FOUND;
+  Dos& dos = TheDos();
+  // The directory part ends at the last real separator (a trail byte may be 0x5C).
+  const std::string_view text(pattern);
+  std::size_t cut = std::string_view::npos;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t n = plat::sjis::CharLength(text, i);
+    if (n == 1 && (text[i] == '\\' || text[i] == '/' || (text[i] == ':' && i == 1))) cut = i;
+    i += n;
+  }
+  const std::string dir_text = cut == std::string_view::npos ? "." : std::string(text.substr(0, cut + 1)) + ".";
+  const std::string spec = std::string(cut == std::string_view::npos ? text : text.substr(cut + 1));
+  DosPath dir;
+  std::string host;
+  const Entry* e = nullptr;
+  if (!dos.Parse(dir_text, dir) || dos.ToHost(dir, host, &e) != 0 || (e && !(e->attrib & _A_SUBDIR))) {
+    return ERROR_PATH_NOT_FOUND;
+  }
+  const Listing* l = dos.List(host, true);
+  if (!l) return ERROR_PATH_NOT_FOUND;  // a drive that is not ready, a directory not readable
+  std::vector<FoundEntry> found;
+  const BYTE asked = static_cast<BYTE>(attributes);
+  if (!dir.parts.empty() && (asked & _A_SUBDIR) && MatchesPattern(spec, "")) {
+    // The directory itself and its parent, as a DOS listing begins.
+    found.push_back({_A_SUBDIR, 0, 0, 0, "."});
+    found.push_back({_A_SUBDIR, 0, 0, 0, ".."});
+  }
+  for (const Entry& x : l->entries) {
+    if (x.attrib & (_A_HIDDEN | _A_SYSTEM | _A_SUBDIR) & ~asked) continue;
+    if (!MatchesPattern(spec, x.dos)) continue;
+    found.push_back({x.attrib, x.date, x.time, x.size, x.dos});
+  }
+  if (found.empty()) return ERROR_FILE_NOT_FOUND;
+  const std::uint32_t id = dos.next_search++;
+  Fill(entry, found[0]);
+  Store(entry, id, 1);
+  dos.searches.emplace_back(id, std::move(found));
+  while (dos.searches.size() > 64) dos.searches.pop_front();  // listings left unfinished are given up
+  return 0;
+}
+
+unsigned _dos_findnext(find_t* entry) {
+  using namespace plat::dos;
+  if (!entry) return ERROR_NO_MORE_FILES;
+  std::uint32_t id, pos;
+  std::memcpy(&id, entry->reserved, 4);
+  std::memcpy(&pos, entry->reserved + 4, 4);
+  auto& open = TheDos().searches;
+  for (auto it = open.begin(); it != open.end(); ++it) {
+    if (it->first != id) continue;
+    if (pos >= it->second.size()) {
+      open.erase(it);
+      return ERROR_NO_MORE_FILES;
+    }
+    Fill(entry, it->second[pos]);
+    Store(entry, id, pos + 1);
+    return 0;
+  }
+  return ERROR_NO_MORE_FILES;
+}

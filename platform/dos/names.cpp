@@ -1,0 +1,137 @@
+// 8.3 names and aliases: see names.h.
+#include "dos/names.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <numeric>
+#include <unordered_set>
+
+#include "text/sjis.h"
+
+namespace plat::dos {
+namespace {
+
+// Bytes DOS does not take in a name (besides control characters and the dot).
+bool Forbidden(unsigned char c) {
+  return c < 0x20 || c == 0x7F || std::string_view("\"*+,/:;<=>?[\\]| ").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+bool UsableByte(unsigned char c) {
+  return !Forbidden(c) && c != '.' && (c < 0x80 || (c >= 0xA1 && c <= 0xDF));
+}
+
+// The characters of a Shift-JIS text that a name may hold, upper-cased.
+std::string Usable(std::string_view sjis) {
+  std::string out;
+  for (std::size_t i = 0; i < sjis.size();) {
+    const std::size_t n = sjis::CharLength(sjis, i);
+    if (n == 2 || UsableByte(static_cast<unsigned char>(sjis[i]))) out.append(sjis.substr(i, n));
+    i += n;
+  }
+  return UpperDos(out);
+}
+
+// The Shift-JIS form of the characters of a UTF-8 name that have one.
+std::string ConvertibleChars(std::string_view utf8) {
+  if (auto whole = sjis::FromUtf8(utf8)) return *whole;
+  std::string out;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    const std::size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    if (auto part = sjis::FromUtf8(utf8.substr(i, n))) out += *part;
+    i += n;
+  }
+  return out;
+}
+
+std::uint32_t Hash(std::string_view name, unsigned salt) {
+  std::uint32_t h = 2166136261u ^ (salt * 16777619u);
+  for (unsigned char c : name) h = (h ^ c) * 16777619u;
+  return h;
+}
+
+}  // namespace
+
+std::string UpperDos(std::string_view sjis) {
+  std::string out(sjis);
+  for (std::size_t i = 0; i < out.size();) {
+    const std::size_t n = sjis::CharLength(out, i);
+    if (n == 1 && out[i] >= 'a' && out[i] <= 'z') out[i] = static_cast<char>(out[i] - 0x20);
+    i += n;
+  }
+  return out;
+}
+
+std::optional<std::string> ValidShortName(std::string_view host) {
+  const auto converted = sjis::FromUtf8(host);
+  if (!converted || converted->empty()) return std::nullopt;
+  const std::string& s = *converted;
+  if (s[0] == '.') return std::nullopt;
+  std::size_t base = 0, ext = 0;
+  bool dot = false;
+  for (std::size_t i = 0; i < s.size();) {
+    const std::size_t n = sjis::CharLength(s, i);
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (n == 1 && c == '.') {
+      if (dot) return std::nullopt;
+      dot = true;
+    } else if (n == 1 && !UsableByte(c)) {
+      return std::nullopt;
+    } else {
+      (dot ? ext : base) += n;
+    }
+    i += n;
+  }
+  if (base == 0 || base > 8 || ext > 3 || (dot && ext == 0)) return std::nullopt;
+  return UpperDos(s);
+}
+
+std::string AliasOf(std::string_view host, unsigned salt) {
+  const std::string sjis = ConvertibleChars(host);
+  const std::size_t last_dot = sjis.rfind('.');
+  const bool has_ext = last_dot != std::string::npos && last_dot != 0;
+  std::string base = Usable(has_ext ? std::string_view(sjis).substr(0, last_dot) : std::string_view(sjis));
+  base.resize(sjis::FitPrefix(base, 4));
+  if (base.empty()) base = "_";
+  static const char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUV";
+  const std::uint32_t h = Hash(host, salt);
+  std::string alias = base + "~" + kDigits[h & 31] + kDigits[(h >> 5) & 31] + kDigits[(h >> 10) & 31];
+  if (has_ext) {
+    std::string ext = Usable(std::string_view(sjis).substr(last_dot + 1));
+    ext.resize(sjis::FitPrefix(ext, 3));
+    if (!ext.empty()) alias += "." + ext;
+  }
+  return alias;
+}
+
+std::vector<std::string> AssignNames(const std::vector<std::string>& hosts) {
+  std::vector<std::string> names(hosts.size());
+  std::vector<std::size_t> order(hosts.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return hosts[a] < hosts[b]; });
+  std::unordered_set<std::string> taken;
+  std::vector<std::optional<std::string>> valid(hosts.size());
+  for (std::size_t i : order) valid[i] = ValidShortName(hosts[i]);
+  // First the names that are already exactly their DOS form, then the other valid ones.
+  for (int pass = 0; pass < 2; ++pass) {
+    for (std::size_t i : order) {
+      if (!valid[i] || !names[i].empty()) continue;
+      const bool exact = *valid[i] == hosts[i];
+      if ((pass == 0) != exact) continue;
+      if (taken.insert(*valid[i]).second) names[i] = *valid[i];
+    }
+  }
+  for (std::size_t i : order) {
+    if (!names[i].empty()) continue;
+    for (unsigned salt = 0;; ++salt) {
+      std::string alias = AliasOf(hosts[i], salt);
+      if (taken.insert(alias).second) {
+        names[i] = std::move(alias);
+        break;
+      }
+    }
+  }
+  return names;
+}
+
+}  // namespace plat::dos

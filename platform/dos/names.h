@@ -1,0 +1,25 @@
+// The 8.3 view of host names. A host name that is a valid 8.3 name in
+// Shift-JIS appears as itself in upper case; every other name gets a stable
+// alias: up to 4 bytes of its base, '~', 3 characters of a hash of the
+// whole host name and up to 3 of its last extension (My Report.final.pdf is
+// MYRE~K3Q.PDF). Inside one directory, an exact upper-case name keeps its
+// name and the others give way, re-hashing with a salt, in host-name order.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plat::dos {
+
+// The DOS form of a host name when it is a valid 8.3 name (upper-cased), else nothing.
+std::optional<std::string> ValidShortName(std::string_view host_utf8);
+// The alias of a host name with a salt.
+std::string AliasOf(std::string_view host_utf8, unsigned salt);
+// The DOS names of one directory's host names, in the same order.
+std::vector<std::string> AssignNames(const std::vector<std::string>& host_names);
+// ASCII letters upper-cased, double-byte characters left as they are.
+std::string UpperDos(std::string_view sjis);
+
+}  // namespace plat::dos

@@ -1,0 +1,345 @@
+// The DOS view of fixture trees made here and mapped as drives: 8.3 names
+// and aliases, attributes, listings, current drives and directories, files,
+// text streams, temporary files and the length limit.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/platform.h"
+#include "testing/driver.h"
+#include "win16/dos.h"
+#include "win16/user.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Host names are UTF-8, whatever the compiler makes of narrow literals.
+std::string U8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
+
+class Dos : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = fs::temp_directory_path() / ("dos_test_" + std::to_string(getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root);
+    fs::create_directories(root / "c");
+    fs::create_directories(root / "d");
+    const std::string map = "C=" + (root / "c").string() + ";D=" + (root / "d").string() + ":removable;E=" +
+                            (root / "gone").string() + ":removable";
+    setenv("TAMROD_DRIVES", map.c_str(), 1);
+    plat::Platform::Get().ResetDosForTesting();
+    _dos_setdrive(3, &count);
+    _chdir("C:\\");
+  }
+  void TearDown() override {
+    fs::permissions(root, fs::perms::all, fs::perm_options::add);
+    fs::remove_all(root);
+  }
+  // A file with `content`; path relative to the C: drive's folder, UTF-8.
+  void Make(const std::string& rel, const std::string& content = "") {
+    fs::create_directories((root / "c" / rel).parent_path());
+    std::ofstream(root / "c" / rel, std::ios::binary) << content;
+  }
+  // Name to attribute of a listing.
+  std::map<std::string, int> List(const char* pattern, unsigned attributes = 0x17) {
+    std::map<std::string, int> out;
+    find_t f;
+    for (unsigned r = _dos_findfirst(pattern, attributes, &f); r == 0; r = _dos_findnext(&f)) out[f.name] = f.attrib;
+    return out;
+  }
+  std::vector<std::string> Order(const char* pattern, unsigned attributes = 0x17) {
+    std::vector<std::string> out;
+    find_t f;
+    for (unsigned r = _dos_findfirst(pattern, attributes, &f); r == 0; r = _dos_findnext(&f)) out.push_back(f.name);
+    return out;
+  }
+  std::string Read(const std::string& dos) {
+    const HFILE h = _lopen(dos.c_str(), OF_READ);
+    if (h == HFILE_ERROR) return "<none>";
+    char buf[256];
+    const UINT n = _lread(h, buf, sizeof buf);
+    _lclose(h);
+    return std::string(buf, n);
+  }
+  fs::path root;
+  unsigned count = 0;
+};
+
+TEST_F(Dos, HostNamesAndTheirDosNames) {
+  const std::vector<std::string> hosts = {
+      "readme.txt", "README.TXT", "My Report 2024.final.pdf", "archive.tar.gz", ".bashrc", U8(u8"検索結果.txt"),
+      U8(u8"検索結果一覧.txt"), U8(u8"ﾒﾓ.txt"), "caf\xC3\xA9.txt", "notes"};
+  for (const auto& h : hosts) Make("N/" + h, h);
+  fs::create_directories(root / "c" / "N" / ".git");
+  const auto names = List("C:\\N\\*.*");
+  // Kept: valid 8.3 names in Shift-JIS, in upper case.
+  EXPECT_TRUE(names.count("README.TXT"));
+  EXPECT_TRUE(names.count("NOTES"));
+  EXPECT_TRUE(names.count("\x8C\x9F\x8D\xF5\x8C\x8B\x89\xCA.TXT")) << "検索結果 is 8 bytes: a valid name";
+  EXPECT_TRUE(names.count("\xD2\xD3.TXT")) << "ﾒﾓ.TXT";
+  // Aliased: the first bytes of the base, ~, three hash characters, the last extension.
+  std::map<std::string, std::string> want_shape = {
+      {"READ~", ".TXT"}, {"MYRE~", ".PDF"}, {"ARCH~", ".GZ"}, {"BASH~", ""}, {"GIT~", ""}, {"CAF~", ".TXT"},
+      {"\x8C\x9F\x8D\xF5~", ".TXT"}};
+  for (const auto& [head, tail] : want_shape) {
+    int found = 0;
+    for (const auto& [name, attrib] : names) {
+      if (name.rfind(head, 0) == 0 && name.size() == head.size() + 3 + tail.size() &&
+          name.compare(name.size() - tail.size(), tail.size(), tail) == 0) {
+        ++found;
+      }
+    }
+    EXPECT_EQ(found, 1) << head << "..." << tail;
+  }
+  EXPECT_EQ(names.size(), hosts.size() + 1 + 2) << "every entry once, with . and ..";
+  // Every name, alias or not, leads back to its own host file.
+  std::set<std::string> contents;
+  for (const auto& [name, attrib] : names) {
+    if (attrib & _A_SUBDIR) continue;
+    contents.insert(Read("C:\\N\\" + name));
+  }
+  EXPECT_EQ(contents, std::set<std::string>(hosts.begin(), hosts.end()));
+  // The same names again, and after an unrelated file was added.
+  EXPECT_EQ(List("C:\\N\\*.*"), names);
+  Make("N/zzz unrelated.txt");
+  auto again = List("C:\\N\\*.*");
+  for (const auto& [name, attrib] : names) EXPECT_TRUE(again.count(name)) << name;
+}
+
+TEST_F(Dos, AttributesOfTheEntries) {
+  Make("A/plain.txt", "12345");
+  Make("A/ro.txt", "x");
+  fs::permissions(root / "c/A/ro.txt", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  Make("A/empty.txt");
+  fs::create_directories(root / "c/A/.cache/inner");
+  fs::create_directories(root / "c/A/sub");
+  fs::create_directory_symlink(root / "c/A/sub", root / "c/A/linkdir");
+  fs::create_symlink(root / "c/A/nowhere", root / "c/A/dangling");
+  fs::create_symlink(root / "c/A/loop", root / "c/A/loop");
+  const auto a = List("C:\\A\\*.*");
+  EXPECT_EQ(a.at("PLAIN.TXT"), _A_ARCH);
+  EXPECT_EQ(a.at("RO.TXT"), _A_ARCH | _A_RDONLY);
+  EXPECT_EQ(a.at("EMPTY.TXT"), _A_ARCH);
+  EXPECT_EQ(a.at("SUB"), _A_SUBDIR);
+  EXPECT_EQ(a.at("LINKDIR"), _A_SUBDIR | _A_SYSTEM);
+  EXPECT_EQ(a.at("DANGLING"), _A_SYSTEM);
+  EXPECT_EQ(a.at("LOOP"), _A_SYSTEM);
+  int cache = 0;
+  for (const auto& [n, attrib] : a) cache += n.rfind("CACH~", 0) == 0 && attrib == (_A_SUBDIR | _A_HIDDEN);
+  EXPECT_EQ(cache, 1);
+  find_t f;
+  ASSERT_EQ(_dos_findfirst("C:\\A\\PLAIN.TXT", 0, &f), 0u);
+  EXPECT_EQ(f.size, 5u);
+  ASSERT_EQ(_dos_findfirst("C:\\A\\DANGLING", 0x17, &f), 0u);
+  EXPECT_EQ(f.size, 0u);
+  // Without the attributes asked for, only the plain files come.
+  EXPECT_EQ(List("C:\\A\\*.*", 0).size(), 3u);
+  const auto order = Order("C:\\A\\*.*");
+  ASSERT_GE(order.size(), 2u);
+  EXPECT_EQ(order[0], ".");
+  EXPECT_EQ(order[1], "..");
+  EXPECT_TRUE(std::is_sorted(order.begin() + 2, order.end()));
+  EXPECT_FALSE(List("C:\\*.*").count(".")) << "no . and .. at a drive root";
+}
+
+TEST_F(Dos, AWalkNeverEntersLinkedDirectories) {
+  Make("W/a.txt");
+  Make("W/deep/b.txt");
+  fs::create_directory_symlink(root / "c/W", root / "c/W/deep/back");  // a loop, were it entered
+  std::vector<std::string> files;
+  std::function<void(const std::string&)> walk = [&](const std::string& dir) {
+    ASSERT_EQ(_chdir(dir.c_str()), 0) << dir;
+    std::vector<std::string> subdirs;
+    find_t f;
+    for (unsigned r = _dos_findfirst("*.*", 0x17, &f); r == 0; r = _dos_findnext(&f)) {
+      const std::string name = f.name;
+      if (f.attrib == _A_SUBDIR) {
+        if (name != "." && name != "..") subdirs.push_back(name);
+      } else {
+        files.push_back(dir + "\\" + name);
+      }
+    }
+    for (const auto& s : subdirs) walk(dir + "\\" + s);
+  };
+  walk("C:\\W");
+  EXPECT_EQ(files, std::vector<std::string>({"C:\\W\\A.TXT", "C:\\W\\DEEP\\B.TXT", "C:\\W\\DEEP\\BACK"}));
+}
+
+TEST_F(Dos, DrivesAndTheirCurrentDirectories) {
+  fs::create_directories(root / "c/X/Y");
+  fs::create_directories(root / "d/Q");
+  EXPECT_EQ(GetDriveType(2), DRIVE_FIXED);
+  EXPECT_EQ(GetDriveType(3), DRIVE_REMOVABLE);
+  EXPECT_EQ(GetDriveType(1), 0u);
+  unsigned d = 0;
+  _dos_setdrive(2, &count);  // B: is not mapped
+  _dos_getdrive(&d);
+  EXPECT_EQ(d, 3u);
+  char buf[256];
+  ASSERT_EQ(_chdir("X\\Y"), 0);
+  EXPECT_STREQ(_getcwd(buf, sizeof buf), "C:\\X\\Y");
+  ASSERT_EQ(_chdir("D:\\Q"), 0);  // D's directory changes, the drive stays C
+  _dos_getdrive(&d);
+  EXPECT_EQ(d, 3u);
+  EXPECT_STREQ(_getdcwd(4, buf, sizeof buf), "D:\\Q");
+  EXPECT_STREQ(_getcwd(buf, sizeof buf), "C:\\X\\Y");
+  ASSERT_EQ(_chdir(".."), 0);
+  ASSERT_EQ(_chdir("..\\..\\.."), 0);  // never above the root
+  EXPECT_STREQ(_getcwd(buf, sizeof buf), "C:\\");
+  EXPECT_EQ(_chdir("C:\\NOWHERE"), -1);
+  EXPECT_EQ(_chdir("C:\\X\\Y\\..\\..\\X"), 0);
+  EXPECT_STREQ(_getcwd(buf, sizeof buf), "C:\\X");
+  // E: is mapped to a folder that is not there: selectable, but not ready.
+  _dos_setdrive(5, &count);
+  _dos_getdrive(&d);
+  EXPECT_EQ(d, 5u);
+  EXPECT_EQ(_getcwd(buf, sizeof buf), nullptr);
+  EXPECT_EQ(_chdir("E:\\"), -1);
+  find_t f;
+  EXPECT_NE(_dos_findfirst("E:\\*.*", 0x17, &f), 0u);
+}
+
+TEST_F(Dos, FilesByHandle) {
+  OFSTRUCT of;
+  HFILE h = OpenFile("C:\\NEW.TMD", &of, OF_CREATE | OF_WRITE);
+  ASSERT_NE(h, HFILE_ERROR);
+  EXPECT_STREQ(of.szPathName, "C:\\NEW.TMD");
+  EXPECT_EQ(_lwrite(h, "Tamrod", 6), 6u);
+  _lclose(h);
+  EXPECT_TRUE(fs::exists(root / "c/NEW.TMD")) << "made under the name given";
+  EXPECT_NE(OpenFile("c:\\new.tmd", &of, OF_EXIST), HFILE_ERROR);
+  EXPECT_EQ(Read("C:\\NEW.TMD"), "Tamrod");
+  EXPECT_EQ(OpenFile("C:\\NONE.TMD", &of, OF_EXIST), HFILE_ERROR);
+  EXPECT_EQ(of.nErrCode, ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(OpenFile("C:\\NODIR\\A.TMD", &of, OF_CREATE | OF_WRITE), HFILE_ERROR);
+  EXPECT_EQ(of.nErrCode, ERROR_PATH_NOT_FOUND);
+  fs::create_directories(root / "c/ADIR");
+  EXPECT_EQ(OpenFile("C:\\ADIR", &of, OF_DELETE), HFILE_ERROR) << "a directory is not deleted";
+  EXPECT_TRUE(fs::exists(root / "c/ADIR"));
+  EXPECT_NE(OpenFile("C:\\NEW.TMD", &of, OF_DELETE), HFILE_ERROR);
+  EXPECT_FALSE(fs::exists(root / "c/NEW.TMD"));
+}
+
+TEST_F(Dos, TextStreamsWriteCrLfAndReadLinesAsTheRuntimeDid) {
+  DOSFILE* f = dos_fopen("C:\\T.TXT", "w");
+  ASSERT_NE(f, nullptr);
+  dos_fprintf(f, "%s\n", "C:\\WORK\\A.TMD");
+  dos_fprintf(f, "%d\r\n", 2);
+  dos_fclose(f);
+  std::ifstream in(root / "c/T.TXT", std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(bytes, "C:\\WORK\\A.TMD\r\n2\r\r\n");
+  // Bare LF and CR LF read alike; a 300-byte line comes as 255 and 45 bytes;
+  // a 255-byte line before its CR LF comes as itself and then an empty line.
+  Make("R.TXT", "one\ntwo\r\n" + std::string(300, 'x') + "\r\n" + std::string(255, 'y') + "\r\nlast");
+  DOSFILE* r = dos_fopen("C:\\R.TXT", "r");
+  ASSERT_NE(r, nullptr);
+  std::vector<std::string> lines;
+  char buf[256];
+  while (dos_fgets(buf, sizeof buf, r)) lines.push_back(buf);
+  dos_fclose(r);
+  const std::vector<std::string> want = {"one\n", "two\n", std::string(255, 'x'), std::string(45, 'x') + "\n",
+                                         std::string(255, 'y'), "\n", "last"};
+  EXPECT_EQ(lines, want);
+  EXPECT_EQ(dos_fopen("C:\\NONE.TXT", "r"), nullptr);
+  EXPECT_EQ(dos_rename("C:\\R.TXT", "C:\\S.TXT"), 0);
+  EXPECT_TRUE(fs::exists(root / "c/S.TXT"));
+  EXPECT_EQ(dos_remove("C:\\S.TXT"), 0);
+  EXPECT_FALSE(fs::exists(root / "c/S.TXT"));
+}
+
+TEST_F(Dos, TemporaryFilesAreNewAndOnlyTheUsers) {
+  setenv("TAMROD_TEMP", (root / "c/tmp").c_str(), 1);
+  plat::Platform::Get().ResetDosForTesting();
+  char a[256], b[256];
+  ASSERT_NE(GetTempFileName(GetTempDrive(0), "TMD", 0, a), 0);
+  ASSERT_NE(GetTempFileName(GetTempDrive(0), "TMD", 0, b), 0);
+  EXPECT_STRNE(a, b);
+  for (const char* p : {a, b}) {
+    EXPECT_EQ(std::string(p).rfind("C:\\TMP\\TMD", 0), 0u) << p;
+    const std::string host = (root / "c/tmp" / (std::string(p).substr(7))).string();
+    struct stat st {};
+    ASSERT_EQ(stat(host.c_str(), &st), 0) << host;
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(st.st_size, 0);
+  }
+  EXPECT_EQ(GetTempDrive(0), 'C');
+  unsetenv("TAMROD_TEMP");
+}
+
+TEST_F(Dos, PathsLongerThan255BytesAreRefused) {
+  const std::string longest = "C:\\" + std::string(252, 'A');  // 255 bytes: allowed, though not there
+  const std::string too_long = longest + "A";
+  OFSTRUCT of;
+  EXPECT_EQ(OpenFile(too_long.c_str(), &of, OF_CREATE | OF_WRITE), HFILE_ERROR);
+  EXPECT_EQ(_chdir(too_long.c_str()), -1);
+  EXPECT_EQ(dos_fopen(too_long.c_str(), "w"), nullptr);
+  find_t f;
+  EXPECT_NE(_dos_findfirst(too_long.c_str(), 0, &f), 0u);
+  EXPECT_EQ(OpenFile(longest.c_str(), &of, OF_EXIST), HFILE_ERROR);
+  EXPECT_EQ(of.nErrCode, ERROR_FILE_NOT_FOUND) << "255 bytes are looked for";
+}
+
+TEST_F(Dos, HostPathsBackToDosPaths) {
+  Make("My Files/report.txt");
+  auto& dos = plat::Platform::Get().dos();
+  const auto p = dos.FromHost((root / "c/My Files/report.txt").string());
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->rfind("C:\\MYFI~", 0), 0u) << *p;
+  EXPECT_EQ(p->substr(p->size() - 11), "\\REPORT.TXT");
+  EXPECT_EQ(dos.FromHost((root / "c").string()).value(), "C:\\");
+  EXPECT_FALSE(dos.FromHost("/proc/nowhere-mapped")) << "outside every drive";
+}
+
+TEST_F(Dos, ListBoxDirectoryListing) {
+  Make("L/file.txt");
+  fs::create_directories(root / "c/L/SYSTEM");
+  fs::create_directories(root / "c/L/DOS");
+  fs::create_directories(root / "c/L/.hidden");
+  plat::testing::Driver driver;
+  HWND list = CreateWindow("LISTBOX", "", WS_CHILD | LBS_SORT, 0, 0, 100, 100,
+                           CreateWindow("BUTTON", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, HINSTANCE(), nullptr),
+                           HMENU(190), HINSTANCE(), nullptr);
+  auto items = [&] {
+    std::vector<std::string> out;
+    char buf[256];
+    for (LRESULT i = 0; i < SendMessage(list, LB_GETCOUNT, 0, 0); ++i) {
+      SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buf));
+      out.push_back(buf);
+    }
+    SendMessage(list, LB_RESETCONTENT, 0, 0);
+    return out;
+  };
+  SendMessage(list, LB_DIR, 0x8010, reinterpret_cast<LPARAM>("C:\\L\\*.*"));
+  EXPECT_EQ(items(), std::vector<std::string>({"[..]", "[DOS]", "[SYSTEM]"}));
+  SendMessage(list, LB_DIR, 0xC010, reinterpret_cast<LPARAM>("C:\\*.*"));
+  EXPECT_EQ(items(), std::vector<std::string>({"[-c-]", "[-d-]", "[-e-]", "[L]"})) << "no [..] at a root";
+  SendMessage(list, LB_DIR, DDL_DIRECTORY, reinterpret_cast<LPARAM>("C:\\L\\*.*"));
+  EXPECT_EQ(items(), std::vector<std::string>({"FILE.TXT", "[..]", "[DOS]", "[SYSTEM]"}));  // sorted: F before [
+  EXPECT_EQ(SendMessage(list, LB_DIR, 0x8010, reinterpret_cast<LPARAM>("E:\\*.*")), LB_ERR) << "not ready: nothing";
+}
+
+TEST(DosPatterns, WildcardsAsDosMatchedThem) {
+  const struct {
+    const char* pattern;
+    const char* name;
+    bool match;
+  } cases[] = {
+      {"*.*", "README.TXT", true}, {"*.*", "NOTES", true},  {"*", "NOTES", true},       {"*", "README.TXT", false},
+      {"*.TXT", "A.TXT", true},    {"*.txt", "A.TXT", true}, {"A?C", "AC", false},      {"AB??", "AB", true},
+      {"????????.???", "X.Y", true}, {"A*.T*", "ABC.TMD", true}, {"A*.T*", "B.TXT", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(plat::dos::MatchesPattern(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+}
+
+}  // namespace
