@@ -95,7 +95,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) seconds[r.benchmark_name()] = r.GetAdjustedRealTime() / 1e9 * (r.time_unit == benchmark::kMillisecond ? 1e6 : 1);
+    for (const Run& r : runs) seconds[r.run_name.function_name] = r.GetAdjustedRealTime() / 1e3;  // milliseconds
   }
   std::map<std::string, double> seconds;
 };
@@ -110,11 +110,11 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double list = reporter.seconds["ListBoxAddString/iterations:1"];
-  const double vec = reporter.seconds["VectorAppendAndSort/iterations:1"];
+  const double list = reporter.seconds["ListBoxAddString"];
+  const double vec = reporter.seconds["VectorAppendAndSort"];
   if (list > 0 && vec > 0) {
     std::printf("ratio: 1,000,000 sorted LB_ADDSTRING / vector append and sort = %.2f (target: within 3)\n", list / vec);
   }
-  std::printf("deleting 500,000 selected of 1,000,000: %.2f s\n", reporter.seconds["DeleteSelectedHalf/iterations:1"]);
+  std::printf("deleting 500,000 selected of 1,000,000: %.2f s\n", reporter.seconds["DeleteSelectedHalf"]);
   return 0;
 }

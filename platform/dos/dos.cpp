@@ -59,13 +59,23 @@ bool Writable(const struct stat& st) {
   return st.st_mode & S_IWOTH;
 }
 
+// DOS date and time of a file time, local. The day's conversion is kept:
+// the files of one directory are mostly of a few days.
 void DosTime(const struct timespec& t, WORD& date, WORD& time) {
-  struct tm tm {};
+  thread_local time_t day_start = 1, day_end = 0;
+  thread_local WORD day_date = 0;
   const time_t s = t.tv_sec;
-  localtime_r(&s, &tm);
-  const int year = std::clamp(tm.tm_year + 1900, 1980, 2107);
-  date = static_cast<WORD>(((year - 1980) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
-  time = static_cast<WORD>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
+  if (s < day_start || s >= day_end) {
+    struct tm tm {};
+    localtime_r(&s, &tm);
+    const int year = std::clamp(tm.tm_year + 1900, 1980, 2107);
+    day_date = static_cast<WORD>(((year - 1980) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
+    day_start = s - (tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec);
+    day_end = day_start + 86400;  // a change of summer time inside the day is off by an hour: DOS times are coarse
+  }
+  const long in_day = static_cast<long>(s - day_start);
+  date = day_date;
+  time = static_cast<WORD>(((in_day / 3600) << 11) | (((in_day / 60) % 60) << 5) | ((in_day % 60) / 2));
 }
 
 std::string Normalise(std::string p) {

@@ -11,14 +11,19 @@
 namespace plat::dos {
 namespace {
 
-// Bytes DOS does not take in a name (besides control characters and the dot).
-bool Forbidden(unsigned char c) {
-  return c < 0x20 || c == 0x7F || std::string_view("\"*+,/:;<=>?[\\]| ").find(static_cast<char>(c)) != std::string_view::npos;
-}
+// The single bytes a DOS name may hold: not control characters, blanks,
+// the dot, nor "*+,/:;<=>?[\]|, and above 0x7F only half-width katakana.
+struct UsableTable {
+  bool ok[256] = {};
+  constexpr UsableTable() {
+    for (int c = 0x21; c < 0x7F; ++c) ok[c] = true;
+    for (int c = 0xA1; c <= 0xDF; ++c) ok[c] = true;
+    for (char c : std::string_view("\"*+,./:;<=>?[\\]|")) ok[static_cast<unsigned char>(c)] = false;
+  }
+};
+constexpr UsableTable kUsable;
 
-bool UsableByte(unsigned char c) {
-  return !Forbidden(c) && c != '.' && (c < 0x80 || (c >= 0xA1 && c <= 0xDF));
-}
+bool UsableByte(unsigned char c) { return kUsable.ok[c]; }
 
 // The characters of a Shift-JIS text that a name may hold, upper-cased.
 std::string Usable(std::string_view sjis) {
