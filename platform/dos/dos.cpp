@@ -231,7 +231,6 @@ const Listing* Dos::List(const std::string& dir, bool fresh) {
     return nullptr;
   }
   auto listing = std::make_unique<Listing>();
-  std::vector<std::string> hosts;
   while (dirent* e = readdir(d)) {
     const char* name = e->d_name;
     if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
@@ -262,16 +261,18 @@ const Listing* Dos::List(const std::string& dir, bool fresh) {
     }
     if (hidden) entry.attrib |= _A_HIDDEN;
     DosTime(st.st_mtim, entry.date, entry.time);
-    hosts.push_back(entry.host);
     listing->entries.push_back(std::move(entry));
   }
   closedir(d);
-  const std::vector<std::string> names = AssignNames(hosts);
-  for (std::size_t i = 0; i < names.size(); ++i) listing->entries[i].dos = names[i];
+  std::vector<std::string_view> hosts;
+  hosts.reserve(listing->entries.size());
+  for (const Entry& e : listing->entries) hosts.push_back(e.host);
+  std::vector<std::string> names = AssignNames(hosts);
+  for (std::size_t i = 0; i < names.size(); ++i) listing->entries[i].dos = std::move(names[i]);
   std::sort(listing->entries.begin(), listing->entries.end(),
             [](const Entry& a, const Entry& b) { return a.dos < b.dos; });
   listing->by_name.reserve(listing->entries.size());
-  for (std::size_t i = 0; i < listing->entries.size(); ++i) listing->by_name.emplace(listing->entries[i].dos, i);
+  for (std::size_t i = 0; i < listing->entries.size(); ++i) listing->by_name.emplace(std::string_view(listing->entries[i].dos), i);
   auto& slot = cache_[dir];
   slot = std::move(listing);
   return slot.get();

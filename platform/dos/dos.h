@@ -43,7 +43,7 @@ struct Entry {
 // One host directory in the 8.3 view, entries sorted by their DOS names.
 struct Listing {
   std::vector<Entry> entries;
-  std::unordered_map<std::string, std::size_t> by_name;  // DOS name to index
+  std::unordered_map<std::string_view, std::size_t> by_name;  // DOS name (in entries) to index
   bool pseudo = false;  // the directory is on a pseudo file system
 };
 

@@ -68,7 +68,8 @@ std::string UpperDos(std::string_view sjis) {
 }
 
 std::optional<std::string> ValidShortName(std::string_view host) {
-  const auto converted = sjis::FromUtf8(host);
+  if (host.empty() || host.size() > 36) return std::nullopt;  // no 8.3 name takes more than 36 bytes of UTF-8
+  auto converted = sjis::FromUtf8(host);
   if (!converted || converted->empty()) return std::nullopt;
   const std::string& s = *converted;
   if (s[0] == '.') return std::nullopt;
@@ -88,7 +89,13 @@ std::optional<std::string> ValidShortName(std::string_view host) {
     i += n;
   }
   if (base == 0 || base > 8 || ext > 3 || (dot && ext == 0)) return std::nullopt;
-  return UpperDos(s);
+  std::string upper = std::move(*converted);
+  for (std::size_t i = 0; i < upper.size();) {
+    const std::size_t n = sjis::CharLength(upper, i);
+    if (n == 1 && upper[i] >= 'a' && upper[i] <= 'z') upper[i] = static_cast<char>(upper[i] - 0x20);
+    i += n;
+  }
+  return upper;
 }
 
 std::string AliasOf(std::string_view host, unsigned salt) {
@@ -109,12 +116,13 @@ std::string AliasOf(std::string_view host, unsigned salt) {
   return alias;
 }
 
-std::vector<std::string> AssignNames(const std::vector<std::string>& hosts) {
+std::vector<std::string> AssignNames(const std::vector<std::string_view>& hosts) {
   std::vector<std::string> names(hosts.size());
   std::vector<std::size_t> order(hosts.size());
   std::iota(order.begin(), order.end(), 0);
   std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return hosts[a] < hosts[b]; });
   std::unordered_set<std::string> taken;
+  taken.reserve(hosts.size() * 2);
   std::vector<std::optional<std::string>> valid(hosts.size());
   for (std::size_t i : order) valid[i] = ValidShortName(hosts[i]);
   // First the names that are already exactly their DOS form, then the other valid ones.

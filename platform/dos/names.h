@@ -18,7 +18,7 @@ std::optional<std::string> ValidShortName(std::string_view host_utf8);
 // The alias of a host name with a salt.
 std::string AliasOf(std::string_view host_utf8, unsigned salt);
 // The DOS names of one directory's host names, in the same order.
-std::vector<std::string> AssignNames(const std::vector<std::string>& host_names);
+std::vector<std::string> AssignNames(const std::vector<std::string_view>& host_names);
 // ASCII letters upper-cased, double-byte characters left as they are.
 std::string UpperDos(std::string_view sjis);
 
