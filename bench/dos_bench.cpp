@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <string>
@@ -60,44 +61,46 @@ long DosWalk(const std::string& dir) {
   return n;
 }
 
-void BareReaddirFstatat(benchmark::State& state) {
-  for (auto _ : state) {
-    const long n = BareWalk(open(Tree().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    state.counters["entries"] = static_cast<double>(n);
-  }
+// The two walks take turns, five rounds, and the best time of each counts:
+// the machine's other work moves either walk's time, not what each needs.
+double g_bare = 0, g_dos = 0;
+
+// <chrono> is not used: its C++20 part does not build with the Shift-JIS execution character set.
+double Seconds(const std::function<long()>& walk) {
+  timespec a{}, b{};
+  clock_gettime(CLOCK_MONOTONIC, &a);
+  benchmark::DoNotOptimize(walk());
+  clock_gettime(CLOCK_MONOTONIC, &b);
+  return static_cast<double>(b.tv_sec - a.tv_sec) + static_cast<double>(b.tv_nsec - a.tv_nsec) / 1e9;
 }
 
-void DosFindWithChdir(benchmark::State& state) {
+void AlternatingWalks(benchmark::State& state) {
   for (auto _ : state) {
-    state.PauseTiming();
-    plat::Platform::Get().ResetDosForTesting();  // nothing cached from the run before
-    state.ResumeTiming();
-    const long n = DosWalk("B:\\");
-    state.counters["entries"] = static_cast<double>(n);
+    double bare = 1e9, dos = 1e9;
+    for (int round = 0; round < 5; ++round) {
+      bare = std::min(bare, Seconds([] { return BareWalk(open(Tree().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); }));
+      plat::Platform::Get().ResetDosForTesting();  // nothing cached from the round before
+      dos = std::min(dos, Seconds([] { return DosWalk("B:\\"); }));
+    }
+    state.counters["bare_s"] = bare;
+    state.counters["dos_s"] = dos;
+    g_bare = bare;
+    g_dos = dos;
   }
 }
-
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) seconds[r.run_name.function_name] = r.GetAdjustedRealTime() / 1e3;
-  }
-  std::map<std::string, double> seconds;
-};
 
 }  // namespace
 
-BENCHMARK(BareReaddirFstatat)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(DosFindWithChdir)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(AlternatingWalks)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv) {
   setenv("TAMROD_DRIVES", ("B=" + Tree()).c_str(), 1);
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
   BareWalk(open(Tree().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));  // a warm cache for both
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double bare = reporter.seconds["BareReaddirFstatat"], dos = reporter.seconds["DosFindWithChdir"];
-  if (bare > 0 && dos > 0) std::printf("ratio: DOS listing walk / bare readdir+fstatat walk = %.2f (target: within 1.3)\n", dos / bare);
+  benchmark::RunSpecifiedBenchmarks();
+  if (g_bare > 0 && g_dos > 0) {
+    std::printf("bare readdir+fstatat walk %.3f s, DOS listing walk %.3f s (best of 5 each)\n", g_bare, g_dos);
+    std::printf("ratio: DOS listing walk / bare walk = %.2f (target: within 1.3)\n", g_dos / g_bare);
+  }
   return 0;
 }

@@ -25,15 +25,22 @@ constexpr UsableTable kUsable;
 
 bool UsableByte(unsigned char c) { return kUsable.ok[c]; }
 
-// The characters of a Shift-JIS text that a name may hold, upper-cased.
-std::string Usable(std::string_view sjis) {
+// The first characters of a Shift-JIS text that a name may hold, upper-cased,
+// at most `limit` bytes of them and never half a double-byte character.
+std::string Usable(std::string_view sjis, std::size_t limit) {
   std::string out;
-  for (std::size_t i = 0; i < sjis.size();) {
+  for (std::size_t i = 0; i < sjis.size() && out.size() < limit;) {
     const std::size_t n = sjis::CharLength(sjis, i);
-    if (n == 2 || UsableByte(static_cast<unsigned char>(sjis[i]))) out.append(sjis.substr(i, n));
+    if (n == 2) {
+      if (out.size() + 2 > limit) break;
+      out.append(sjis.substr(i, 2));
+    } else if (UsableByte(static_cast<unsigned char>(sjis[i]))) {
+      const char c = sjis[i];
+      out += c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c;
+    }
     i += n;
   }
-  return UpperDos(out);
+  return out;
 }
 
 // The Shift-JIS form of the characters of a UTF-8 name that have one.
@@ -102,15 +109,13 @@ std::string AliasOf(std::string_view host, unsigned salt) {
   const std::string sjis = ConvertibleChars(host);
   const std::size_t last_dot = sjis.rfind('.');
   const bool has_ext = last_dot != std::string::npos && last_dot != 0;
-  std::string base = Usable(has_ext ? std::string_view(sjis).substr(0, last_dot) : std::string_view(sjis));
-  base.resize(sjis::FitPrefix(base, 4));
+  std::string base = Usable(has_ext ? std::string_view(sjis).substr(0, last_dot) : std::string_view(sjis), 4);
   if (base.empty()) base = "_";
   static const char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUV";
   const std::uint32_t h = Hash(host, salt);
   std::string alias = base + "~" + kDigits[h & 31] + kDigits[(h >> 5) & 31] + kDigits[(h >> 10) & 31];
   if (has_ext) {
-    std::string ext = Usable(std::string_view(sjis).substr(last_dot + 1));
-    ext.resize(sjis::FitPrefix(ext, 3));
+    const std::string ext = Usable(std::string_view(sjis).substr(last_dot + 1), 3);
     if (!ext.empty()) alias += "." + ext;
   }
   return alias;
