@@ -231,6 +231,7 @@ const Listing* Dos::List(const std::string& dir, bool fresh) {
     return nullptr;
   }
   auto listing = std::make_unique<Listing>();
+  listing->entries.reserve(64);
   while (dirent* e = readdir(d)) {
     const char* name = e->d_name;
     if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
@@ -271,8 +272,7 @@ const Listing* Dos::List(const std::string& dir, bool fresh) {
   for (std::size_t i = 0; i < names.size(); ++i) listing->entries[i].dos = std::move(names[i]);
   std::sort(listing->entries.begin(), listing->entries.end(),
             [](const Entry& a, const Entry& b) { return a.dos < b.dos; });
-  listing->by_name.reserve(listing->entries.size());
-  for (std::size_t i = 0; i < listing->entries.size(); ++i) listing->by_name.emplace(std::string_view(listing->entries[i].dos), i);
+  listing->Index();
   auto& slot = cache_[dir];
   slot = std::move(listing);
   return slot.get();
@@ -286,11 +286,7 @@ unsigned Dos::ToHost(const DosPath& path, std::string& host, const Entry** last)
   for (std::size_t i = 0; i < path.parts.size(); ++i) {
     const bool final = i + 1 == path.parts.size();
     const Listing* l = List(host, false);
-    auto find = [&](const Listing* in) -> const Entry* {
-      if (!in) return nullptr;
-      auto it = in->by_name.find(path.parts[i]);
-      return it == in->by_name.end() ? nullptr : &in->entries[it->second];
-    };
+    auto find = [&](const Listing* in) -> const Entry* { return in ? in->Find(path.parts[i]) : nullptr; };
     const Entry* e = find(l);
     if (!e && l) e = find(List(host, true));  // made since it was listed?
     if (!e) {
@@ -345,6 +341,35 @@ std::optional<std::string> Dos::FromHost(const std::string& raw) {
     dir = Join(dir, part);
   }
   return Format(p);
+}
+
+namespace {
+std::uint32_t NameHash(std::string_view s) {
+  std::uint32_t h = 2166136261u;
+  for (unsigned char c : s) h = (h ^ c) * 16777619u;
+  return h;
+}
+}  // namespace
+
+void Listing::Index() {
+  std::size_t size = 8;
+  while (size < entries.size() * 2) size *= 2;
+  slots.assign(size, 0);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    std::size_t at = NameHash(entries[i].dos) & (size - 1);
+    while (slots[at]) at = (at + 1) & (size - 1);
+    slots[at] = static_cast<std::uint32_t>(i + 1);
+  }
+}
+
+const Entry* Listing::Find(std::string_view dos) const {
+  if (slots.empty()) return nullptr;
+  const std::size_t mask = slots.size() - 1;
+  for (std::size_t at = NameHash(dos) & mask; slots[at]; at = (at + 1) & mask) {
+    const Entry& e = entries[slots[at] - 1];
+    if (e.dos == dos) return &e;
+  }
+  return nullptr;
 }
 
 bool MatchesPattern(std::string_view pattern, std::string_view name) {

@@ -40,11 +40,15 @@ struct Entry {
   WORD date = 0, time = 0;
 };
 
-// One host directory in the 8.3 view, entries sorted by their DOS names.
+// One host directory in the 8.3 view, entries sorted by their DOS names,
+// with an open-addressing table from DOS name to entry: a path resolves in
+// one probe per component.
 struct Listing {
   std::vector<Entry> entries;
-  std::unordered_map<std::string_view, std::size_t> by_name;  // DOS name (in entries) to index
-  bool pseudo = false;  // the directory is on a pseudo file system
+  std::vector<std::uint32_t> slots;  // entry index + 1, or 0 for a free slot; a power of two long
+
+  void Index();
+  const Entry* Find(std::string_view dos) const;
 };
 
 // An entry found by _dos_findfirst, kept for _dos_findnext.

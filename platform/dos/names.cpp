@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <numeric>
-#include <unordered_set>
 
 #include "text/sjis.h"
 
@@ -122,31 +121,38 @@ std::string AliasOf(std::string_view host, unsigned salt) {
 }
 
 std::vector<std::string> AssignNames(const std::vector<std::string_view>& hosts) {
-  std::vector<std::string> names(hosts.size());
-  std::vector<std::size_t> order(hosts.size());
-  std::iota(order.begin(), order.end(), 0);
-  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return hosts[a] < hosts[b]; });
-  std::unordered_set<std::string> taken;
-  taken.reserve(hosts.size() * 2);
-  std::vector<std::optional<std::string>> valid(hosts.size());
-  for (std::size_t i : order) valid[i] = ValidShortName(hosts[i]);
-  // First the names that are already exactly their DOS form, then the other valid ones.
-  for (int pass = 0; pass < 2; ++pass) {
-    for (std::size_t i : order) {
-      if (!valid[i] || !names[i].empty()) continue;
-      const bool exact = *valid[i] == hosts[i];
-      if ((pass == 0) != exact) continue;
-      if (taken.insert(*valid[i]).second) names[i] = *valid[i];
+  const std::size_t n = hosts.size();
+  std::vector<std::string> names(n);
+  // Each name's claim: 0 an exact upper-case name, 1 another valid name, 2 an alias.
+  std::vector<std::uint8_t> rank(n);
+  std::vector<unsigned> salt(n, 0);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (auto valid = ValidShortName(hosts[i])) {
+      rank[i] = *valid == hosts[i] ? 0 : 1;
+      names[i] = std::move(*valid);
+    } else {
+      rank[i] = 2;
+      names[i] = AliasOf(hosts[i], 0);
     }
   }
-  for (std::size_t i : order) {
-    if (!names[i].empty()) continue;
-    for (unsigned salt = 0;; ++salt) {
-      std::string alias = AliasOf(hosts[i], salt);
-      if (taken.insert(alias).second) {
-        names[i] = std::move(alias);
-        break;
-      }
+  // Settle equal names: the best claim keeps the name, then the first host
+  // name in byte order; the others take a new alias, until all differ.
+  std::vector<std::size_t> order(n);
+  for (bool clash = true; clash;) {
+    clash = false;
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      if (names[a] != names[b]) return names[a] < names[b];
+      if (rank[a] != rank[b]) return rank[a] < rank[b];
+      return hosts[a] < hosts[b];
+    });
+    for (std::size_t k = 1; k < n; ++k) {
+      if (names[order[k]] != names[order[k - 1]]) continue;
+      // order[k] loses to the one before it in the same group.
+      const std::size_t i = order[k];
+      rank[i] = 2;
+      names[i] = AliasOf(hosts[i], ++salt[i]);
+      clash = true;
     }
   }
   return names;
