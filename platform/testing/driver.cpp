@@ -180,23 +180,17 @@ void Driver::MoveTo(POINT screen) {
   RunUntilIdle();
 }
 
-void Driver::Press(int button) {
+void Driver::Button(bool down, int button) {
   InputEvent e;
-  e.kind = InputEvent::Kind::ButtonDown;
+  e.kind = down ? InputEvent::Kind::ButtonDown : InputEvent::Kind::ButtonUp;
   e.pos = display_->pointer();
   e.button = button;
   display_->Inject(e);
   RunUntilIdle();
 }
 
-void Driver::Release(int button) {
-  InputEvent e;
-  e.kind = InputEvent::Kind::ButtonUp;
-  e.pos = display_->pointer();
-  e.button = button;
-  display_->Inject(e);
-  RunUntilIdle();
-}
+void Driver::Press(int button) { Button(true, button); }
+void Driver::Release(int button) { Button(false, button); }
 
 void Driver::ClickAt(POINT screen, int button) {
   MoveTo(screen);

@@ -78,6 +78,7 @@ class Driver {
 
  private:
   void Idle();  // the display's waiter, on the program's thread
+  void Button(bool down, int button);
   void Resume();
   bool FireHooks();
   void Pump();

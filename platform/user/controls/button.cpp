@@ -195,20 +195,10 @@ LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (!w) return 0;
   auto& s = EnsureState<ButtonState>(w);
   const DWORD type = Type(w);
+  if (LRESULT r; FontMessage(s, hwnd, message, wParam, lParam, r)) return r;
   switch (message) {
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      const HDC hdc = BeginPaint(hwnd, &ps);
-      Paint(w, hdc);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_PAINT: return PaintControl(hwnd, [&](HDC hdc) { Paint(w, hdc); });
     case WM_ERASEBKGND: return 1;
-    case WM_SETFONT:
-      s.font = HFONT(wParam);
-      if (lParam) InvalidateRect(hwnd, nullptr, TRUE);
-      return 0;
-    case WM_GETFONT: return s.font.value;
     case WM_NCHITTEST:
       if (type == BS_GROUPBOX) return HTTRANSPARENT;
       break;

@@ -164,6 +164,7 @@ LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (!w) return 0;
   auto& s = EnsureState<ComboState>(w);
   const int count = static_cast<int>(s.items.size());
+  if (LRESULT r; FontMessage(s, hwnd, message, wParam, lParam, r)) return r;
   switch (message) {
     case WM_NCCREATE:
       // The scroll bar style is the drop-down's, not the field's.
@@ -183,19 +184,8 @@ LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       MoveWindow(hwnd, w->rect.left, w->rect.top, w->width(), s.item_height + 6, FALSE);
       return 0;
     }
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      const HDC hdc = BeginPaint(hwnd, &ps);
-      PaintField(w, s, hdc);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_PAINT: return PaintControl(hwnd, [&](HDC hdc) { PaintField(w, s, hdc); });
     case WM_ERASEBKGND: return 1;
-    case WM_SETFONT:
-      s.font = HFONT(wParam);
-      if (lParam) InvalidateRect(hwnd, nullptr, TRUE);
-      return 0;
-    case WM_GETFONT: return s.font.value;
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:

@@ -55,6 +55,18 @@ HBRUSH BackgroundOf(HWND control) {
 
 HGDIOBJ UseFont(HDC hdc, HWND control) { return SelectObject(hdc, FontOf(control)); }
 
+bool FontMessage(ControlBase& state, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  if (message == WM_GETFONT) {
+    result = state.font.value;
+    return true;
+  }
+  if (message != WM_SETFONT) return false;
+  state.font = HFONT(static_cast<WORD>(wParam));
+  if (lParam) InvalidateRect(hwnd, nullptr, TRUE);
+  result = 0;
+  return true;
+}
+
 int LineHeight(HWND control) { return TheGdi().FontOf(FontOf(control)).height; }
 
 void DrawBevel(HDC hdc, const RECT& r, bool pushed) {

@@ -54,4 +54,18 @@ HGDIOBJ UseFont(HDC hdc, HWND control);
 void DrawBevel(HDC hdc, const RECT& r, bool pushed);
 int LineHeight(HWND control);
 
+// WM_PAINT for a control: `paint(hdc)` between BeginPaint and EndPaint.
+template <class Paint>
+LRESULT PaintControl(HWND hwnd, Paint&& paint) {
+  PAINTSTRUCT ps;
+  const HDC hdc = BeginPaint(hwnd, &ps);
+  paint(hdc);
+  EndPaint(hwnd, &ps);
+  return 0;
+}
+
+// WM_SETFONT and WM_GETFONT, the same for every control: true when
+// `message` was one of them, its answer in `result`.
+bool FontMessage(ControlBase& state, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+
 }  // namespace plat

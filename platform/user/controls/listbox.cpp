@@ -227,25 +227,18 @@ LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   auto& s = EnsureState<ListState>(w);
   const long count = Count(s);
   const long index = static_cast<std::int32_t>(wParam);
+  if (LRESULT r; FontMessage(s, hwnd, message, wParam, lParam, r)) {
+    if (message == WM_SETFONT) UpdateScrollBar(w, s);  // the lines are as high as the font
+    return r;
+  }
   switch (message) {
     case WM_CREATE:
       if (!TheUser().inspectors.count("LISTBOX")) RegisterInspector("LISTBOX", Inspect);
       UpdateScrollBar(w, s);
       return 0;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      const HDC hdc = BeginPaint(hwnd, &ps);
-      Paint(w, s, hdc);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_PAINT: return PaintControl(hwnd, [&](HDC hdc) { Paint(w, s, hdc); });
     case WM_ERASEBKGND: return 1;
     case WM_SIZE: SetTop(w, s, s.top); UpdateScrollBar(w, s); return 0;
-    case WM_SETFONT:
-      s.font = HFONT(wParam);
-      if (lParam) Refresh(w, s);
-      return 0;
-    case WM_GETFONT: return s.font.value;
     case WM_SETREDRAW:
       DefWindowProc(hwnd, message, wParam, lParam);
       if (wParam) {

@@ -47,6 +47,7 @@ LRESULT StaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   Window* w = TheUser().Find(hwnd);
   if (!w) return 0;
   auto& s = EnsureState<StaticState>(w);
+  if (LRESULT r; FontMessage(s, hwnd, message, wParam, lParam, r)) return r;
   switch (message) {
     case WM_CREATE:
       if (Type(w) == SS_ICON) {
@@ -59,13 +60,7 @@ LRESULT StaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       if (s.icon) DestroyIcon(s.icon);
       s.icon = nullptr;
       break;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      const HDC hdc = BeginPaint(hwnd, &ps);
-      Paint(w, hdc);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_PAINT: return PaintControl(hwnd, [&](HDC hdc) { Paint(w, hdc); });
     case WM_ERASEBKGND: return 1;
     case WM_SETTEXT: {
       DefWindowProc(hwnd, message, wParam, lParam);
@@ -75,11 +70,6 @@ LRESULT StaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       UpdateWindow(hwnd);
       return TRUE;
     }
-    case WM_SETFONT:
-      s.font = HFONT(wParam);
-      if (lParam) InvalidateRect(hwnd, nullptr, TRUE);
-      return 0;
-    case WM_GETFONT: return s.font.value;
     case STM_SETICON:
       if (s.icon) DestroyIcon(s.icon);
       s.icon = HICON(static_cast<WORD>(wParam));
