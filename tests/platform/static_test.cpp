@@ -1,0 +1,42 @@
+// A static control whose text is set while the program holds the thread
+// (the search run does this) shows the new text at once, without a message
+// loop running.
+#include <gtest/gtest.h>
+
+#include "host.h"
+
+namespace {
+
+using plat::testing::Driver;
+
+int InkIn(const plat::Surface& screen, const RECT& r) {
+  int ink = 0;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) ink += screen.at(x, y) == 0;
+  return ink;
+}
+
+TEST(Static, TextSetOutsideTheLoopIsDrawnAtOnce) {
+  Driver driver;
+  HWND host = testhost::MakeHost();
+  HWND label = CreateWindow("STATIC", "", WS_CHILD | WS_VISIBLE | SS_LEFT, 10, 10, 300, 20, host, HMENU(501),
+                            HINSTANCE(), nullptr);
+  driver.RunUntilIdle();
+  RECT r;
+  GetWindowRect(label, &r);
+  EXPECT_EQ(InkIn(driver.Screen(), r), 0);
+  // No message is taken from here on.
+  SetWindowText(label, "C:\\WINDOWS\\SYSTEM");
+  const int first = InkIn(driver.Screen(), r);
+  EXPECT_GT(first, 50);
+  SetWindowText(label, "C:\\");
+  const int second = InkIn(driver.Screen(), r);
+  EXPECT_GT(second, 0);
+  EXPECT_LT(second, first) << "the old text is gone";
+  const int presents = driver.display().presents();
+  driver.display().Advance(20);
+  SetWindowText(label, "C:\\DOS");
+  EXPECT_GT(driver.display().presents(), presents) << "shown on the display, not only drawn";
+}
+
+}  // namespace
