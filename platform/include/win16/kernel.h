@@ -34,3 +34,7 @@ HLOCAL LocalFree(HLOCAL block);
 // process makes the instance the procedure itself.
 FARPROC MakeProcInstance(FARPROC procedure, HINSTANCE instance);
 void FreeProcInstance(FARPROC procedure);
+
+// The DOS path of the running program's executable (through the drive map);
+// answers its length, 0 when it does not fit the buffer or no drive holds it.
+int GetModuleFileName(HINSTANCE instance, LPSTR buffer, int size);

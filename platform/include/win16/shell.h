@@ -1,0 +1,21 @@
+// SHELL: files dropped on windows. A drop handle is a global block in the
+// platform's dropped-files form: an 8-byte header (offset of the file list,
+// the drop point's x and y, 1 when it fell outside the client area), then
+// each path with its NUL, then one more NUL; 16-bit fields, little-endian.
+#pragma once
+
+#include "win16/types.h"
+
+using HDROP = HGLOBAL;
+
+inline constexpr UINT WM_DROPFILES = 0x0233;
+
+void DragAcceptFiles(HWND hwnd, BOOL accept);
+// With index 0xFFFF: the number of files. Else copies file `index` into the
+// buffer (cut to size - 1 bytes, never half a double-byte character, always
+// terminated) and answers the bytes copied; without a buffer, the length.
+UINT DragQueryFile(HDROP drop, UINT index, LPSTR buffer, UINT size);
+// The drop point in the client coordinates of the window it was dropped
+// on; TRUE when it lies in the client area.
+BOOL DragQueryPoint(HDROP drop, POINT* point);
+void DragFinish(HDROP drop);

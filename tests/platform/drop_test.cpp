@@ -1,0 +1,107 @@
+// Dropped-files handles read the block of the platform's format byte for
+// byte, and refuse what does not hold together.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "win16/dos.h"
+#include "win16/kernel.h"
+#include "win16/shell.h"
+#include "win16/user.h"
+
+namespace {
+
+HDROP Block(const std::vector<BYTE>& bytes) {
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, static_cast<DWORD>(bytes.size()));
+  std::memcpy(GlobalLock(h), bytes.data(), bytes.size());
+  GlobalUnlock(h);
+  return h;
+}
+
+TEST(Drop, TheOneFileExampleReadsBack) {
+  // One file C:\A.TXT dropped at client point (10, 20), inside the client area.
+  HDROP drop = Block({0x08, 0x00, 0x0A, 0x00, 0x14, 0x00, 0x00, 0x00, 0x43, 0x3A, 0x5C, 0x41, 0x2E, 0x54, 0x58, 0x54,
+                      0x00, 0x00});
+  EXPECT_EQ(DragQueryFile(drop, 0xFFFF, nullptr, 0), 1);
+  char path[256];
+  EXPECT_EQ(DragQueryFile(drop, 0, path, sizeof path), 8);
+  EXPECT_STREQ(path, "C:\\A.TXT");
+  POINT p{};
+  EXPECT_TRUE(DragQueryPoint(drop, &p));
+  EXPECT_EQ(p.x, 10);
+  EXPECT_EQ(p.y, 20);
+  DragFinish(drop);
+  EXPECT_EQ(GlobalSize(drop), 0u) << "freed";
+}
+
+TEST(Drop, ThreePathsANegativePointAndTheNonClientFlag) {
+  std::vector<BYTE> b = {0x08, 0x00, 0xF6, 0xFF, 0xEC, 0xFF, 0x01, 0x00};  // (-10, -20), outside the client area
+  for (std::string p : {"C:\\A.TXT", "D:\\\x95\x5C\\B.TMD", "C:\\LONG\\C"}) {
+    b.insert(b.end(), p.begin(), p.end());
+    b.push_back(0);
+  }
+  b.push_back(0);
+  HDROP drop = Block(b);
+  EXPECT_EQ(DragQueryFile(drop, 0xFFFF, nullptr, 0), 3);
+  char path[256];
+  DragQueryFile(drop, 1, path, sizeof path);
+  EXPECT_STREQ(path, "D:\\\x95\x5C\\B.TMD");
+  EXPECT_EQ(DragQueryFile(drop, 2, nullptr, 0), 9) << "without a buffer: the length";
+  char small[5];
+  EXPECT_EQ(DragQueryFile(drop, 1, small, sizeof small), 3) << "D:\\ and then 表 would not fit whole";
+  EXPECT_STREQ(small, "D:\\");
+  EXPECT_EQ(DragQueryFile(drop, 3, path, sizeof path), 0);
+  POINT p{};
+  EXPECT_FALSE(DragQueryPoint(drop, &p));
+  EXPECT_EQ(p.x, -10);
+  EXPECT_EQ(p.y, -20);
+  DragFinish(drop);
+}
+
+TEST(Drop, MalformedBlocksGiveNoFiles) {
+  const std::vector<std::vector<BYTE>> bad = {
+      {0x08, 0x00},                                                  // too short
+      {0x40, 0x00, 0, 0, 0, 0, 0, 0, 'A', 0, 0},                     // list offset beyond the block
+      {0x08, 0x00, 0, 0, 0, 0, 0, 0, 'A', 'B', 'C'},                 // a path without its NUL
+  };
+  for (const auto& bytes : bad) {
+    HDROP drop = Block(bytes);
+    EXPECT_EQ(DragQueryFile(drop, 0xFFFF, nullptr, 0), 0);
+    char path[16] = "x";
+    EXPECT_EQ(DragQueryFile(drop, 0, path, sizeof path), 0);
+    DragFinish(drop);
+  }
+}
+
+LRESULT Plain(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProc(h, m, w, l); }
+
+TEST(Drop, AcceptingFilesIsTheExtendedStyle) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = Plain;
+  wc.lpszClassName = "DropTarget";
+  RegisterClass(&wc);
+  HWND w = CreateWindow("DropTarget", "", WS_OVERLAPPED, 0, 0, 50, 50, nullptr, nullptr, HINSTANCE(), nullptr);
+  DragAcceptFiles(w, TRUE);
+  EXPECT_EQ(GetWindowLong(w, GWL_EXSTYLE) & WS_EX_ACCEPTFILES, WS_EX_ACCEPTFILES);
+  DragAcceptFiles(w, FALSE);
+  EXPECT_EQ(GetWindowLong(w, GWL_EXSTYLE) & WS_EX_ACCEPTFILES, 0);
+}
+
+TEST(Module, TheExecutablesOwnDosPath) {
+  char path[256];
+  const int n = GetModuleFileName(HINSTANCE(), path, sizeof path);
+  ASSERT_GT(n, 3);
+  EXPECT_EQ(path[1], ':');
+  const HFILE f = _lopen(path, OF_READ);
+  ASSERT_NE(f, HFILE_ERROR) << path;
+  char magic[4];
+  EXPECT_EQ(_lread(f, magic, 4), 4u);
+  EXPECT_EQ(std::memcmp(magic, "\x7F" "ELF", 4), 0);
+  _lclose(f);
+  char tiny[4];
+  EXPECT_EQ(GetModuleFileName(HINSTANCE(), tiny, sizeof tiny), 0) << "refused, not cut";
+}
+
+}  // namespace
