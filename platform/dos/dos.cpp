@@ -202,7 +202,12 @@ bool Dos::Parse(std::string_view path, DosPath& out) const {
       if (!parts.empty()) parts.pop_back();  // never above the root
       continue;
     }
-    parts.push_back(UpperDos(p));
+    for (std::size_t i = 0; i < p.size();) {
+      const std::size_t n = sjis::CharLength(p, i);
+      if (n == 1 && p[i] >= 'a' && p[i] <= 'z') p[i] = static_cast<char>(p[i] - 0x20);
+      i += n;
+    }
+    parts.push_back(std::move(p));
   }
   out.parts = std::move(parts);
   return true;
@@ -270,8 +275,15 @@ const Listing* Dos::List(const std::string& dir, bool fresh) {
   for (const Entry& e : listing->entries) hosts.push_back(e.host);
   std::vector<std::string> names = AssignNames(hosts);
   for (std::size_t i = 0; i < names.size(); ++i) listing->entries[i].dos = std::move(names[i]);
-  std::sort(listing->entries.begin(), listing->entries.end(),
-            [](const Entry& a, const Entry& b) { return a.dos < b.dos; });
+  // Sorted by DOS name: the order of every listing.
+  std::vector<std::uint32_t> order(listing->entries.size());
+  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(),
+            [&](std::uint32_t a, std::uint32_t b) { return listing->entries[a].dos < listing->entries[b].dos; });
+  std::vector<Entry> sorted;
+  sorted.reserve(order.size());
+  for (std::uint32_t i : order) sorted.push_back(std::move(listing->entries[i]));
+  listing->entries = std::move(sorted);
   listing->Index();
   auto& slot = cache_[dir];
   slot = std::move(listing);
@@ -297,7 +309,8 @@ unsigned Dos::ToHost(const DosPath& path, std::string& host, const Entry** last)
       return ERROR_FILE_NOT_FOUND;
     }
     if (!final && !(e->attrib & _A_SUBDIR)) return ERROR_PATH_NOT_FOUND;
-    host = Join(host, e->host);
+    if (host != "/") host += '/';
+    host += e->host;
     if (final && last) *last = e;
   }
   return 0;
@@ -437,7 +450,7 @@ int _chdir(LPCSTR path) {
   if (dos.ToHost(p, host, &e) != 0) return -1;
   if (e && !(e->attrib & _A_SUBDIR)) return -1;
   if (!e && !dos.List(host, false)) return -1;  // a root that is not there
-  dos.set_cwd(p.drive, p.parts);
+  dos.set_cwd(p.drive, p.parts, host);
   return 0;
 }
 

@@ -67,7 +67,13 @@ class Dos {
   int current_drive() const { return current_; }
   void set_current_drive(int d) { current_ = d; }
   const std::vector<std::string>& cwd(int d) const { return cwd_[static_cast<std::size_t>(d)]; }
-  void set_cwd(int d, std::vector<std::string> parts) { cwd_[static_cast<std::size_t>(d)] = std::move(parts); }
+  // A new current directory, with its host path when the caller resolved it.
+  void set_cwd(int d, std::vector<std::string> parts, std::string host = {}) {
+    cwd_[static_cast<std::size_t>(d)] = std::move(parts);
+    cwd_host_[static_cast<std::size_t>(d)] = std::move(host);
+  }
+  // The host path of drive d's current directory, when it is known.
+  const std::string& cwd_host(int d) const { return cwd_host_[static_cast<std::size_t>(d)]; }
 
   // Takes a DOS path apart against the current drive and directories. False
   // for a path longer than 255 bytes, a drive that is not mapped, or an
@@ -100,6 +106,7 @@ class Dos {
 
   std::array<std::optional<Drive>, 26> drives_;
   std::array<std::vector<std::string>, 26> cwd_;
+  std::array<std::string, 26> cwd_host_;
   int current_ = 2;
   std::unordered_map<std::string, std::unique_ptr<Listing>> cache_;
 };

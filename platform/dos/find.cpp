@@ -46,7 +46,12 @@ unsigned _dos_findfirst(LPCSTR pattern, unsigned attributes, find_t* entry) {
   DosPath dir;
   std::string host;
   const Entry* e = nullptr;
-  if (!dos.Parse(dir_text, dir) || dos.ToHost(dir, host, &e) != 0 || (e && !(e->attrib & _A_SUBDIR))) {
+  if (cut == std::string_view::npos && !dos.cwd_host(dos.current_drive()).empty()) {
+    // The current directory, as its last change found it.
+    dir.drive = dos.current_drive();
+    dir.parts = dos.cwd(dir.drive);
+    host = dos.cwd_host(dir.drive);
+  } else if (!dos.Parse(dir_text, dir) || dos.ToHost(dir, host, &e) != 0 || (e && !(e->attrib & _A_SUBDIR))) {
     return ERROR_PATH_NOT_FOUND;
   }
   const Listing* l = dos.List(host, true);
@@ -58,9 +63,11 @@ unsigned _dos_findfirst(LPCSTR pattern, unsigned attributes, find_t* entry) {
     found.push_back({_A_SUBDIR, 0, 0, 0, "."});
     found.push_back({_A_SUBDIR, 0, 0, 0, ".."});
   }
+  const bool everything = spec == "*.*";
+  found.reserve(found.size() + l->entries.size());
   for (const Entry& x : l->entries) {
     if (x.attrib & (_A_HIDDEN | _A_SYSTEM | _A_SUBDIR) & ~asked) continue;
-    if (!MatchesPattern(spec, x.dos)) continue;
+    if (!everything && !MatchesPattern(spec, x.dos)) continue;
     found.push_back({x.attrib, x.date, x.time, x.size, x.dos});
   }
   if (found.empty()) return ERROR_FILE_NOT_FOUND;

@@ -73,8 +73,26 @@ std::string UpperDos(std::string_view sjis) {
   return out;
 }
 
+// For a pure ASCII name: whether it can be a valid 8.3 name, looked at without
+// converting it (most names that are not are long ASCII names).
+bool AsciiMayBeShort(std::string_view host) {
+  std::size_t base = 0, ext = 0;
+  bool dot = false;
+  for (unsigned char c : host) {
+    if (c >= 0x80) return true;  // not ASCII: the full check decides
+    if (c == '.') {
+      if (dot) return false;
+      dot = true;
+    } else if (!UsableByte(c) || ++(dot ? ext : base) > (dot ? 3u : 8u)) {
+      return false;
+    }
+  }
+  return base > 0;
+}
+
 std::optional<std::string> ValidShortName(std::string_view host) {
   if (host.empty() || host.size() > 36) return std::nullopt;  // no 8.3 name takes more than 36 bytes of UTF-8
+  if (!AsciiMayBeShort(host)) return std::nullopt;
   auto converted = sjis::FromUtf8(host);
   if (!converted || converted->empty()) return std::nullopt;
   const std::string& s = *converted;
@@ -105,16 +123,18 @@ std::optional<std::string> ValidShortName(std::string_view host) {
 }
 
 std::string AliasOf(std::string_view host, unsigned salt) {
-  const std::string sjis = ConvertibleChars(host);
+  const bool ascii = std::all_of(host.begin(), host.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  const std::string converted = ascii ? std::string() : ConvertibleChars(host);
+  const std::string_view sjis = ascii ? host : std::string_view(converted);
   const std::size_t last_dot = sjis.rfind('.');
   const bool has_ext = last_dot != std::string::npos && last_dot != 0;
-  std::string base = Usable(has_ext ? std::string_view(sjis).substr(0, last_dot) : std::string_view(sjis), 4);
+  std::string base = Usable(has_ext ? sjis.substr(0, last_dot) : sjis, 4);
   if (base.empty()) base = "_";
   static const char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUV";
   const std::uint32_t h = Hash(host, salt);
   std::string alias = base + "~" + kDigits[h & 31] + kDigits[(h >> 5) & 31] + kDigits[(h >> 10) & 31];
   if (has_ext) {
-    const std::string ext = Usable(std::string_view(sjis).substr(last_dot + 1), 3);
+    const std::string ext = Usable(sjis.substr(last_dot + 1), 3);
     if (!ext.empty()) alias += "." + ext;
   }
   return alias;
