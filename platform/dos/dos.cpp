@@ -130,6 +130,26 @@ void Dos::ReadMounts() {
   }
 }
 
+int Dos::OpenDirectory(const std::string& dir) {
+  int fd = -1;
+  if (last_fd_ >= 0 && dir.size() > last_dir_.size() + 1 && dir.compare(0, last_dir_.size(), last_dir_) == 0 &&
+      (dir[last_dir_.size()] == '/' || last_dir_ == "/")) {
+    const std::size_t from = last_dir_ == "/" ? 1 : last_dir_.size() + 1;
+    fd = openat(last_fd_, dir.c_str() + from, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } else {
+    fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  }
+  if (fd < 0) return -1;
+  if (last_fd_ >= 0) close(last_fd_);
+  last_fd_ = fd;
+  last_dir_ = dir;
+  return fd;
+}
+
+Dos::~Dos() {
+  if (last_fd_ >= 0) close(last_fd_);
+}
+
 Dos::Dos() {
   ReadMounts();
   const char* map = std::getenv("TAMROD_DRIVES");
@@ -221,55 +241,60 @@ std::string Dos::Format(const DosPath& path) {
   return s;
 }
 
+// One entry of a directory open as `fd`, with its attributes; false for "."
+// and ".." and for an entry gone meanwhile.
+bool Dos::ReadEntry(int fd, const char* name, Entry& entry) const {
+  if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return false;
+  struct stat st {};
+  if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  entry.host = name;
+  if (S_ISLNK(st.st_mode)) {
+    struct stat target {};
+    if (fstatat(fd, name, &target, 0) != 0) {
+      entry.attrib = _A_SYSTEM;  // a dangling or looping link
+    } else if (S_ISDIR(target.st_mode)) {
+      entry.attrib = _A_SUBDIR | _A_SYSTEM;  // listed, never walked into: no loops
+    } else {
+      st = target;
+      entry.attrib = S_ISREG(st.st_mode) ? _A_ARCH : _A_SYSTEM;
+      entry.size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+      if (!Writable(st)) entry.attrib |= _A_RDONLY;
+    }
+  } else if (S_ISDIR(st.st_mode)) {
+    entry.attrib = _A_SUBDIR | (pseudo_devices_.count(st.st_dev) ? _A_SYSTEM : 0);
+  } else if (S_ISREG(st.st_mode)) {
+    entry.attrib = _A_ARCH | (Writable(st) ? 0 : _A_RDONLY);
+    entry.size = static_cast<std::uint64_t>(st.st_size);
+  } else {
+    entry.attrib = _A_SYSTEM;  // devices, pipes, sockets
+  }
+  if (name[0] == '.') entry.attrib |= _A_HIDDEN;
+  DosTime(st.st_mtim, entry.date, entry.time);
+  return true;
+}
+
 const Listing* Dos::List(const std::string& dir, bool fresh) {
   if (!fresh) {
     if (auto it = cache_.find(dir); it != cache_.end()) return it->second.get();
   }
-  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = OpenDirectory(dir);
   if (fd < 0) {
     cache_.erase(dir);
     return nullptr;
   }
-  DIR* d = fdopendir(fd);
-  if (!d) {
-    close(fd);
-    return nullptr;
-  }
   auto listing = std::make_unique<Listing>();
   listing->entries.reserve(64);
-  while (dirent* e = readdir(d)) {
-    const char* name = e->d_name;
-    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
-    Entry entry;
-    entry.host = name;
-    struct stat st {};
-    if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    const bool hidden = name[0] == '.';
-    if (S_ISLNK(st.st_mode)) {
-      struct stat target {};
-      if (fstatat(fd, name, &target, 0) != 0) {
-        entry.attrib = _A_SYSTEM;  // a dangling or looping link
-      } else if (S_ISDIR(target.st_mode)) {
-        entry.attrib = _A_SUBDIR | _A_SYSTEM;  // listed, never walked into: no loops
-      } else {
-        st = target;
-        entry.attrib = S_ISREG(st.st_mode) ? _A_ARCH : _A_SYSTEM;
-        entry.size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
-        if (!Writable(st)) entry.attrib |= _A_RDONLY;
-      }
-    } else if (S_ISDIR(st.st_mode)) {
-      entry.attrib = _A_SUBDIR | (pseudo_devices_.count(st.st_dev) ? _A_SYSTEM : 0);
-    } else if (S_ISREG(st.st_mode)) {
-      entry.attrib = _A_ARCH | (Writable(st) ? 0 : _A_RDONLY);
-      entry.size = static_cast<std::uint64_t>(st.st_size);
-    } else {
-      entry.attrib = _A_SYSTEM;  // devices, pipes, sockets
+  // The directory is read with getdents64 on its own descriptor, which stays
+  // open for the next listing: a walk's next directory is mostly a child.
+  alignas(8) char buffer[32768];
+  for (ssize_t got; (got = getdents64(fd, buffer, sizeof buffer)) > 0;) {
+    for (ssize_t at = 0; at < got;) {
+      const auto* e = reinterpret_cast<const dirent64*>(buffer + at);
+      at += e->d_reclen;
+      Entry entry;
+      if (ReadEntry(fd, e->d_name, entry)) listing->entries.push_back(std::move(entry));
     }
-    if (hidden) entry.attrib |= _A_HIDDEN;
-    DosTime(st.st_mtim, entry.date, entry.time);
-    listing->entries.push_back(std::move(entry));
   }
-  closedir(d);
   std::vector<std::string_view> hosts;
   hosts.reserve(listing->entries.size());
   for (const Entry& e : listing->entries) hosts.push_back(e.host);

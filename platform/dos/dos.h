@@ -62,6 +62,9 @@ struct FoundEntry {
 class Dos {
  public:
   Dos();
+  ~Dos();
+  Dos(const Dos&) = delete;
+  Dos& operator=(const Dos&) = delete;
 
   const Drive* drive(int d) const { return d >= 0 && d < 26 && drives_[static_cast<std::size_t>(d)] ? &*drives_[static_cast<std::size_t>(d)] : nullptr; }
   int current_drive() const { return current_; }
@@ -103,6 +106,11 @@ class Dos {
   // Devices of pseudo file systems (never walked into) and of network ones.
   std::set<unsigned long> pseudo_devices_, remote_devices_;
   void ReadMounts();
+  bool ReadEntry(int fd, const char* name, Entry& entry) const;
+  // Opens a host directory, relative to the one opened last when it lies below it.
+  int OpenDirectory(const std::string& dir);
+  int last_fd_ = -1;
+  std::string last_dir_;
 
   std::array<std::optional<Drive>, 26> drives_;
   std::array<std::vector<std::string>, 26> cwd_;
