@@ -38,3 +38,14 @@ void FreeProcInstance(FARPROC procedure);
 // The DOS path of the running program's executable (through the drive map);
 // answers its length, 0 when it does not fit the buffer or no drive holds it.
 int GetModuleFileName(HINSTANCE instance, LPSTR buffer, int size);
+
+// Starts a program and does not wait for it. The command line is split at
+// blanks: the first word is the program (a DOS path, or a bare name looked
+// for in the current DOS directory and then on PATH); every further word
+// that names an existing DOS file or directory goes to it as its host path,
+// the others as they stand; no shell sees any of it. The program runs in
+// the host folder of the current DOS directory. Answers 33 or more when it
+// started; 2 when there is no such program, 3 when its directory does not
+// exist, 11 when it is no program this system can run, 0 when no process
+// could be made.
+UINT WinExec(LPCSTR command_line, UINT show);
