@@ -19,3 +19,13 @@ UINT DragQueryFile(HDROP drop, UINT index, LPSTR buffer, UINT size);
 // on; TRUE when it lies in the client area.
 BOOL DragQueryPoint(HDROP drop, POINT* point);
 void DragFinish(HDROP drop);
+
+// The program that opens a file: first the platform's own list
+// (TAMROD_EXTENSIONS, "TXT=Z:\USR\BIN\MOUSEPAD;DOC=..."), then the desktop's
+// default application for the file's type (shared-mime-info globs,
+// mimeapps.list and defaults.list, the desktop entry's Exec). `file` is
+// taken from `directory` when it has no path of its own. The program's DOS
+// path goes to `result`, which holds `size` bytes (a path that does not fit
+// is no answer: it is never cut). Answers a value above 32 when found, 31
+// when there is no association, 2 when the file does not exist.
+UINT FindExecutable(LPCSTR file, LPCSTR directory, LPSTR result, int size);

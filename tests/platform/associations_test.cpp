@@ -1,0 +1,76 @@
+// FindExecutable with a fixture association list and fixture XDG folders,
+// never the host's: the list wins, the MIME default is found, an unknown
+// type has none, and a path that does not fit is no answer.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "core/platform.h"
+#include "win16/dos.h"
+#include "win16/shell.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Associations : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = fs::temp_directory_path() / ("assoc_test_" + std::to_string(getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root);
+    fs::create_directories(root / "c/DOC");
+    fs::create_directories(root / "c/BIN");
+    fs::create_directories(root / "data/mime");
+    fs::create_directories(root / "data/applications");
+    std::ofstream(root / "c/DOC/readme.txt") << "x";
+    std::ofstream(root / "c/DOC/DATA.XYZ") << "x";
+    std::ofstream(root / "c/BIN/VIEWER") << "#!/bin/sh\n";
+    fs::permissions(root / "c/BIN/VIEWER", fs::perms::owner_all);
+    std::ofstream(root / "data/mime/globs2") << "# glob file\n50:text/plain:*.txt\n10:text/x-other:*.t?t\n";
+    std::ofstream(root / "data/applications/mimeapps.list") << "[Added Associations]\ntext/plain=other.desktop\n"
+                                                               "[Default Applications]\ntext/plain=viewer.desktop;\n";
+    std::ofstream(root / "data/applications/viewer.desktop")
+        << "[Desktop Entry]\nName=Viewer\nExec=" << (root / "c/BIN/VIEWER").string() << " %F\n";
+    setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+    setenv("XDG_DATA_DIRS", (root / "nowhere").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (root / "nowhere").c_str(), 1);
+    setenv("XDG_CONFIG_DIRS", (root / "nowhere").c_str(), 1);
+    setenv("TAMROD_DRIVES", ("C=" + (root / "c").string()).c_str(), 1);
+    unsetenv("TAMROD_EXTENSIONS");
+    plat::Platform::Get().ResetDosForTesting();
+  }
+  void TearDown() override { fs::remove_all(root); }
+  fs::path root;
+};
+
+TEST_F(Associations, TheDesktopDefaultForTheType) {
+  char result[100];
+  EXPECT_GT(FindExecutable("README.TXT", "C:\\DOC", result, sizeof result), 32u);
+  EXPECT_STREQ(result, "C:\\BIN\\VIEWER");
+}
+
+TEST_F(Associations, ThePlatformsListWins) {
+  setenv("TAMROD_EXTENSIONS", "XYZ=C:\\BIN\\VIEWER;txt=Z:\\USR\\BIN\\MOUSEPAD", 1);
+  char result[100];
+  EXPECT_GT(FindExecutable("C:\\DOC\\README.TXT", nullptr, result, sizeof result), 32u);
+  EXPECT_STREQ(result, "Z:\\USR\\BIN\\MOUSEPAD") << "extensions compare without case";
+  EXPECT_GT(FindExecutable("DATA.XYZ", "C:\\DOC", result, sizeof result), 32u);
+  EXPECT_STREQ(result, "C:\\BIN\\VIEWER");
+}
+
+TEST_F(Associations, NoneNoFileAndNoRoom) {
+  char result[100];
+  EXPECT_EQ(FindExecutable("DATA.XYZ", "C:\\DOC", result, sizeof result), 31u);
+  EXPECT_EQ(FindExecutable("NONE.TXT", "C:\\DOC", result, sizeof result), 2u);
+  setenv("TAMROD_EXTENSIONS", ("TXT=C:\\" + std::string(120, 'A')).c_str(), 1);
+  EXPECT_EQ(FindExecutable("README.TXT", "C:\\DOC", result, sizeof result), 31u) << "no room: no answer, no cut path";
+  EXPECT_STREQ(result, "");
+}
+
+}  // namespace
