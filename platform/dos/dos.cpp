@@ -161,7 +161,7 @@ Dos::Dos() {
     std::string entry;
     while (std::getline(ss, entry, ';')) {
       if (entry.empty()) continue;
-      const bool well_formed = entry.size() > 3 && std::isalpha(static_cast<unsigned char>(entry[0])) && entry[1] == '=' && entry[2] == '/';
+      const bool well_formed = entry.size() >= 3 && std::isalpha(static_cast<unsigned char>(entry[0])) && entry[1] == '=' && entry[2] == '/';
       if (!well_formed) {
         std::fprintf(stderr, "tamrod: TAMROD_DRIVES entry \"%s\" is not LETTER=/path[:removable|fixed|remote]; ignored\n",
                      entry.c_str());

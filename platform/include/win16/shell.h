@@ -29,3 +29,10 @@ void DragFinish(HDROP drop);
 // is no answer: it is never cut). Answers a value above 32 when found, 31
 // when there is no association, 2 when the file does not exist.
 UINT FindExecutable(LPCSTR file, LPCSTR directory, LPSTR result, int size);
+
+// The icons of a file: with index 0xFFFF (-1) their number; else a new icon
+// (the caller destroys it), 0 when the index is beyond the icons, 1 when the
+// file is no icon file, program or library it can read (.ICO files, 16- and
+// 32-bit Windows programs and libraries, and this program's own file, whose
+// icons are its resource icons in script order).
+HICON ExtractIcon(HINSTANCE instance, LPCSTR file, UINT index);
