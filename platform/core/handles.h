@@ -23,6 +23,7 @@ enum class HandleKind : std::uint8_t {
   Icon,
   Cursor,
   Accel,
+  Instance,
 };
 
 // Base of everything a handle can stand for.

@@ -49,3 +49,8 @@ int GetModuleFileName(HINSTANCE instance, LPSTR buffer, int size);
 // exist, 11 when it is no program this system can run, 0 when no process
 // could be made.
 UINT WinExec(LPCSTR command_line, UINT show);
+
+// The program's entry point, called by the platform's own main with its
+// instance, the previous instance (none for the first running one), the
+// command tail and the show state; its result is the process's exit status.
+int PASCAL WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR command_line, int show);
