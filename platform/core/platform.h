@@ -11,6 +11,7 @@
 #include "display/display.h"
 #include "dos/dos.h"
 #include "gdi/gdi.h"
+#include "kernel/instances.h"
 #include "kernel/memory.h"
 #include "rc/rcdata.h"
 #include "user/user.h"
@@ -25,6 +26,7 @@ class Platform {
   Memory& memory() { return memory_; }
   Gdi& gdi() { return gdi_; }
   User& user() { return user_; }
+  Instances& instances() { return instances_; }
   // The DOS file layer, made from the environment (TAMROD_DRIVES) on first use.
   dos::Dos& dos() {
     if (!dos_) dos_ = std::make_unique<dos::Dos>();
@@ -50,6 +52,7 @@ class Platform {
   Memory memory_;
   Gdi gdi_;
   User user_;
+  Instances instances_;  // left before the rest goes
   std::unique_ptr<Display> display_;
   std::unique_ptr<dos::Dos> dos_;
   const rcdata::Script* module_script_ = nullptr;

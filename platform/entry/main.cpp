@@ -2,7 +2,8 @@
 // tail (arguments that are host paths of existing files or folders on a
 // mapped drive become their DOS paths, the others stay as they stand, in
 // Shift-JIS; one blank between them) and calls the program's WinMain with
-// the show state WinExec asked for (SW_SHOWNORMAL otherwise).
+// the show state WinExec asked for (SW_SHOWNORMAL otherwise), and with the
+// previous instance the instance registry knows of.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,7 +43,14 @@ int main(int argc, char** argv) {
     show = std::atoi(s);
     unsetenv("TAMROD_SHOW");  // for this process, not for what it starts
   }
-  // The instance is a handle of its own, like every other.
-  const HINSTANCE instance(plat::Platform::Get().handles().Add(plat::HandleKind::Instance, std::make_unique<plat::HandleObject>()));
-  return WinMain(instance, HINSTANCE(), tail.data(), show);
+  plat::Platform& platform = plat::Platform::Get();
+  // Instances are handles of their own, like every other; a previous one
+  // only says that another instance of this executable runs.
+  auto new_instance = [&] {
+    return HINSTANCE(platform.handles().Add(plat::HandleKind::Instance, std::make_unique<plat::HandleObject>()));
+  };
+  char exe[PATH_MAX];
+  const bool others = realpath("/proc/self/exe", exe) && platform.instances().Join(exe);
+  const HINSTANCE instance = new_instance();
+  return WinMain(instance, others ? new_instance() : HINSTANCE(), tail.data(), show);
 }

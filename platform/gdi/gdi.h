@@ -44,6 +44,7 @@ class Image final : public HandleObject {
   std::vector<std::uint32_t> pixels;  // 0xAARRGGBB, alpha 0 is transparent
   std::string name;                   // for the inspection dump: IDC_ARROW, DRPFIL_SINGLE ...
   bool shared = false;                // a stock image: never destroyed
+  std::string source;                 // how it was loaded: "#32512", "IconAbout"
 };
 
 struct DcState {

@@ -128,10 +128,16 @@ WORD Load(HandleKind kind, LPCSTR name) {
     auto key = std::make_pair(static_cast<int>(kind), id);
     if (auto it = stock.find(key); it != stock.end()) return it->second;
     auto image = kind == HandleKind::Icon ? StockIcon(id) : StockCursor(id);
-    if (image) return stock[key] = TheGdi().handles().Add(kind, std::move(image));
+    if (image) {
+      image->source = "#" + std::to_string(id);
+      return stock[key] = TheGdi().handles().Add(kind, std::move(image));
+    }
   }
   const rcdata::Image* r = kind == HandleKind::Icon ? FindIcon(name) : FindCursor(name);
-  return r ? TheGdi().handles().Add(kind, FromResource(*r)) : 0;
+  if (!r) return 0;
+  auto image = FromResource(*r);
+  image->source = IS_INTRESOURCE(name) ? "#" + std::to_string(reinterpret_cast<std::uintptr_t>(name)) : name;
+  return TheGdi().handles().Add(kind, std::move(image));
 }
 
 BOOL Destroy(HandleKind kind, WORD handle) {

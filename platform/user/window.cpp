@@ -8,6 +8,7 @@
 #include "display/display.h"
 #include "user/controls/controls.h"
 #include "user/menu.h"
+#include "user/shared_classes.h"
 #include "user/user.h"
 
 namespace plat {
@@ -170,14 +171,23 @@ BOOL RegisterClass(const WNDCLASS* wc) {
     cls->menu_name = wc->lpszMenuName;
   }
   cls->window_extra = std::max(wc->cbWndExtra, 0);
+  // The class is the module's: later instances find it in the registry.
+  if (const std::string record = plat::ClassRecord(*cls); !record.empty()) {
+    plat::Platform::Get().instances().PutClass(key, record);
+  }
   classes[key] = std::move(cls);
   return TRUE;
 }
 
 BOOL UnregisterClass(LPCSTR className, HINSTANCE) {
   auto& classes = TheUser().classes;
-  auto it = classes.find(plat::ClassKey(className));
+  const std::string key = plat::ClassKey(className);
+  auto it = classes.find(key);
   if (it == classes.end() || it->second.use_count() > 1) return FALSE;  // windows of it still exist
+  // Another instance may still make windows of the module's class.
+  auto& instances = plat::Platform::Get().instances();
+  if (instances.OthersRunning()) return FALSE;
+  instances.RemoveClass(key);
   classes.erase(it);
   return TRUE;
 }
@@ -191,8 +201,15 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR caption, DWORD style
                     HWND parent, HMENU menu, HINSTANCE instance, void* param) {
   plat::User& user = TheUser();
   plat::RegisterSystemClasses();
-  auto it = user.classes.find(plat::ClassKey(className));
-  if (it == user.classes.end()) return nullptr;
+  const std::string key = plat::ClassKey(className);
+  auto it = user.classes.find(key);
+  if (it == user.classes.end()) {
+    // A class another instance of this executable registered.
+    auto record = plat::Platform::Get().instances().GetClass(key);
+    auto cls = record ? plat::ClassFromRecord(*record, instance) : nullptr;
+    if (!cls) return nullptr;
+    it = user.classes.emplace(key, std::move(cls)).first;
+  }
   const bool child = style & WS_CHILD;
   Window* parent_window = user.Find(parent);
   if (child && !parent_window) return nullptr;
