@@ -89,6 +89,32 @@ TEST(Drop, AcceptingFilesIsTheExtendedStyle) {
   EXPECT_EQ(GetWindowLong(w, GWL_EXSTYLE) & WS_EX_ACCEPTFILES, 0);
 }
 
+HDROP received;
+LRESULT CALLBACK DropTarget(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_DROPFILES) {
+    received = HDROP(static_cast<WORD>(wParam));
+    return 0;
+  }
+  return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+TEST(Drop, APostedDropReachesTheWindowWithTheBlockAsBuilt) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = DropTarget;
+  wc.lpszClassName = "DropQueue";
+  RegisterClass(&wc);
+  HWND w = CreateWindow("DropQueue", "", WS_OVERLAPPED, 0, 0, 50, 50, nullptr, nullptr, HINSTANCE(), nullptr);
+  HDROP drop = Block({0x08, 0x00, 0x0A, 0x00, 0x14, 0x00, 0x00, 0x00, 'C', ':', '\\', 'B', 0x00, 0x00});
+  ASSERT_TRUE(PostMessage(w, WM_DROPFILES, drop.value, 0));
+  MSG msg;
+  while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+  ASSERT_EQ(received, drop);
+  char path[16];
+  EXPECT_EQ(DragQueryFile(received, 0, path, sizeof path), 4);
+  EXPECT_STREQ(path, "C:\\B");
+  DragFinish(received);
+}
+
 TEST(Module, TheExecutablesOwnDosPath) {
   char path[256];
   const int n = GetModuleFileName(HINSTANCE(), path, sizeof path);
