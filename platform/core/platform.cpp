@@ -18,6 +18,8 @@ Display& Platform::display() {
     if (!display_) std::exit(1);
     gdi_.fonts().Preflight();
     InstallInspectionSignal();
+    // Windows made before the display opened are shown on it now.
+    for (HWND top : user_.top_levels) display_->TopLevelChanged(top);
   }
   return *display_;
 }

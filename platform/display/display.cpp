@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "display/headless/headless.h"
+#include "display/x11/x11.h"
 #include "user/user.h"
 
 namespace plat {
@@ -13,10 +14,7 @@ namespace plat {
 std::unique_ptr<Display> OpenDisplay() {
   const char* which = std::getenv("TAMROD_DISPLAY");
   if (which && std::strcmp(which, "headless") == 0) return std::make_unique<HeadlessDisplay>();
-  std::fprintf(stderr,
-               "tamrod: this build has no X11 display yet; set TAMROD_DISPLAY=headless to run on the "
-               "virtual screen.\n");
-  return nullptr;
+  return X11Display::Open();
 }
 
 Surface ComposeScreen(int width, int height) {

@@ -15,12 +15,12 @@ namespace {
 
 constexpr DWORD kDoubleClickTime = 500;
 
+// The buttons and keys as of the input being handled, not as they are now.
 WPARAM MouseKeys() {
-  Display& d = TheDisplay();
   const User& u = TheUser();
   WPARAM k = 0;
-  if (d.button_down(0)) k |= MK_LBUTTON;
-  if (d.button_down(1)) k |= MK_RBUTTON;
+  if (u.keys[VK_LBUTTON] & 0x80) k |= MK_LBUTTON;
+  if (u.keys[VK_RBUTTON] & 0x80) k |= MK_RBUTTON;
   if (u.keys[VK_SHIFT] & 0x80) k |= MK_SHIFT;
   if (u.keys[VK_CONTROL] & 0x80) k |= MK_CONTROL;
   return k;
@@ -94,6 +94,12 @@ void Mouse(const InputEvent& e) {
   }
 }
 
+void NoteButton(const InputEvent& e) {
+  BYTE& state = TheUser().keys[(e.button & 1) ? VK_RBUTTON : VK_LBUTTON];
+  if (e.kind == InputEvent::Kind::ButtonDown) state = static_cast<BYTE>(0x80 | ((state & 1) ^ 1));
+  if (e.kind == InputEvent::Kind::ButtonUp) state &= 0x01;
+}
+
 // Notes a key in the key state; answers whether it was down before.
 bool NoteKey(const InputEvent& e) {
   User& user = TheUser();
@@ -142,6 +148,7 @@ InputEvent NextRawInput() {
   }
   if (e.kind == InputEvent::Kind::KeyDown || e.kind == InputEvent::Kind::KeyUp) NoteKey(e);
   if (e.kind == InputEvent::Kind::ButtonDown) TheUser().alt_alone = false;
+  NoteButton(e);
   return e;
 }
 
@@ -154,7 +161,10 @@ void DispatchInput() {
     switch (e.kind) {
       case InputEvent::Kind::MouseMove:
       case InputEvent::Kind::ButtonDown:
-      case InputEvent::Kind::ButtonUp: Mouse(e); break;
+      case InputEvent::Kind::ButtonUp:
+        NoteButton(e);
+        Mouse(e);
+        break;
       case InputEvent::Kind::KeyDown:
       case InputEvent::Kind::KeyUp: Key(e); break;
       case InputEvent::Kind::Text:

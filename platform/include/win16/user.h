@@ -124,6 +124,8 @@ inline constexpr WORD VK_UP = 0x26;
 inline constexpr WORD VK_RIGHT = 0x27;
 inline constexpr WORD VK_DOWN = 0x28;
 inline constexpr WORD VK_DELETE = 0x2E;
+inline constexpr WORD VK_INSERT = 0x2D;
+inline constexpr WORD VK_F1 = 0x70;  // VK_F2 ... VK_F12 follow
 inline constexpr WORD VK_F4 = 0x73;
 inline constexpr WORD VK_F10 = 0x79;
 

@@ -1,0 +1,464 @@
+// The X11 display (see x11.h): windows, presenting, input, cursors.
+#include "display/x11/x11.h"
+
+#include <X11/Xatom.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "gdi/gdi.h"
+#include "text/sjis.h"
+#include "user/user.h"
+
+namespace plat {
+namespace {
+
+// X errors are reported, never fatal: a window that went away between a
+// request and its reply must not end the program.
+bool x_error_seen = false;
+int NoteXError(::Display* dpy, XErrorEvent* e) {
+  char text[128];
+  XGetErrorText(dpy, e->error_code, text, sizeof text);
+  if (std::getenv("TAMROD_X11_DEBUG")) std::fprintf(stderr, "tamrod: X error: %s (request %d)\n", text, e->request_code);
+  x_error_seen = true;
+  return 0;
+}
+
+DWORD MonotonicMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<DWORD>(ts.tv_sec * 1000 + ts.tv_nsec / 1000000);
+}
+
+std::string Utf8(const std::string& sjis) {
+  auto u = sjis::ToUtf8(sjis);
+  return u ? *u : sjis;
+}
+
+}  // namespace
+
+std::unique_ptr<X11Display> X11Display::Open() {
+  // The locale matters only to the input method, which needs one it supports.
+  if (!std::setlocale(LC_CTYPE, "") || !XSupportsLocale()) std::setlocale(LC_CTYPE, "C.UTF-8");
+  XSetLocaleModifiers("");
+  ::Display* dpy = XOpenDisplay(nullptr);
+  if (!dpy) {
+    const char* name = std::getenv("DISPLAY");
+    std::fprintf(stderr, "tamrod: cannot open the X display %s\n", name && *name ? name : "(DISPLAY is not set)");
+    return nullptr;
+  }
+  if (DefaultDepth(dpy, DefaultScreen(dpy)) < 24) {
+    std::fprintf(stderr, "tamrod: the X display has fewer than 24 bits per pixel\n");
+    XCloseDisplay(dpy);
+    return nullptr;
+  }
+  return std::unique_ptr<X11Display>(new X11Display(dpy));
+}
+
+X11Display::X11Display(::Display* dpy) : dpy_(dpy) {
+  XSetErrorHandler(NoteXError);
+  screen_ = DefaultScreen(dpy_);
+  width_ = DisplayWidth(dpy_, screen_);
+  height_ = DisplayHeight(dpy_, screen_);
+  visual_ = DefaultVisual(dpy_, screen_);
+  depth_ = DefaultDepth(dpy_, screen_);
+  shm_ = XShmQueryExtension(dpy_) && !std::getenv("TAMROD_NO_SHM");
+  im_ = XOpenIM(dpy_, nullptr, nullptr, nullptr);
+  if (!im_) {
+    // XMODIFIERS names an input method that is not running: plain keys still type.
+    XSetLocaleModifiers("@im=none");
+    im_ = XOpenIM(dpy_, nullptr, nullptr, nullptr);
+  }
+  auto atom = [&](const char* name) { return XInternAtom(dpy_, name, False); };
+  wm_protocols_ = atom("WM_PROTOCOLS");
+  wm_delete_ = atom("WM_DELETE_WINDOW");
+  net_wm_name_ = atom("_NET_WM_NAME");
+  utf8_string_ = atom("UTF8_STRING");
+  motif_hints_ = atom("_MOTIF_WM_HINTS");
+  net_wm_pid_ = atom("_NET_WM_PID");
+  net_wm_type_ = atom("_NET_WM_WINDOW_TYPE");
+  type_normal_ = atom("_NET_WM_WINDOW_TYPE_NORMAL");
+  type_dialog_ = atom("_NET_WM_WINDOW_TYPE_DIALOG");
+  type_popup_ = atom("_NET_WM_WINDOW_TYPE_POPUP_MENU");
+  if (pipe2(wake_pipe_, O_CLOEXEC | O_NONBLOCK) != 0) wake_pipe_[0] = wake_pipe_[1] = -1;
+}
+
+X11Display::~X11Display() {
+  for (auto& [h, tw] : tops_) {
+    DropImage(tw);
+    if (tw.ic) XDestroyIC(tw.ic);
+    XDestroyWindow(dpy_, tw.xid);
+  }
+  for (auto& [image, cursor] : cursors_) XFreeCursor(dpy_, cursor);
+  if (im_) XCloseIM(im_);
+  XCloseDisplay(dpy_);
+  for (int fd : wake_pipe_) {
+    if (fd >= 0) close(fd);
+  }
+}
+
+X11Display::TopWindow* X11Display::Find(::Window xid) {
+  for (auto& [h, tw] : tops_) {
+    if (tw.xid == xid) return &tw;
+  }
+  return nullptr;
+}
+
+HWND X11Display::HandleOf(::Window xid) const {
+  for (const auto& [h, tw] : tops_) {
+    if (tw.xid == xid) return HWND(h);
+  }
+  return HWND();
+}
+
+void X11Display::Create(HWND top, TopWindow& tw) {
+  const plat::Window* w = TheUser().Find(top);
+  // Menus and drop-down lists are popups without a caption: the window
+  // manager leaves them alone.
+  const bool popup = (w->style & WS_POPUP) && (w->style & WS_CAPTION) != WS_CAPTION;
+  XSetWindowAttributes a{};
+  a.background_pixmap = None;
+  a.bit_gravity = NorthWestGravity;
+  a.override_redirect = popup;
+  a.cursor = cursor_;
+  a.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
+                 PointerMotionMask | StructureNotifyMask | FocusChangeMask;
+  tw.rect = w->rect;
+  tw.xid = XCreateWindow(dpy_, RootWindow(dpy_, screen_), w->rect.left, w->rect.top,
+                         static_cast<unsigned>(std::max(w->width(), 1)), static_cast<unsigned>(std::max(w->height(), 1)),
+                         0, CopyFromParent, InputOutput, CopyFromParent,
+                         CWBackPixmap | CWBitGravity | CWOverrideRedirect | CWEventMask | (cursor_ ? CWCursor : 0), &a);
+  XClassHint class_hint{const_cast<char*>("tamrod"), const_cast<char*>("Tamrod")};
+  XSetClassHint(dpy_, tw.xid, &class_hint);
+  XSizeHints size{};
+  size.flags = USPosition | USSize;
+  XSetWMNormalHints(dpy_, tw.xid, &size);
+  XSetWMProtocols(dpy_, tw.xid, &wm_delete_, 1);
+  const long pid = getpid();
+  XChangeProperty(dpy_, tw.xid, net_wm_pid_, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&pid), 1);
+  // The platform draws the Windows frame itself: no decorations.
+  const long motif[5] = {2, 0, 0, 0, 0};
+  XChangeProperty(dpy_, tw.xid, motif_hints_, motif_hints_, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(motif), 5);
+  const Atom type = popup ? type_popup_ : w->owner ? type_dialog_ : type_normal_;
+  XChangeProperty(dpy_, tw.xid, net_wm_type_, XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&type), 1);
+  if (auto owner = tops_.find(w->owner.value); w->owner && owner != tops_.end()) {
+    XSetTransientForHint(dpy_, tw.xid, owner->second.xid);
+  }
+  if (im_) {
+    tw.ic = XCreateIC(im_, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, tw.xid, XNFocusWindow,
+                      tw.xid, nullptr);
+    if (tw.ic) {
+      long filter = 0;
+      XGetICValues(tw.ic, XNFilterEvents, &filter, nullptr);
+      XSelectInput(dpy_, tw.xid, a.event_mask | filter);
+    }
+  }
+}
+
+void X11Display::SetTitle(TopWindow& tw, const std::string& sjis) {
+  if (tw.title == sjis) return;
+  tw.title = sjis;
+  const std::string utf8 = Utf8(sjis);
+  XChangeProperty(dpy_, tw.xid, net_wm_name_, utf8_string_, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int>(utf8.size()));
+  XStoreName(dpy_, tw.xid, utf8.c_str());
+}
+
+void X11Display::TopLevelChanged(HWND top) {
+  const plat::Window* w = TheUser().Find(top);
+  if (!w) return;
+  TopWindow& tw = tops_[top.value];
+  if (!tw.xid) Create(top, tw);
+  if (tw.rect != w->rect) {
+    if (tw.rect.right - tw.rect.left != w->width() || tw.rect.bottom - tw.rect.top != w->height()) DropImage(tw);
+    tw.rect = w->rect;
+    XMoveResizeWindow(dpy_, tw.xid, w->rect.left, w->rect.top, static_cast<unsigned>(std::max(w->width(), 1)),
+                      static_cast<unsigned>(std::max(w->height(), 1)));
+  }
+  SetTitle(tw, w->text);
+  const bool visible = ReallyVisible(w) && !w->minimized;
+  if (visible && !tw.mapped) {
+    XMapRaised(dpy_, tw.xid);
+    tw.mapped = true;
+  } else if (!visible && tw.mapped) {
+    XUnmapWindow(dpy_, tw.xid);
+    tw.mapped = false;
+  } else if (visible && !TheUser().top_levels.empty() && TheUser().top_levels.front() == top) {
+    XRaiseWindow(dpy_, tw.xid);
+  }
+  XFlush(dpy_);
+}
+
+void X11Display::TopLevelDestroyed(HWND top) {
+  auto it = tops_.find(top.value);
+  if (it == tops_.end()) return;
+  DropImage(it->second);
+  if (it->second.ic) XDestroyIC(it->second.ic);
+  XDestroyWindow(dpy_, it->second.xid);
+  if (grab_ == it->second.xid) grab_ = 0;
+  tops_.erase(it);
+  XFlush(dpy_);
+}
+
+void X11Display::DropImage(TopWindow& tw) {
+  if (!tw.image) return;
+  XShmDetach(dpy_, &tw.shm);
+  XDestroyImage(tw.image);
+  shmdt(tw.shm.shmaddr);
+  tw.image = nullptr;
+}
+
+void X11Display::Present(HWND top, const Surface& surface, const RECT& dirty) {
+  auto it = tops_.find(top.value);
+  if (it == tops_.end() || !it->second.mapped) return;
+  TopWindow& tw = it->second;
+  const RECT r = Intersect(dirty, surface.bounds());
+  if (r.right <= r.left || r.bottom <= r.top) return;
+  const unsigned cx = static_cast<unsigned>(r.right - r.left), cy = static_cast<unsigned>(r.bottom - r.top);
+  GC gc = DefaultGC(dpy_, screen_);
+  if (shm_ && !tw.image) {
+    tw.image = XShmCreateImage(dpy_, visual_, static_cast<unsigned>(depth_), ZPixmap, nullptr, &tw.shm,
+                               static_cast<unsigned>(surface.width()), static_cast<unsigned>(surface.height()));
+    if (tw.image) {
+      tw.shm.shmid = shmget(IPC_PRIVATE, static_cast<std::size_t>(tw.image->bytes_per_line) * tw.image->height, IPC_CREAT | 0600);
+      tw.shm.shmaddr = tw.image->data = static_cast<char*>(tw.shm.shmid >= 0 ? shmat(tw.shm.shmid, nullptr, 0) : reinterpret_cast<void*>(-1));
+      tw.shm.readOnly = False;
+      x_error_seen = false;
+      const bool attached = tw.shm.shmaddr != reinterpret_cast<char*>(-1) && XShmAttach(dpy_, &tw.shm);
+      XSync(dpy_, False);
+      if (tw.shm.shmid >= 0) shmctl(tw.shm.shmid, IPC_RMID, nullptr);  // gone once both sides detach
+      if (!attached || x_error_seen) {
+        // A server on another machine: plain XPutImage from now on.
+        if (tw.shm.shmaddr != reinterpret_cast<char*>(-1)) shmdt(tw.shm.shmaddr);
+        tw.image->data = nullptr;
+        XDestroyImage(tw.image);
+        tw.image = nullptr;
+        shm_ = false;
+      }
+    }
+  }
+  if (tw.image && tw.image->bits_per_pixel == 32) {
+    for (int y = r.top; y < r.bottom; ++y) {
+      std::memcpy(tw.image->data + static_cast<std::size_t>(y) * tw.image->bytes_per_line + r.left * 4, surface.row(y) + r.left, cx * 4);
+    }
+    XShmPutImage(dpy_, tw.xid, gc, tw.image, r.left, r.top, r.left, r.top, cx, cy, False);
+    XSync(dpy_, False);  // the server has read the segment before it is written again
+    return;
+  }
+  // The framebuffer's pixels are 0x00RRGGBB words: a 24-bit ZPixmap as it stands.
+  XImage* image = XCreateImage(dpy_, visual_, static_cast<unsigned>(depth_), ZPixmap, 0,
+                               reinterpret_cast<char*>(const_cast<std::uint32_t*>(surface.row(0))),
+                               static_cast<unsigned>(surface.width()), static_cast<unsigned>(surface.height()), 32,
+                               surface.width() * 4);
+  if (!image) return;
+  XPutImage(dpy_, tw.xid, gc, image, r.left, r.top, r.left, r.top, cx, cy);
+  image->data = nullptr;  // the surface's, not the image's
+  XDestroyImage(image);
+  XFlush(dpy_);
+}
+
+bool X11Display::Poll(InputEvent& event) {
+  while (events_.empty() && XPending(dpy_)) {
+    XEvent xe;
+    XNextEvent(dpy_, &xe);
+    if (XFilterEvent(&xe, None)) continue;  // the input method's
+    Translate(xe);
+  }
+  if (events_.empty()) return false;
+  event = std::move(events_.front());
+  events_.pop_front();
+  return true;
+}
+
+void X11Display::Translate(XEvent& xe) {
+  InputEvent e;
+  e.time = now();
+  switch (xe.type) {
+    case ButtonPress:
+    case ButtonRelease:
+      if (xe.xbutton.button != Button1 && xe.xbutton.button != Button3) return;
+      e.kind = xe.type == ButtonPress ? InputEvent::Kind::ButtonDown : InputEvent::Kind::ButtonUp;
+      e.button = xe.xbutton.button == Button1 ? 0 : 1;
+      e.pos = {xe.xbutton.x_root, xe.xbutton.y_root};
+      break;
+    case MotionNotify:
+      while (XCheckTypedWindowEvent(dpy_, xe.xmotion.window, MotionNotify, &xe)) {
+      }
+      e.kind = InputEvent::Kind::MouseMove;
+      e.pos = {xe.xmotion.x_root, xe.xmotion.y_root};
+      break;
+    case KeyPress:
+    case KeyRelease: KeyEvent(xe.xkey, xe.type == KeyPress); return;
+    case Expose: {
+      // Re-presented from the framebuffer; the program is not asked to paint.
+      const HWND h = HandleOf(xe.xexpose.window);
+      const plat::Window* w = TheUser().Find(h);
+      if (w && w->surface) {
+        const RECT r{xe.xexpose.x, xe.xexpose.y, xe.xexpose.x + xe.xexpose.width, xe.xexpose.y + xe.xexpose.height};
+        Present(h, *w->surface, r);
+      }
+      return;
+    }
+    case MapNotify: {
+      // Without a window manager nobody else gives the keyboard to the active window.
+      const HWND h = HandleOf(xe.xmap.window);
+      if (h && h == TheUser().active) XSetInputFocus(dpy_, xe.xmap.window, RevertToParent, CurrentTime);
+      return;
+    }
+    case FocusIn:
+      if (TopWindow* tw = Find(xe.xfocus.window); tw && tw->ic) XSetICFocus(tw->ic);
+      return;
+    case FocusOut:
+      if (TopWindow* tw = Find(xe.xfocus.window); tw && tw->ic) XUnsetICFocus(tw->ic);
+      return;
+    case MappingNotify: XRefreshKeyboardMapping(&xe.xmapping); return;
+    case ClientMessage:
+      if (xe.xclient.message_type != wm_protocols_ || static_cast<Atom>(xe.xclient.data.l[0]) != wm_delete_) return;
+      e.kind = InputEvent::Kind::Close;
+      e.window = HandleOf(xe.xclient.window);
+      break;
+    default: return;
+  }
+  events_.push_back(std::move(e));
+}
+
+void X11Display::KeyEvent(XKeyEvent& ke, bool down) {
+  char buf[64];
+  KeySym sym = NoSymbol;
+  int n = 0;
+  TopWindow* tw = Find(ke.window);
+  if (down && tw && tw->ic) {
+    Status status = 0;
+    n = Xutf8LookupString(tw->ic, &ke, buf, sizeof buf - 1, &sym, &status);
+    if (status == XBufferOverflow || status == XLookupNone) n = 0;
+    if (status == XLookupChars) sym = NoSymbol;  // committed text without a key
+  } else {
+    n = XLookupString(&ke, buf, sizeof buf - 1, &sym, nullptr);
+    if (!down) n = 0;
+  }
+  buf[std::max(n, 0)] = '\0';
+  InputEvent e;
+  e.time = now();
+  e.pos = pointer();
+  e.vk = VirtualKeyOf(sym);
+  e.scan = static_cast<WORD>(ke.keycode >= 8 ? ke.keycode - 8 : 0);
+  if (n > 0) {
+    auto sjis = sjis::FromUtf8(buf);
+    if (sjis) e.text = *sjis;
+  }
+  if (!e.vk) {
+    // A key the platform has no virtual key for, or input-method text: characters only.
+    if (!down || e.text.empty()) return;
+    e.kind = InputEvent::Kind::Text;
+  } else {
+    e.kind = down ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp;
+  }
+  events_.push_back(std::move(e));
+}
+
+void X11Display::Wait() {
+  XFlush(dpy_);
+  if (XPending(dpy_)) return;
+  pollfd fds[2] = {{ConnectionNumber(dpy_), POLLIN, 0}, {wake_pipe_[0], POLLIN, 0}};
+  poll(fds, wake_pipe_[0] >= 0 ? 2 : 1, -1);
+  char drain[64];
+  while (wake_pipe_[0] >= 0 && read(wake_pipe_[0], drain, sizeof drain) > 0) {
+  }
+}
+
+void X11Display::Wake() {
+  const char b = 1;
+  if (wake_pipe_[1] >= 0) [[maybe_unused]] auto n = write(wake_pipe_[1], &b, 1);
+}
+
+void X11Display::SetCursor(const Image* image) {
+  Cursor cursor = 0;
+  if (image) {
+    auto it = cursors_.find(image);
+    if (it == cursors_.end()) {
+      // A two-colour X cursor: dark pixels black, light ones white, alpha as the mask.
+      const int stride = (image->width + 7) / 8;
+      std::vector<char> source(static_cast<std::size_t>(stride) * image->height), mask(source.size());
+      for (int y = 0; y < image->height; ++y) {
+        for (int x = 0; x < image->width; ++x) {
+          const std::uint32_t p = image->pixels[static_cast<std::size_t>(y) * image->width + x];
+          const int lum = ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF);
+          const std::size_t at = static_cast<std::size_t>(y) * stride + x / 8;
+          if ((p >> 24) >= 0x80) {
+            mask[at] = static_cast<char>(mask[at] | (1 << (x % 8)));
+            if (lum < 384) source[at] = static_cast<char>(source[at] | (1 << (x % 8)));
+          }
+        }
+      }
+      const ::Window root = RootWindow(dpy_, screen_);
+      const auto cx = static_cast<unsigned>(image->width), cy = static_cast<unsigned>(image->height);
+      Pixmap src = XCreateBitmapFromData(dpy_, root, source.data(), cx, cy);
+      Pixmap msk = XCreateBitmapFromData(dpy_, root, mask.data(), cx, cy);
+      XColor black{}, white{};
+      white.red = white.green = white.blue = 0xFFFF;
+      black.flags = white.flags = DoRed | DoGreen | DoBlue;
+      it = cursors_.emplace(image, XCreatePixmapCursor(dpy_, src, msk, &black, &white, static_cast<unsigned>(image->hot_x),
+                                                       static_cast<unsigned>(image->hot_y))).first;
+      XFreePixmap(dpy_, src);
+      XFreePixmap(dpy_, msk);
+    }
+    cursor = it->second;
+  }
+  if (cursor == cursor_) return;
+  cursor_ = cursor;
+  for (auto& [h, tw] : tops_) {
+    if (cursor) XDefineCursor(dpy_, tw.xid, cursor);
+    else XUndefineCursor(dpy_, tw.xid);
+  }
+  if (grab_) XChangeActivePointerGrab(dpy_, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, cursor_, CurrentTime);
+  XSync(dpy_, False);  // shown at once, also while the program does not return to its loop
+}
+
+void X11Display::GrabPointer(bool grab) {
+  if (!grab) {
+    if (grab_) XUngrabPointer(dpy_, CurrentTime);
+    grab_ = 0;
+    XFlush(dpy_);
+    return;
+  }
+  auto it = tops_.find(TheUser().active.value);
+  if (it == tops_.end() || !it->second.mapped) return;
+  grab_ = it->second.xid;
+  XGrabPointer(dpy_, grab_, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync, GrabModeAsync,
+               None, cursor_, CurrentTime);
+  XFlush(dpy_);
+}
+
+void X11Display::Bell() {
+  XBell(dpy_, 0);
+  XFlush(dpy_);
+}
+
+POINT X11Display::pointer() const {
+  ::Window root, child;
+  int rx = 0, ry = 0, wx, wy;
+  unsigned mask;
+  XQueryPointer(dpy_, RootWindow(dpy_, screen_), &root, &child, &rx, &ry, &wx, &wy, &mask);
+  return {rx, ry};
+}
+
+bool X11Display::button_down(int button) const {
+  ::Window root, child;
+  int rx, ry, wx, wy;
+  unsigned mask = 0;
+  XQueryPointer(dpy_, RootWindow(dpy_, screen_), &root, &child, &rx, &ry, &wx, &wy, &mask);
+  return mask & (button == 0 ? Button1Mask : Button3Mask);
+}
+
+DWORD X11Display::now() const { return MonotonicMs(); }
+
+}  // namespace plat

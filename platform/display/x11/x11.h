@@ -1,0 +1,82 @@
+// The X11 display: one X window per visible top level, sized to the whole
+// window (the platform draws its own frame and caption, so the window
+// manager is asked for no decorations), framebuffers put to the screen with
+// MIT-SHM when the server offers it, X input turned into raw input events.
+// Start reading at X11Display::Open; keys.cpp maps key symbols to virtual keys.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+
+#include <deque>
+#include <map>
+#include <memory>
+
+#include "display/display.h"
+
+namespace plat {
+
+// The virtual key of an X key symbol, 0 when it has none.
+WORD VirtualKeyOf(KeySym sym);
+
+class X11Display final : public Display {
+ public:
+  // nullptr (after saying why on standard error) when $DISPLAY cannot be opened.
+  static std::unique_ptr<X11Display> Open();
+  ~X11Display() override;
+
+  int width() const override { return width_; }
+  int height() const override { return height_; }
+  void Present(HWND top, const Surface& surface, const RECT& dirty) override;
+  void TopLevelChanged(HWND top) override;
+  void TopLevelDestroyed(HWND top) override;
+  bool Poll(InputEvent& event) override;
+  void Wait() override;
+  void Wake() override;
+  void SetCursor(const Image* cursor) override;
+  void GrabPointer(bool grab) override;
+  void Bell() override;
+  POINT pointer() const override;
+  bool button_down(int button) const override;
+  DWORD now() const override;
+
+ private:
+  struct TopWindow {
+    ::Window xid = 0;
+    RECT rect{};
+    std::string title;
+    bool mapped = false;
+    XIC ic = nullptr;
+    // The shared-memory image the framebuffer is copied into, when MIT-SHM is used.
+    XShmSegmentInfo shm{};
+    XImage* image = nullptr;
+  };
+
+  explicit X11Display(::Display* dpy);
+  TopWindow* Find(::Window xid);
+  HWND HandleOf(::Window xid) const;
+  void Create(HWND top, TopWindow& tw);
+  void SetTitle(TopWindow& tw, const std::string& sjis);
+  void DropImage(TopWindow& tw);
+  void Translate(XEvent& xe);
+  void KeyEvent(XKeyEvent& ke, bool down);
+
+  ::Display* dpy_;
+  int screen_;
+  int width_, height_;
+  Visual* visual_;
+  int depth_;
+  bool shm_ = false;
+  XIM im_ = nullptr;
+  std::map<WORD, TopWindow> tops_;  // by HWND value
+  std::deque<InputEvent> events_;
+  std::map<const Image*, Cursor> cursors_;
+  Cursor cursor_ = 0;
+  ::Window grab_ = 0;
+  int wake_pipe_[2] = {-1, -1};
+  Atom wm_protocols_, wm_delete_, net_wm_name_, utf8_string_, motif_hints_, net_wm_pid_, net_wm_type_,
+      type_normal_, type_dialog_, type_popup_;
+};
+
+}  // namespace plat

@@ -1,0 +1,236 @@
+// The X11 display on a private Xvfb: a window appears at its size and with
+// the framebuffer's pixels, clicks and keys from xdotool reach the window
+// procedure as the right messages, typed text arrives as WM_CHAR, capture
+// takes the buttons over other windows, and SetCursor changes the X cursor at once.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/platform.h"
+#include "user/user.h"
+#include "win16/user.h"
+
+extern char** environ;
+
+namespace {
+
+std::vector<MSG> seen;
+
+LRESULT CALLBACK Recorder(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_LBUTTONDOWN || message == WM_LBUTTONUP || message == WM_KEYDOWN || message == WM_CHAR) {
+    seen.push_back(MSG{hwnd, message, wParam, lParam, 0, {}, 0});
+  }
+  if (message == WM_PAINT) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    TextOut(dc, 4, 4, "検索 X11", 8);
+    EndPaint(hwnd, &ps);
+    return 0;
+  }
+  return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+class X11 : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Xvfb picks a free display number itself and writes it to the pipe.
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    std::string fd = std::to_string(fds[1]);
+    const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp", nullptr};
+    ASSERT_EQ(posix_spawnp(&xvfb_, "Xvfb", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+    close(fds[1]);
+    char number[16] = {};
+    std::size_t got = 0;
+    while (got < sizeof number - 1) {
+      const ssize_t n = read(fds[0], number + got, 1);
+      if (n <= 0 || number[got] == '\n') break;
+      got += static_cast<std::size_t>(n);
+    }
+    close(fds[0]);
+    number[got] = '\0';
+    ASSERT_GT(got, 0u) << "Xvfb did not start";
+    display_ = std::string(":") + number;
+    setenv("DISPLAY", display_.c_str(), 1);
+    unsetenv("TAMROD_DISPLAY");
+    unsetenv("XMODIFIERS");
+    peer_ = XOpenDisplay(display_.c_str());
+    ASSERT_TRUE(peer_);
+
+    // As a program's first GetMessage would.
+    ASSERT_EQ(plat::Platform::Get().display().width(), 800);
+
+    WNDCLASS wc{};
+    wc.lpfnWndProc = Recorder;
+    wc.hCursor = LoadCursor(HINSTANCE(), MAKEINTRESOURCE(IDC_ARROW));
+    wc.hbrBackground = HBRUSH(GetStockObject(WHITE_BRUSH).value);
+    wc.lpszClassName = "X11Test";
+    ASSERT_TRUE(RegisterClass(&wc));
+    hwnd_ = CreateWindow("X11Test", "X11 テスト", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, 40, 30, 300,
+                         200, HWND(), HMENU(), HINSTANCE(), nullptr);
+    ASSERT_TRUE(hwnd_);
+    ShowWindow(hwnd_, SW_SHOWNORMAL);
+    UpdateWindow(hwnd_);
+    Pump([&] { return Find() != 0; });
+  }
+
+  void TearDown() override {
+    plat::Platform::Get().set_display(nullptr);  // its connection goes before the server does
+    if (peer_) XCloseDisplay(peer_);
+    if (xvfb_ > 0) {
+      kill(xvfb_, SIGTERM);
+      waitpid(xvfb_, nullptr, 0);
+    }
+  }
+
+  // Runs the message loop until `done` holds, or about `ms` milliseconds.
+  template <typename F>
+  static bool Pump(F done, int ms = 3000) {
+    for (int i = 0; i < ms / 5; ++i) {
+      MSG msg;
+      while (PeekMessage(&msg, HWND(), 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+      }
+      if (done()) return true;
+      usleep(5000);
+    }
+    return false;
+  }
+
+  static bool Seen(UINT message, WPARAM wParam) {
+    for (const MSG& m : seen) {
+      if (m.message == message && m.wParam == wParam) return true;
+    }
+    return false;
+  }
+
+  // The test's window as the X server has it: this process's viewable one.
+  ::Window Find() {
+    ::Window root, parent, *children = nullptr;
+    unsigned n = 0;
+    ::Window found = 0;
+    XQueryTree(peer_, DefaultRootWindow(peer_), &root, &parent, &children, &n);
+    for (unsigned i = 0; i < n; ++i) {
+      XWindowAttributes a;
+      if (XGetWindowAttributes(peer_, children[i], &a) && a.map_state == IsViewable &&
+          Property(children[i], "_NET_WM_PID").size() == sizeof(long)) {
+        long pid = 0;
+        std::memcpy(&pid, Property(children[i], "_NET_WM_PID").data(), sizeof pid);
+        if (pid == getpid()) found = children[i];
+      }
+    }
+    if (children) XFree(children);
+    return found;
+  }
+
+  std::string Property(::Window xid, const char* name) {
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    std::string value;
+    if (XGetWindowProperty(peer_, xid, XInternAtom(peer_, name, False), 0, 1024, False, AnyPropertyType, &type, &format,
+                           &count, &after, &data) == Success && data) {
+      value.assign(reinterpret_cast<char*>(data), count * (format == 32 ? sizeof(long) : format / 8));
+      XFree(data);
+    }
+    return value;
+  }
+
+  static void Xdotool(const std::string& args) {
+    ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << args;
+  }
+
+  pid_t xvfb_ = -1;
+  std::string display_;
+  ::Display* peer_ = nullptr;
+  HWND hwnd_;
+};
+
+TEST_F(X11, TheWindowAppearsAtItsSizeWithTheFramebuffersPixels) {
+  const ::Window xid = Find();
+  ASSERT_NE(xid, 0u);
+  XWindowAttributes a;
+  ASSERT_TRUE(XGetWindowAttributes(peer_, xid, &a));
+  EXPECT_EQ(a.x, 40);
+  EXPECT_EQ(a.y, 30);
+  EXPECT_EQ(a.width, 300);
+  EXPECT_EQ(a.height, 200);
+  EXPECT_EQ(Property(xid, "_NET_WM_NAME"), reinterpret_cast<const char*>(u8"X11 テスト")) << "the caption in UTF-8";
+  // What the server shows is the window's framebuffer, pixel for pixel.
+  Pump([] { return false; }, 200);  // let every paint reach the screen
+  XImage* shot = XGetImage(peer_, DefaultRootWindow(peer_), 40, 30, 300, 200, AllPlanes, ZPixmap);
+  ASSERT_TRUE(shot);
+  const plat::Window* w = plat::TheUser().Find(hwnd_);
+  ASSERT_TRUE(w && w->surface);
+  int differ = 0;
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 300; ++x) differ += (XGetPixel(shot, x, y) & 0xFFFFFF) != w->surface->at(x, y);
+  }
+  XDestroyImage(shot);
+  EXPECT_EQ(differ, 0);
+}
+
+TEST_F(X11, ClicksAndKeysBecomeMessages) {
+  Xdotool("mousemove 140 150 click 1");
+  ASSERT_TRUE(Pump([] { return Seen(WM_LBUTTONUP, 0); })) << "the click";
+  EXPECT_TRUE(Seen(WM_LBUTTONDOWN, MK_LBUTTON));
+  RECT client;
+  GetClientRect(hwnd_, &client);
+  POINT p{140, 150};
+  ScreenToClient(hwnd_, &p);
+  bool at_point = false;
+  for (const MSG& m : seen) at_point |= m.message == WM_LBUTTONDOWN && LOWORD(m.lParam) == p.x && HIWORD(m.lParam) == p.y;
+  EXPECT_TRUE(at_point) << "client coordinates of the click";
+  Xdotool("type ab");
+  Xdotool("key Return");
+  ASSERT_TRUE(Pump([] { return Seen(WM_KEYDOWN, VK_RETURN); }));
+  EXPECT_TRUE(Seen(WM_KEYDOWN, 'A'));
+  EXPECT_TRUE(Seen(WM_CHAR, 'a'));
+  EXPECT_TRUE(Seen(WM_CHAR, 'b'));
+}
+
+TEST_F(X11, CaptureTakesTheButtonsOverTheRoot) {
+  // Not the X server's own grab of a press: the click starts outside every window of ours.
+  SetCapture(hwnd_);
+  Xdotool("mousemove 700 500 click 1");
+  EXPECT_TRUE(Pump([] { return Seen(WM_LBUTTONUP, 0); })) << "released over the root window";
+  ReleaseCapture();
+  POINT p{700, 500};
+  ScreenToClient(hwnd_, &p);
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.front().message, static_cast<UINT>(WM_LBUTTONDOWN));
+  EXPECT_EQ(LOWORD(seen.front().lParam), p.x) << "in the capturing window's client coordinates";
+}
+
+TEST_F(X11, SetCursorChangesTheXCursorAtOnce) {
+  Xdotool("mousemove 140 150");
+  Pump([] { return false; }, 200);
+  SetCursor(LoadCursor(HINSTANCE(), MAKEINTRESOURCE(IDC_ARROW)));
+  XFixesCursorImage* before = XFixesGetCursorImage(peer_);
+  ASSERT_TRUE(before);
+  EXPECT_EQ(before->xhot, 0);
+  XFree(before);
+  // No message is taken from here on: a busy program.
+  SetCursor(LoadCursor(HINSTANCE(), MAKEINTRESOURCE(IDC_WAIT)));
+  XFixesCursorImage* now = XFixesGetCursorImage(peer_);
+  ASSERT_TRUE(now);
+  EXPECT_EQ(now->xhot, 7) << "the hourglass's hot spot";
+  EXPECT_EQ(now->yhot, 9);
+  EXPECT_EQ(now->width, 32);
+  XFree(now);
+}
+
+}  // namespace
