@@ -156,8 +156,13 @@ void DispatchInput() {
   Platform& platform = Platform::Get();
   if (!platform.has_display()) return;
   Display& display = platform.display();
+  // Raw input becomes messages only as far as the next message: what comes
+  // after it stays raw for a loop its handler may start (moving a window,
+  // tracking a menu), as the press that starts such a loop is followed by
+  // the moves and the release that belong to it.
+  const std::size_t before = TheUser().queue.size();
   InputEvent e;
-  while (display.Poll(e)) {
+  while (TheUser().queue.size() == before && display.Poll(e)) {
     switch (e.kind) {
       case InputEvent::Kind::MouseMove:
       case InputEvent::Kind::ButtonDown:

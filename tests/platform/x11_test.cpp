@@ -28,7 +28,8 @@ namespace {
 std::vector<MSG> seen;
 
 LRESULT CALLBACK Recorder(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_LBUTTONDOWN || message == WM_LBUTTONUP || message == WM_KEYDOWN || message == WM_CHAR) {
+  if (message == WM_LBUTTONDOWN || message == WM_LBUTTONUP || message == WM_KEYDOWN || message == WM_CHAR ||
+      message == WM_MOVE || message == WM_SIZE) {
     seen.push_back(MSG{hwnd, message, wParam, lParam, 0, {}, 0});
   }
   if (message == WM_PAINT) {
@@ -204,15 +205,37 @@ TEST_F(X11, ClicksAndKeysBecomeMessages) {
 
 TEST_F(X11, CaptureTakesTheButtonsOverTheRoot) {
   // Not the X server's own grab of a press: the click starts outside every window of ours.
+  seen.clear();
   SetCapture(hwnd_);
   Xdotool("mousemove 700 500 click 1");
   EXPECT_TRUE(Pump([] { return Seen(WM_LBUTTONUP, 0); })) << "released over the root window";
   ReleaseCapture();
   POINT p{700, 500};
   ScreenToClient(hwnd_, &p);
-  ASSERT_FALSE(seen.empty());
-  EXPECT_EQ(seen.front().message, static_cast<UINT>(WM_LBUTTONDOWN));
-  EXPECT_EQ(LOWORD(seen.front().lParam), p.x) << "in the capturing window's client coordinates";
+  bool at_point = false;
+  for (const MSG& m : seen) at_point |= m.message == WM_LBUTTONDOWN && LOWORD(m.lParam) == p.x && HIWORD(m.lParam) == p.y;
+  EXPECT_TRUE(at_point) << "the press, in the capturing window's client coordinates";
+}
+
+TEST_F(X11, ThePlatformsOwnLoopMovesAndSizesWithoutAWindowManager) {
+  seen.clear();
+  Xdotool("mousemove 190 44 mousedown 1 mousemove 200 54 mousemove 240 94 mouseup 1");
+  ASSERT_TRUE(Pump([] { return Seen(WM_MOVE, 0); })) << "moved by its caption";
+  ::Window xid = Find();
+  XWindowAttributes a;
+  ASSERT_TRUE(Pump([&] { return XGetWindowAttributes(peer_, xid, &a) && a.x == 90 && a.y == 80; }, 1000))
+      << "the X window went along: " << a.x << "," << a.y;
+  seen.clear();
+  // The bottom right corner of the frame, now at (90 + 300, 80 + 200).
+  Xdotool("mousemove 388 278 mousedown 1 mousemove 398 288 mousemove 438 318 mouseup 1");
+  ASSERT_TRUE(Pump([] {
+    for (const MSG& m : seen) {
+      if (m.message == WM_SIZE && m.wParam == SIZE_RESTORED) return true;
+    }
+    return false;
+  })) << "sized by its frame";
+  ASSERT_TRUE(Pump([&] { return XGetWindowAttributes(peer_, xid, &a) && a.width == 350 && a.height == 240; }, 1000))
+      << a.width << "x" << a.height;
 }
 
 TEST_F(X11, SetCursorChangesTheXCursorAtOnce) {
