@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/platform.h"
+#include "gdi/gdi.h"
 #include "user/user.h"
 #include "win16/user.h"
 
@@ -75,6 +76,7 @@ class X11 : public ::testing::Test {
     WNDCLASS wc{};
     wc.lpfnWndProc = Recorder;
     wc.hCursor = LoadCursor(HINSTANCE(), MAKEINTRESOURCE(IDC_ARROW));
+    wc.hIcon = LoadIcon(HINSTANCE(), MAKEINTRESOURCE(IDI_HAND));
     wc.hbrBackground = HBRUSH(GetStockObject(WHITE_BRUSH).value);
     wc.lpszClassName = "X11Test";
     ASSERT_TRUE(RegisterClass(&wc));
@@ -142,7 +144,7 @@ class X11 : public ::testing::Test {
     unsigned long count, after;
     unsigned char* data = nullptr;
     std::string value;
-    if (XGetWindowProperty(peer_, xid, XInternAtom(peer_, name, False), 0, 1024, False, AnyPropertyType, &type, &format,
+    if (XGetWindowProperty(peer_, xid, XInternAtom(peer_, name, False), 0, 4096, False, AnyPropertyType, &type, &format,
                            &count, &after, &data) == Success && data) {
       value.assign(reinterpret_cast<char*>(data), count * (format == 32 ? sizeof(long) : format / 8));
       XFree(data);
@@ -170,6 +172,15 @@ TEST_F(X11, TheWindowAppearsAtItsSizeWithTheFramebuffersPixels) {
   EXPECT_EQ(a.width, 300);
   EXPECT_EQ(a.height, 200);
   EXPECT_EQ(Property(xid, "_NET_WM_NAME"), reinterpret_cast<const char*>(u8"X11 テスト")) << "the caption in UTF-8";
+  // The class icon: width, height, then 0xAARRGGBB pixels, one to a long.
+  const std::string icon = Property(xid, "_NET_WM_ICON");
+  ASSERT_EQ(icon.size(), (2 + 32 * 32) * sizeof(long));
+  const long* words = reinterpret_cast<const long*>(icon.data());
+  EXPECT_EQ(words[0], 32);
+  EXPECT_EQ(words[1], 32);
+  const plat::Image* hand = plat::Platform::Get().gdi().FindImage(LoadIcon(HINSTANCE(), MAKEINTRESOURCE(IDI_HAND)).value, plat::HandleKind::Icon);
+  ASSERT_TRUE(hand);
+  EXPECT_EQ(static_cast<std::uint32_t>(words[2 + 16 * 32 + 16]), hand->pixels[16 * 32 + 16]);
   // What the server shows is the window's framebuffer, pixel for pixel.
   Pump([] { return false; }, 200);  // let every paint reach the screen
   XImage* shot = XGetImage(peer_, DefaultRootWindow(peer_), 40, 30, 300, 200, AllPlanes, ZPixmap);

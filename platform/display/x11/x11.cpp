@@ -85,6 +85,7 @@ X11Display::X11Display(::Display* dpy) : dpy_(dpy) {
   utf8_string_ = atom("UTF8_STRING");
   motif_hints_ = atom("_MOTIF_WM_HINTS");
   net_wm_pid_ = atom("_NET_WM_PID");
+  net_wm_icon_ = atom("_NET_WM_ICON");
   net_wm_type_ = atom("_NET_WM_WINDOW_TYPE");
   type_normal_ = atom("_NET_WM_WINDOW_TYPE_NORMAL");
   type_dialog_ = atom("_NET_WM_WINDOW_TYPE_DIALOG");
@@ -150,6 +151,13 @@ void X11Display::Create(HWND top, TopWindow& tw) {
   XChangeProperty(dpy_, tw.xid, motif_hints_, motif_hints_, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(motif), 5);
   const Atom type = popup ? type_popup_ : w->owner ? type_dialog_ : type_normal_;
   XChangeProperty(dpy_, tw.xid, net_wm_type_, XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&type), 1);
+  // The class icon, for the task bar and the window switcher.
+  if (const Image* icon = w->cls ? TheGdi().FindImage(w->cls->icon.value, HandleKind::Icon) : nullptr) {
+    std::vector<long> data = {icon->width, icon->height};
+    for (std::uint32_t p : icon->pixels) data.push_back(static_cast<long>(p));
+    XChangeProperty(dpy_, tw.xid, net_wm_icon_, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
+  }
   if (auto owner = tops_.find(w->owner.value); w->owner && owner != tops_.end()) {
     XSetTransientForHint(dpy_, tw.xid, owner->second.xid);
   }

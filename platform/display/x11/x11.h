@@ -75,7 +75,7 @@ class X11Display final : public Display {
   Cursor cursor_ = 0;
   ::Window grab_ = 0;
   int wake_pipe_[2] = {-1, -1};
-  Atom wm_protocols_, wm_delete_, net_wm_name_, utf8_string_, motif_hints_, net_wm_pid_, net_wm_type_,
+  Atom wm_protocols_, wm_delete_, net_wm_name_, utf8_string_, motif_hints_, net_wm_pid_, net_wm_icon_, net_wm_type_,
       type_normal_, type_dialog_, type_popup_;
 };
 
