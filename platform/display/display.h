@@ -15,9 +15,10 @@ namespace plat {
 class Image;
 
 struct InputEvent {
-  enum class Kind { MouseMove, ButtonDown, ButtonUp, KeyDown, KeyUp, Text, Close } kind = Kind::MouseMove;
+  enum class Kind { MouseMove, ButtonDown, ButtonUp, Wheel, KeyDown, KeyUp, Text, Close } kind = Kind::MouseMove;
   POINT pos{0, 0};    // screen coordinates of mouse events
   int button = 0;     // 0 left, 1 right
+  int wheel = 0;      // Wheel: notches, positive away from the user
   WORD vk = 0;        // virtual key of key events
   WORD scan = 0;      // scan code for the message's lParam
   std::string text;   // Shift-JIS: what a key down types, or committed input-method text

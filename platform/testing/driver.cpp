@@ -189,6 +189,15 @@ void Driver::Button(bool down, int button) {
   RunUntilIdle();
 }
 
+void Driver::Wheel(int notches) {
+  InputEvent e;
+  e.kind = InputEvent::Kind::Wheel;
+  e.pos = display_->pointer();
+  e.wheel = notches;
+  display_->Inject(e);
+  RunUntilIdle();
+}
+
 void Driver::Press(int button) { Button(true, button); }
 void Driver::Release(int button) { Button(false, button); }
 

@@ -56,6 +56,7 @@ class Driver {
   POINT ScreenPoint(HWND hwnd, int x = -1, int y = -1) const;
   void MoveTo(POINT screen);
   void Press(int button = 0);
+  void Wheel(int notches);  // at the pointer, positive away from the user
   void Release(int button = 0);
   void ClickAt(POINT screen, int button = 0);
   void Click(HWND hwnd, int x = -1, int y = -1, int button = 0);

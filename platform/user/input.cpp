@@ -94,6 +94,17 @@ void Mouse(const InputEvent& e) {
   }
 }
 
+// The platform's programs know no wheel: it scrolls the window with a
+// vertical scroll bar under the pointer three lines a notch, as its arrows would.
+void Wheel(const InputEvent& e) {
+  Window* w = TheUser().Find(WindowFromPoint(e.pos));
+  while (w && (!(w->style & WS_VSCROLL) || (w->style & WS_DISABLED))) w = w->child() ? TheUser().Find(w->parent) : nullptr;
+  if (!w || e.wheel == 0) return;
+  const WPARAM code = e.wheel > 0 ? SB_LINEUP : SB_LINEDOWN;
+  for (int i = 0; i < 3 * std::abs(e.wheel); ++i) Post(w, WM_VSCROLL, code, 0, e);
+  Post(w, WM_VSCROLL, SB_ENDSCROLL, 0, e);
+}
+
 void NoteButton(const InputEvent& e) {
   BYTE& state = TheUser().keys[(e.button & 1) ? VK_RBUTTON : VK_LBUTTON];
   if (e.kind == InputEvent::Kind::ButtonDown) state = static_cast<BYTE>(0x80 | ((state & 1) ^ 1));
@@ -170,6 +181,7 @@ void DispatchInput() {
         NoteButton(e);
         Mouse(e);
         break;
+      case InputEvent::Kind::Wheel: Wheel(e); break;
       case InputEvent::Kind::KeyDown:
       case InputEvent::Kind::KeyUp: Key(e); break;
       case InputEvent::Kind::Text:

@@ -178,6 +178,22 @@ TEST_F(ListBox, TabStopsLineUpTheSecondColumn) {
   EXPECT_TRUE(ink_in(66, 74));
 }
 
+TEST_F(ListBox, TheWheelScrollsThreeLinesANotch) {
+  HWND list = Make(LBS_NOTIFY);
+  for (int i = 0; i < 50; ++i) SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(("item " + std::to_string(100 + i)).c_str()));
+  driver.RunUntilIdle();
+  POINT p{20, 20};
+  ClientToScreen(list, &p);
+  driver.MoveTo(p);
+  driver.Wheel(-1);
+  EXPECT_EQ(SendMessage(list, LB_GETTOPINDEX, 0, 0), 3);
+  driver.Wheel(-2);
+  EXPECT_EQ(SendMessage(list, LB_GETTOPINDEX, 0, 0), 9);
+  driver.Wheel(1);
+  EXPECT_EQ(SendMessage(list, LB_GETTOPINDEX, 0, 0), 6);
+  EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), LB_ERR) << "scrolling chooses nothing";
+}
+
 TEST(ListItems, ALargeListStaysSortedAndAddressable) {
   plat::ListItems items;
   std::mt19937 rng(42);

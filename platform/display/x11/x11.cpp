@@ -293,6 +293,13 @@ void X11Display::Translate(XEvent& xe) {
   switch (xe.type) {
     case ButtonPress:
     case ButtonRelease:
+      if (xe.xbutton.button == Button4 || xe.xbutton.button == Button5) {
+        if (xe.type != ButtonPress) return;
+        e.kind = InputEvent::Kind::Wheel;
+        e.wheel = xe.xbutton.button == Button4 ? 1 : -1;
+        e.pos = {xe.xbutton.x_root, xe.xbutton.y_root};
+        break;
+      }
       if (xe.xbutton.button != Button1 && xe.xbutton.button != Button3) return;
       e.kind = xe.type == ButtonPress ? InputEvent::Kind::ButtonDown : InputEvent::Kind::ButtonUp;
       e.button = xe.xbutton.button == Button1 ? 0 : 1;
