@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "gdi/surface.h"
@@ -52,6 +53,11 @@ class Display {
   virtual POINT pointer() const = 0;
   virtual bool button_down(int button) const = 0;
   virtual DWORD now() const = 0;
+
+  // The desktop's clipboard, in Shift-JIS. Without one (headless) the
+  // process's own copy is all there is: ClipboardText answers nullopt.
+  virtual void SetClipboardText(const std::string&) {}
+  virtual std::optional<std::string> ClipboardText() { return std::nullopt; }
 };
 
 // The display the process runs on: headless when TAMROD_DISPLAY=headless,

@@ -1,7 +1,8 @@
 // The X11 display on a private Xvfb: a window appears at its size and with
 // the framebuffer's pixels, clicks and keys from xdotool reach the window
 // procedure as the right messages, typed text arrives as WM_CHAR, capture
-// takes the buttons over other windows, and SetCursor changes the X cursor at once.
+// takes the buttons over other windows, copy and paste go through the X
+// CLIPBOARD, and SetCursor changes the X cursor at once.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/platform.h"
@@ -247,6 +249,56 @@ TEST_F(X11, ThePlatformsOwnLoopMovesAndSizesWithoutAWindowManager) {
   })) << "sized by its frame";
   ASSERT_TRUE(Pump([&] { return XGetWindowAttributes(peer_, xid, &a) && a.width == 350 && a.height == 240; }, 1000))
       << a.width << "x" << a.height;
+}
+
+TEST_F(X11, TheEditControlsCopyAndPasteUseTheDesktopsClipboard) {
+  HWND edit = CreateWindow("EDIT", "", WS_CHILD | WS_VISIBLE | WS_BORDER, 10, 10, 200, 24, hwnd_, HMENU(5), HINSTANCE(), nullptr);
+  SetWindowText(edit, "abc表");
+  SendMessage(edit, EM_SETSEL, 0, MAKELONG(0, 100));
+  SendMessage(edit, WM_CHAR, 0x03, 0);  // Ctrl+C
+  const ::Window root = DefaultRootWindow(peer_);
+  const ::Window other = XCreateSimpleWindow(peer_, root, 0, 0, 1, 1, 0, 0, 0);
+  const Atom clipboard = XInternAtom(peer_, "CLIPBOARD", False), utf8 = XInternAtom(peer_, "UTF8_STRING", False),
+             property = XInternAtom(peer_, "PEER_PROPERTY", False);
+  XConvertSelection(peer_, clipboard, utf8, property, other, CurrentTime);
+  XFlush(peer_);
+  XEvent xe;
+  ASSERT_TRUE(Pump([&] { return XCheckTypedWindowEvent(peer_, other, SelectionNotify, &xe); })) << "the copy is offered";
+  ASSERT_EQ(xe.xselection.property, property);
+  EXPECT_EQ(Property(other, "PEER_PROPERTY"), reinterpret_cast<const char*>(u8"abc表")) << "in UTF-8";
+
+  // Another program copies; the edit control pastes its text.
+  XSetSelectionOwner(peer_, clipboard, other, CurrentTime);
+  XFlush(peer_);
+  Pump([] { return false; }, 100);  // the platform hears that it lost the clipboard
+  std::thread owner([&] {
+    for (int waited = 0; waited < 3000; waited += 10) {
+      while (XPending(peer_)) {
+        XEvent e;
+        XNextEvent(peer_, &e);
+        if (e.type != SelectionRequest) continue;
+        const std::string text = reinterpret_cast<const char*>(u8"日本x");
+        XChangeProperty(peer_, e.xselectionrequest.requestor, e.xselectionrequest.property, utf8, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+        XSelectionEvent reply{};
+        reply.type = SelectionNotify;
+        reply.requestor = e.xselectionrequest.requestor;
+        reply.selection = e.xselectionrequest.selection;
+        reply.target = e.xselectionrequest.target;
+        reply.property = e.xselectionrequest.property;
+        XSendEvent(peer_, reply.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
+        XFlush(peer_);
+        return;
+      }
+      usleep(10000);
+    }
+  });
+  SetWindowText(edit, "");
+  SendMessage(edit, WM_CHAR, 0x16, 0);  // Ctrl+V
+  owner.join();
+  char text[32];
+  GetWindowText(edit, text, sizeof text);
+  EXPECT_STREQ(text, "日本x") << "in Shift-JIS";
 }
 
 TEST_F(X11, SetCursorChangesTheXCursorAtOnce) {

@@ -9,6 +9,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -90,6 +91,10 @@ X11Display::X11Display(::Display* dpy) : dpy_(dpy) {
   type_normal_ = atom("_NET_WM_WINDOW_TYPE_NORMAL");
   type_dialog_ = atom("_NET_WM_WINDOW_TYPE_DIALOG");
   type_popup_ = atom("_NET_WM_WINDOW_TYPE_POPUP_MENU");
+  clipboard_ = atom("CLIPBOARD");
+  targets_ = atom("TARGETS");
+  selection_property_ = atom("TAMROD_SELECTION");
+  selection_window_ = XCreateSimpleWindow(dpy_, RootWindow(dpy_, screen_), 0, 0, 1, 1, 0, 0, 0);
   if (pipe2(wake_pipe_, O_CLOEXEC | O_NONBLOCK) != 0) wake_pipe_[0] = wake_pipe_[1] = -1;
 }
 
@@ -101,6 +106,7 @@ X11Display::~X11Display() {
   }
   for (auto& [image, cursor] : cursors_) XFreeCursor(dpy_, cursor);
   if (im_) XCloseIM(im_);
+  XDestroyWindow(dpy_, selection_window_);
   XCloseDisplay(dpy_);
   for (int fd : wake_pipe_) {
     if (fd >= 0) close(fd);
@@ -336,6 +342,10 @@ void X11Display::Translate(XEvent& xe) {
       if (TopWindow* tw = Find(xe.xfocus.window); tw && tw->ic) XUnsetICFocus(tw->ic);
       return;
     case MappingNotify: XRefreshKeyboardMapping(&xe.xmapping); return;
+    case SelectionRequest: AnswerSelectionRequest(xe.xselectionrequest); return;
+    case SelectionClear:
+      if (xe.xselectionclear.selection == clipboard_) owns_clipboard_ = false;
+      return;
     case ClientMessage:
       if (xe.xclient.message_type != wm_protocols_ || static_cast<Atom>(xe.xclient.data.l[0]) != wm_delete_) return;
       e.kind = InputEvent::Kind::Close;
@@ -475,5 +485,71 @@ bool X11Display::button_down(int button) const {
 }
 
 DWORD X11Display::now() const { return MonotonicMs(); }
+
+void X11Display::SetClipboardText(const std::string& sjis) {
+  clipboard_utf8_ = Utf8(sjis);
+  XSetSelectionOwner(dpy_, clipboard_, selection_window_, CurrentTime);
+  owns_clipboard_ = XGetSelectionOwner(dpy_, clipboard_) == selection_window_;
+}
+
+void X11Display::AnswerSelectionRequest(const XSelectionRequestEvent& request) {
+  XSelectionEvent reply{};
+  reply.type = SelectionNotify;
+  reply.requestor = request.requestor;
+  reply.selection = request.selection;
+  reply.target = request.target;
+  reply.time = request.time;
+  reply.property = request.property ? request.property : request.target;  // old clients name no property
+  if (request.selection != clipboard_ || !owns_clipboard_) {
+    reply.property = None;
+  } else if (request.target == targets_) {
+    const Atom offered[] = {targets_, utf8_string_, XA_STRING};
+    XChangeProperty(dpy_, request.requestor, reply.property, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(offered), 3);
+  } else if (request.target == utf8_string_ || request.target == XA_STRING) {
+    // STRING is Latin-1: only text that is ASCII goes out as it is.
+    const bool ascii = std::all_of(clipboard_utf8_.begin(), clipboard_utf8_.end(), [](char c) { return (c & 0x80) == 0; });
+    if (request.target == XA_STRING && !ascii) {
+      reply.property = None;
+    } else {
+      XChangeProperty(dpy_, request.requestor, reply.property, request.target, 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(clipboard_utf8_.data()), static_cast<int>(clipboard_utf8_.size()));
+    }
+  } else {
+    reply.property = None;
+  }
+  XSendEvent(dpy_, request.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
+  XFlush(dpy_);
+}
+
+std::optional<std::string> X11Display::ClipboardText() {
+  if (owns_clipboard_) return std::nullopt;  // the process's own copy
+  if (XGetSelectionOwner(dpy_, clipboard_) == None) return std::string();
+  XDeleteProperty(dpy_, selection_window_, selection_property_);
+  XConvertSelection(dpy_, clipboard_, utf8_string_, selection_property_, selection_window_, CurrentTime);
+  XFlush(dpy_);
+  // The owner answers within a second or not at all; other events wait in the queue.
+  XEvent xe;
+  const DWORD deadline = now() + 1000;
+  bool answered = false;
+  while (!(answered = XCheckTypedWindowEvent(dpy_, selection_window_, SelectionNotify, &xe)) && now() < deadline) {
+    pollfd fd{ConnectionNumber(dpy_), POLLIN, 0};
+    poll(&fd, 1, 20);
+  }
+  if (!answered || xe.xselection.property == None) return std::string();
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = nullptr;
+  std::string text;
+  if (XGetWindowProperty(dpy_, selection_window_, selection_property_, 0, 1 << 20, True, AnyPropertyType, &type, &format,
+                         &count, &after, &data) == Success && data) {
+    if (format == 8 && (type == utf8_string_ || type == XA_STRING)) text.assign(reinterpret_cast<char*>(data), count);
+    XFree(data);
+  }
+  // Text with characters Shift-JIS cannot hold is not pasted at all rather than half.
+  auto sjis = sjis::FromUtf8(text);
+  return sjis ? *sjis : std::string();
+}
 
 }  // namespace plat

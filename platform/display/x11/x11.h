@@ -40,6 +40,8 @@ class X11Display final : public Display {
   POINT pointer() const override;
   bool button_down(int button) const override;
   DWORD now() const override;
+  void SetClipboardText(const std::string& sjis) override;
+  std::optional<std::string> ClipboardText() override;
 
  private:
   struct TopWindow {
@@ -61,6 +63,7 @@ class X11Display final : public Display {
   void DropImage(TopWindow& tw);
   void Translate(XEvent& xe);
   void KeyEvent(XKeyEvent& ke, bool down);
+  void AnswerSelectionRequest(const XSelectionRequestEvent& request);
 
   ::Display* dpy_;
   int screen_;
@@ -75,6 +78,10 @@ class X11Display final : public Display {
   Cursor cursor_ = 0;
   ::Window grab_ = 0;
   int wake_pipe_[2] = {-1, -1};
+  ::Window selection_window_ = 0;  // owns the CLIPBOARD for the process and receives what others own
+  std::string clipboard_utf8_;
+  bool owns_clipboard_ = false;
+  Atom clipboard_, targets_, selection_property_;
   Atom wm_protocols_, wm_delete_, net_wm_name_, utf8_string_, motif_hints_, net_wm_pid_, net_wm_icon_, net_wm_type_,
       type_normal_, type_dialog_, type_popup_;
 };

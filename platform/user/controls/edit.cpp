@@ -6,6 +6,8 @@
 #include <algorithm>
 
 #include "text/sjis.h"
+#include "core/platform.h"
+#include "display/display.h"
 #include "user/controls/controls.h"
 
 namespace plat {
@@ -138,11 +140,16 @@ void MoveCaret(Window* w, std::size_t pos, bool extend) {
 void Copy(Window* w) {
   auto& s = EnsureState<EditState>(w);
   const std::size_t lo = std::min(s.anchor, s.caret), hi = std::max(s.anchor, s.caret);
-  if (lo != hi) TheUser().clipboard = w->text.substr(lo, hi - lo);
+  if (lo == hi) return;
+  TheUser().clipboard = w->text.substr(lo, hi - lo);
+  if (Platform::Get().has_display()) TheDisplay().SetClipboardText(TheUser().clipboard);
 }
 
 void Paste(Window* w) {
   std::string text = TheUser().clipboard;
+  if (Platform::Get().has_display()) {
+    if (auto desktop = TheDisplay().ClipboardText()) text = *desktop;
+  }
   text.erase(std::find_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }), text.end());
   Replace(w, text);
 }
