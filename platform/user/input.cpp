@@ -193,6 +193,12 @@ void DispatchInput() {
       case InputEvent::Kind::Close:
         if (Window* w = TheUser().Find(e.window)) Post(w, WM_SYSCOMMAND, SC_CLOSE, 0, e);
         break;
+      case InputEvent::Kind::Placed:
+        // The window manager moved or sized it: the program hears of it as of any move.
+        if (Window* w = TheUser().Find(e.window); w && !w->minimized && w->rect != e.rect) {
+          MoveWindow(w->hwnd, e.rect.left, e.rect.top, e.rect.right - e.rect.left, e.rect.bottom - e.rect.top, TRUE);
+        }
+        break;
     }
   }
 }

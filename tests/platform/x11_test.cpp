@@ -301,6 +301,23 @@ TEST_F(X11, TheEditControlsCopyAndPasteUseTheDesktopsClipboard) {
   EXPECT_STREQ(text, "日本x") << "in Shift-JIS";
 }
 
+TEST_F(X11, AMoveBySomeoneElseReachesTheProgram) {
+  // What a window manager does, done by another client.
+  seen.clear();
+  XMoveResizeWindow(peer_, Find(), 100, 120, 320, 220);
+  XFlush(peer_);
+  ASSERT_TRUE(Pump([] { return Seen(WM_SIZE, SIZE_RESTORED); }));
+  EXPECT_TRUE(Seen(WM_MOVE, 0));
+  RECT r;
+  GetWindowRect(hwnd_, &r);
+  EXPECT_EQ(r.left, 100);
+  EXPECT_EQ(r.top, 120);
+  EXPECT_EQ(r.right - r.left, 320);
+  EXPECT_EQ(r.bottom - r.top, 220);
+  const plat::Window* w = plat::TheUser().Find(hwnd_);
+  EXPECT_EQ(w->surface->width(), 320) << "the framebuffer follows";
+}
+
 TEST_F(X11, SetCursorChangesTheXCursorAtOnce) {
   Xdotool("mousemove 140 150");
   Pump([] { return false; }, 200);

@@ -343,6 +343,28 @@ void X11Display::Translate(XEvent& xe) {
       return;
     case MappingNotify: XRefreshKeyboardMapping(&xe.xmapping); return;
     case SelectionRequest: AnswerSelectionRequest(xe.xselectionrequest); return;
+    case ConfigureNotify: {
+      TopWindow* tw = Find(xe.xconfigure.window);
+      if (!tw) return;
+      while (XCheckTypedWindowEvent(dpy_, xe.xconfigure.window, ConfigureNotify, &xe)) {
+      }
+      // A reparenting window manager reports the place inside its frame: ask for the root's.
+      int x = xe.xconfigure.x, y = xe.xconfigure.y;
+      if (!xe.xconfigure.send_event) {
+        ::Window child;
+        XTranslateCoordinates(dpy_, tw->xid, RootWindow(dpy_, screen_), 0, 0, &x, &y, &child);
+      }
+      const RECT placed{x, y, x + xe.xconfigure.width, y + xe.xconfigure.height};
+      if (placed == tw->rect) return;  // where the platform itself put it
+      if (placed.right - placed.left != tw->rect.right - tw->rect.left || placed.bottom - placed.top != tw->rect.bottom - tw->rect.top) {
+        DropImage(*tw);
+      }
+      tw->rect = placed;
+      e.kind = InputEvent::Kind::Placed;
+      e.window = HandleOf(tw->xid);
+      e.rect = placed;
+      break;
+    }
     case SelectionClear:
       if (xe.xselectionclear.selection == clipboard_) owns_clipboard_ = false;
       return;
