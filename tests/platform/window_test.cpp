@@ -107,6 +107,27 @@ TEST_F(Windows, PaintComesOnlyWhenTheQueueIsEmptyAndOncePerInvalidation) {
   EXPECT_FALSE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) << "painted once, nothing left";
 }
 
+TEST_F(Windows, ABusyProgramsPaintingIsShownAtMostEvery16Ms) {
+  HWND w = Top();
+  auto& display = driver.display();
+  // The program paints and does not return to its loop.
+  auto paint = [&] {
+    InvalidateRect(w, nullptr, TRUE);
+    UpdateWindow(w);
+  };
+  display.Advance(20);
+  int before = display.presents();
+  paint();
+  EXPECT_EQ(display.presents(), before + 1) << "shown at once";
+  paint();
+  display.Advance(10);
+  paint();
+  EXPECT_EQ(display.presents(), before + 1) << "not again within 16 ms";
+  display.Advance(10);
+  paint();
+  EXPECT_EQ(display.presents(), before + 2);
+}
+
 TEST_F(Windows, QuitEndsTheLoopWithItsValue) {
   Top();
   PostQuitMessage(7);
