@@ -193,6 +193,9 @@ void DispatchInput() {
       case InputEvent::Kind::Close:
         if (Window* w = TheUser().Find(e.window)) Post(w, WM_SYSCOMMAND, SC_CLOSE, 0, e);
         break;
+      case InputEvent::Kind::Shown:
+        if (Window* w = TheUser().Find(e.window); w && w->minimized != (e.show == SW_MINIMIZE)) ShowWindow(w->hwnd, e.show);
+        break;
       case InputEvent::Kind::Placed:
         // The window manager moved or sized it: the program hears of it as of any move.
         if (Window* w = TheUser().Find(e.window); w && !w->minimized && w->rect != e.rect) {

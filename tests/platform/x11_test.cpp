@@ -318,6 +318,26 @@ TEST_F(X11, AMoveBySomeoneElseReachesTheProgram) {
   EXPECT_EQ(w->surface->width(), 320) << "the framebuffer follows";
 }
 
+TEST_F(X11, MinimizedAndRestored) {
+  ShowWindow(hwnd_, SW_MINIMIZE);
+  EXPECT_TRUE(Pump([&] { return Find() == 0; }, 1000)) << "no window manager: the window leaves the screen";
+  ShowWindow(hwnd_, SW_RESTORE);
+  ASSERT_TRUE(Pump([&] { return Find() != 0; }, 1000));
+  EXPECT_FALSE(IsIconic(hwnd_));
+  // A window manager's iconify, done by another client: the program hears of it.
+  const ::Window xid = Find();
+  const Atom wm_state = XInternAtom(peer_, "WM_STATE", False);
+  const long iconic[2] = {IconicState, 0};
+  XChangeProperty(peer_, xid, wm_state, wm_state, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(iconic), 2);
+  XUnmapWindow(peer_, xid);
+  XFlush(peer_);
+  EXPECT_TRUE(Pump([&] { return IsIconic(hwnd_) != FALSE; }, 1000));
+  // And restores it from its icon.
+  XMapWindow(peer_, xid);
+  XFlush(peer_);
+  EXPECT_TRUE(Pump([&] { return IsIconic(hwnd_) == FALSE; }, 1000));
+}
+
 TEST_F(X11, SetCursorChangesTheXCursorAtOnce) {
   Xdotool("mousemove 140 150");
   Pump([] { return false; }, 200);

@@ -203,8 +203,12 @@ void X11Display::TopLevelChanged(HWND top) {
   if (visible && !tw.mapped) {
     XMapRaised(dpy_, tw.xid);
     tw.mapped = true;
+    ++tw.own_maps;
   } else if (!visible && tw.mapped) {
-    XUnmapWindow(dpy_, tw.xid);
+    ++tw.own_unmaps;
+    // Minimized under a window manager: its icon, from which the user restores it.
+    if (w->minimized && WindowManagerRunning()) XIconifyWindow(dpy_, tw.xid, screen_);
+    else XUnmapWindow(dpy_, tw.xid);
     tw.mapped = false;
   } else if (visible && !TheUser().top_levels.empty() && TheUser().top_levels.front() == top) {
     XRaiseWindow(dpy_, tw.xid);
@@ -330,10 +334,36 @@ void X11Display::Translate(XEvent& xe) {
       return;
     }
     case MapNotify: {
+      TopWindow* tw = Find(xe.xmap.window);
+      if (!tw) return;
+      const HWND h = HandleOf(tw->xid);
+      if (tw->own_maps > 0) --tw->own_maps;
+      else if (!tw->mapped) {
+        // The window manager restored it from its icon.
+        tw->mapped = true;
+        e.kind = InputEvent::Kind::Shown;
+        e.window = h;
+        e.show = SW_RESTORE;
+        break;
+      }
       // Without a window manager nobody else gives the keyboard to the active window.
-      const HWND h = HandleOf(xe.xmap.window);
-      if (h && h == TheUser().active) XSetInputFocus(dpy_, xe.xmap.window, RevertToParent, CurrentTime);
+      if (tw->mapped && h == TheUser().active) XSetInputFocus(dpy_, tw->xid, RevertToParent, CurrentTime);
       return;
+    }
+    case UnmapNotify: {
+      TopWindow* tw = Find(xe.xunmap.window);
+      if (!tw) return;
+      if (tw->own_unmaps > 0) {
+        --tw->own_unmaps;  // the platform's own
+        return;
+      }
+      if (!tw->mapped || !Iconic(tw->xid)) return;  // a window manager reparenting, not iconifying
+      // The window manager iconified it (from a task bar, a key).
+      tw->mapped = false;
+      e.kind = InputEvent::Kind::Shown;
+      e.window = HandleOf(tw->xid);
+      e.show = SW_MINIMIZE;
+      break;
     }
     case FocusIn:
       if (TopWindow* tw = Find(xe.xfocus.window); tw && tw->ic) XSetICFocus(tw->ic);
@@ -507,6 +537,34 @@ bool X11Display::button_down(int button) const {
 }
 
 DWORD X11Display::now() const { return MonotonicMs(); }
+
+// ICCCM: a window manager that iconifies a window says so in its WM_STATE.
+bool X11Display::Iconic(::Window xid) {
+  const Atom wm_state = XInternAtom(dpy_, "WM_STATE", False);
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = nullptr;
+  bool iconic = false;
+  if (XGetWindowProperty(dpy_, xid, wm_state, 0, 2, False, wm_state, &type, &format, &count, &after, &data) == Success &&
+      data && format == 32 && count >= 1) {
+    iconic = reinterpret_cast<const long*>(data)[0] == IconicState;
+  }
+  if (data) XFree(data);
+  return iconic;
+}
+
+bool X11Display::WindowManagerRunning() {
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = nullptr;
+  const bool found = XGetWindowProperty(dpy_, RootWindow(dpy_, screen_), XInternAtom(dpy_, "_NET_SUPPORTING_WM_CHECK", False), 0, 1,
+                                        False, XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+                     data && count == 1;
+  if (data) XFree(data);
+  return found;
+}
 
 void X11Display::SetClipboardText(const std::string& sjis) {
   clipboard_utf8_ = Utf8(sjis);

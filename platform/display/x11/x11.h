@@ -49,6 +49,9 @@ class X11Display final : public Display {
     RECT rect{};
     std::string title;
     bool mapped = false;
+    // Maps and unmaps the platform asked for whose notices have not come yet:
+    // a notice beyond them is the window manager's doing.
+    int own_maps = 0, own_unmaps = 0;
     XIC ic = nullptr;
     // The shared-memory image the framebuffer is copied into, when MIT-SHM is used.
     XShmSegmentInfo shm{};
@@ -64,6 +67,8 @@ class X11Display final : public Display {
   void Translate(XEvent& xe);
   void KeyEvent(XKeyEvent& ke, bool down);
   void AnswerSelectionRequest(const XSelectionRequestEvent& request);
+  bool WindowManagerRunning();
+  bool Iconic(::Window xid);
 
   ::Display* dpy_;
   int screen_;
