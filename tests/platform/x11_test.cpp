@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -336,6 +337,21 @@ TEST_F(X11, MinimizedAndRestored) {
   XMapWindow(peer_, xid);
   XFlush(peer_);
   EXPECT_TRUE(Pump([&] { return IsIconic(hwnd_) == FALSE; }, 1000));
+}
+
+TEST_F(X11, TheScreenshotToolWritesTheWholeScreen) {
+  Pump([] { return false; }, 200);
+  const std::string out = "/tmp/x11_test_shot_" + std::to_string(getpid()) + ".png";
+  ASSERT_EQ(std::system((std::string(TAMROD_XSHOT) + " " + out).c_str()), 0);
+  FILE* f = std::fopen(out.c_str(), "rb");
+  ASSERT_TRUE(f);
+  unsigned char head[24] = {};
+  EXPECT_EQ(std::fread(head, 1, sizeof head, f), sizeof head);
+  std::fclose(f);
+  std::remove(out.c_str());
+  EXPECT_EQ(std::memcmp(head, "\x89PNG", 4), 0);
+  EXPECT_EQ((head[16] << 24) | (head[17] << 16) | (head[18] << 8) | head[19], 800) << "the width of the screen";
+  EXPECT_EQ((head[20] << 24) | (head[21] << 16) | (head[22] << 8) | head[23], 600);
 }
 
 TEST_F(X11, SetCursorChangesTheXCursorAtOnce) {
