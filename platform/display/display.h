@@ -56,6 +56,11 @@ class Display {
   virtual bool button_down(int button) const = 0;
   virtual DWORD now() const = 0;
 
+  // A press on a top level's caption (HTCAPTION) or frame (HTLEFT ...
+  // HTBOTTOMRIGHT) at screen point `start`: true when the desktop's window
+  // manager takes the move or size over, false for the platform's own loop.
+  virtual bool BeginMoveSize(HWND, int, POINT) { return false; }
+
   // The desktop's clipboard, in Shift-JIS. Without one (headless) the
   // process's own copy is all there is: ClipboardText answers nullopt.
   virtual void SetClipboardText(const std::string&) {}

@@ -246,6 +246,7 @@ void MoveSizeLoop(Window* w, int hit, POINT start) {
   const HWND hwnd = w->hwnd;
   const RECT origin = w->rect;
   Display& display = TheDisplay();
+  if (display.BeginMoveSize(hwnd, hit, start)) return;  // the window manager's, reported as it goes
   display.GrabPointer(true);
   for (bool done = false; !done && IsWindow(hwnd);) {
     const InputEvent e = NextRawInput();

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xfixes.h>
 #include <signal.h>
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "core/platform.h"
@@ -300,6 +302,31 @@ TEST_F(X11, TheEditControlsCopyAndPasteUseTheDesktopsClipboard) {
   char text[32];
   GetWindowText(edit, text, sizeof text);
   EXPECT_STREQ(text, "日本x") << "in Shift-JIS";
+}
+
+TEST_F(X11, AWindowManagerThatCanMoveWindowsIsAskedTo) {
+  // Another client plays a window manager that supports _NET_WM_MOVERESIZE.
+  const ::Window root = DefaultRootWindow(peer_);
+  const ::Window check = XCreateSimpleWindow(peer_, root, 0, 0, 1, 1, 0, 0, 0);
+  XChangeProperty(peer_, root, XInternAtom(peer_, "_NET_SUPPORTING_WM_CHECK", False), XA_WINDOW, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&check), 1);
+  const Atom moveresize = XInternAtom(peer_, "_NET_WM_MOVERESIZE", False);
+  XChangeProperty(peer_, root, XInternAtom(peer_, "_NET_SUPPORTED", False), XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&moveresize), 1);
+  XSelectInput(peer_, root, SubstructureNotifyMask);
+  XSync(peer_, False);
+  const ::Window xid = Find();
+  // A press on the caption and one on the bottom right corner.
+  for (const auto& [x, y, direction] : {std::tuple{190, 44, 8L}, std::tuple{338, 228, 4L}}) {
+    Xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+    XEvent xe;
+    ASSERT_TRUE(Pump([&] { return XCheckTypedEvent(peer_, ClientMessage, &xe) != False; })) << x << "," << y;
+    EXPECT_EQ(xe.xclient.message_type, moveresize);
+    EXPECT_EQ(xe.xclient.window, xid);
+    EXPECT_EQ(xe.xclient.data.l[0], x);
+    EXPECT_EQ(xe.xclient.data.l[1], y);
+    EXPECT_EQ(xe.xclient.data.l[2], direction);
+  }
 }
 
 TEST_F(X11, AMoveBySomeoneElseReachesTheProgram) {

@@ -19,6 +19,7 @@
 #include "gdi/gdi.h"
 #include "text/sjis.h"
 #include "user/user.h"
+#include "win16/user.h"
 
 namespace plat {
 namespace {
@@ -537,6 +538,53 @@ bool X11Display::button_down(int button) const {
 }
 
 DWORD X11Display::now() const { return MonotonicMs(); }
+
+bool X11Display::BeginMoveSize(HWND top, int hit, POINT start) {
+  auto it = tops_.find(top.value);
+  if (it == tops_.end() || !WindowManagerRunning()) return false;
+  // Is _NET_WM_MOVERESIZE among what the window manager supports?
+  const Atom moveresize = XInternAtom(dpy_, "_NET_WM_MOVERESIZE", False);
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = nullptr;
+  bool supported = false;
+  if (XGetWindowProperty(dpy_, RootWindow(dpy_, screen_), XInternAtom(dpy_, "_NET_SUPPORTED", False), 0, 4096, False, XA_ATOM,
+                         &type, &format, &count, &after, &data) == Success && data && format == 32) {
+    const Atom* atoms = reinterpret_cast<const Atom*>(data);
+    supported = std::find(atoms, atoms + count, moveresize) != atoms + count;
+  }
+  if (data) XFree(data);
+  if (!supported) return false;
+  // The window manager's directions: corners and sides clockwise from the top left, then move.
+  long direction;
+  switch (hit) {
+    case HTTOPLEFT: direction = 0; break;
+    case HTTOP: direction = 1; break;
+    case HTTOPRIGHT: direction = 2; break;
+    case HTRIGHT: direction = 3; break;
+    case HTBOTTOMRIGHT: direction = 4; break;
+    case HTBOTTOM: direction = 5; break;
+    case HTBOTTOMLEFT: direction = 6; break;
+    case HTLEFT: direction = 7; break;
+    case HTCAPTION: direction = 8; break;
+    default: return false;
+  }
+  XUngrabPointer(dpy_, CurrentTime);  // the press's own grab: the window manager takes the pointer
+  XEvent xe{};
+  xe.xclient.type = ClientMessage;
+  xe.xclient.window = it->second.xid;
+  xe.xclient.message_type = moveresize;
+  xe.xclient.format = 32;
+  xe.xclient.data.l[0] = start.x;
+  xe.xclient.data.l[1] = start.y;
+  xe.xclient.data.l[2] = direction;
+  xe.xclient.data.l[3] = Button1;
+  xe.xclient.data.l[4] = 1;  // from a normal application
+  XSendEvent(dpy_, RootWindow(dpy_, screen_), False, SubstructureRedirectMask | SubstructureNotifyMask, &xe);
+  XFlush(dpy_);
+  return true;
+}
 
 // ICCCM: a window manager that iconifies a window says so in its WM_STATE.
 bool X11Display::Iconic(::Window xid) {

@@ -40,6 +40,7 @@ class X11Display final : public Display {
   POINT pointer() const override;
   bool button_down(int button) const override;
   DWORD now() const override;
+  bool BeginMoveSize(HWND top, int hit, POINT start) override;
   void SetClipboardText(const std::string& sjis) override;
   std::optional<std::string> ClipboardText() override;
 
