@@ -46,6 +46,28 @@ std::string Utf8(const std::string& sjis) {
   return u ? *u : sjis;
 }
 
+// A window property of the given type (AnyPropertyType: any), read whole
+// (up to `max_items`): its type, and its items as 8-bit bytes or longs.
+struct Property {
+  Atom type = None;
+  std::string bytes;
+  std::vector<long> longs;
+};
+
+Property ReadProperty(::Display* dpy, ::Window xid, Atom name, Atom type, long max_items, bool remove = false) {
+  Property p;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(dpy, xid, name, 0, max_items, remove ? True : False, type, &p.type, &format, &count, &after,
+                         &data) == Success && data) {
+    if (format == 8) p.bytes.assign(reinterpret_cast<char*>(data), count);
+    if (format == 32) p.longs.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + count);
+  }
+  if (data) XFree(data);
+  return p;
+}
+
 }  // namespace
 
 std::unique_ptr<X11Display> X11Display::Open() {
@@ -544,18 +566,9 @@ bool X11Display::BeginMoveSize(HWND top, int hit, POINT start) {
   if (it == tops_.end() || !WindowManagerRunning()) return false;
   // Is _NET_WM_MOVERESIZE among what the window manager supports?
   const Atom moveresize = XInternAtom(dpy_, "_NET_WM_MOVERESIZE", False);
-  Atom type;
-  int format;
-  unsigned long count, after;
-  unsigned char* data = nullptr;
-  bool supported = false;
-  if (XGetWindowProperty(dpy_, RootWindow(dpy_, screen_), XInternAtom(dpy_, "_NET_SUPPORTED", False), 0, 4096, False, XA_ATOM,
-                         &type, &format, &count, &after, &data) == Success && data && format == 32) {
-    const Atom* atoms = reinterpret_cast<const Atom*>(data);
-    supported = std::find(atoms, atoms + count, moveresize) != atoms + count;
-  }
-  if (data) XFree(data);
-  if (!supported) return false;
+  const auto supported =
+      ReadProperty(dpy_, RootWindow(dpy_, screen_), XInternAtom(dpy_, "_NET_SUPPORTED", False), XA_ATOM, 4096).longs;
+  if (std::find(supported.begin(), supported.end(), static_cast<long>(moveresize)) == supported.end()) return false;
   // The window manager's directions: corners and sides clockwise from the top left, then move.
   long direction;
   switch (hit) {
@@ -589,29 +602,13 @@ bool X11Display::BeginMoveSize(HWND top, int hit, POINT start) {
 // ICCCM: a window manager that iconifies a window says so in its WM_STATE.
 bool X11Display::Iconic(::Window xid) {
   const Atom wm_state = XInternAtom(dpy_, "WM_STATE", False);
-  Atom type;
-  int format;
-  unsigned long count, after;
-  unsigned char* data = nullptr;
-  bool iconic = false;
-  if (XGetWindowProperty(dpy_, xid, wm_state, 0, 2, False, wm_state, &type, &format, &count, &after, &data) == Success &&
-      data && format == 32 && count >= 1) {
-    iconic = reinterpret_cast<const long*>(data)[0] == IconicState;
-  }
-  if (data) XFree(data);
-  return iconic;
+  const auto state = ReadProperty(dpy_, xid, wm_state, wm_state, 2).longs;
+  return !state.empty() && state[0] == IconicState;
 }
 
 bool X11Display::WindowManagerRunning() {
-  Atom type;
-  int format;
-  unsigned long count, after;
-  unsigned char* data = nullptr;
-  const bool found = XGetWindowProperty(dpy_, RootWindow(dpy_, screen_), XInternAtom(dpy_, "_NET_SUPPORTING_WM_CHECK", False), 0, 1,
-                                        False, XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
-                     data && count == 1;
-  if (data) XFree(data);
-  return found;
+  return ReadProperty(dpy_, RootWindow(dpy_, screen_), XInternAtom(dpy_, "_NET_SUPPORTING_WM_CHECK", False), XA_WINDOW, 1)
+             .longs.size() == 1;
 }
 
 void X11Display::SetClipboardText(const std::string& sjis) {
@@ -665,16 +662,8 @@ std::optional<std::string> X11Display::ClipboardText() {
     poll(&fd, 1, 20);
   }
   if (!answered || xe.xselection.property == None) return std::string();
-  Atom type;
-  int format;
-  unsigned long count, after;
-  unsigned char* data = nullptr;
-  std::string text;
-  if (XGetWindowProperty(dpy_, selection_window_, selection_property_, 0, 1 << 20, True, AnyPropertyType, &type, &format,
-                         &count, &after, &data) == Success && data) {
-    if (format == 8 && (type == utf8_string_ || type == XA_STRING)) text.assign(reinterpret_cast<char*>(data), count);
-    XFree(data);
-  }
+  const Property got = ReadProperty(dpy_, selection_window_, selection_property_, AnyPropertyType, 1 << 20, true);
+  const std::string text = got.type == utf8_string_ || got.type == XA_STRING ? got.bytes : std::string();
   // Text with characters Shift-JIS cannot hold is not pasted at all rather than half.
   auto sjis = sjis::FromUtf8(text);
   return sjis ? *sjis : std::string();
