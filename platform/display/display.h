@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 #include <string>
 
 #include "gdi/surface.h"
@@ -27,6 +28,14 @@ struct InputEvent {
   RECT rect{};        // Placed: where the desktop put it, in screen coordinates
   int show = 0;       // Shown: SW_MINIMIZE or SW_RESTORE, as the desktop did to `window`
   DWORD time = 0;     // milliseconds, the display's clock
+};
+
+// A window of another program: an X window, its place on the screen, and
+// whether it takes dropped files.
+struct ForeignWindow {
+  std::uint64_t id = 0;
+  RECT rect{};
+  bool accepts_files = false;
 };
 
 class Display {
@@ -60,6 +69,11 @@ class Display {
   // HTBOTTOMRIGHT) at screen point `start`: true when the desktop's window
   // manager takes the move or size over, false for the platform's own loop.
   virtual bool BeginMoveSize(HWND, int, POINT) { return false; }
+
+  // Another program's windows at a screen point, the deepest first, up to
+  // its top-level window; empty when the point is over this process's
+  // windows or over nothing.
+  virtual std::vector<ForeignWindow> ForeignWindowsAt(POINT) { return {}; }
 
   // The desktop's clipboard, in Shift-JIS. Without one (headless) the
   // process's own copy is all there is: ClipboardText answers nullopt.

@@ -56,7 +56,7 @@ void Mouse(const InputEvent& e) {
     return;
   }
   if (down) user.alt_alone = false;
-  Window* w = user.Find(WindowFromPoint(e.pos));
+  Window* w = OwnWindowAt(e.pos);
   if (!w) return;
   Window* top = TopLevelOf(w);
   if (top->style & WS_DISABLED) {
@@ -97,7 +97,7 @@ void Mouse(const InputEvent& e) {
 // The platform's programs know no wheel: it scrolls the window with a
 // vertical scroll bar under the pointer three lines a notch, as its arrows would.
 void Wheel(const InputEvent& e) {
-  Window* w = TheUser().Find(WindowFromPoint(e.pos));
+  Window* w = OwnWindowAt(e.pos);
   while (w && (!(w->style & WS_VSCROLL) || (w->style & WS_DISABLED))) w = w->child() ? TheUser().Find(w->parent) : nullptr;
   if (!w || e.wheel == 0) return;
   const WPARAM code = e.wheel > 0 ? SB_LINEUP : SB_LINEDOWN;

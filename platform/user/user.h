@@ -61,6 +61,7 @@ class Window final : public HandleObject {
   bool erase = false, nc_dirty = false;
   RECT restore{};          // rect before minimizing
   std::vector<BYTE> extra;
+  std::uint64_t foreign = 0;  // another program's window that this one stands for (its X window)
   std::unique_ptr<Surface> surface;  // top levels only: the whole window
   RECT presented_dirty{};  // window coordinates not yet shown on the display
   std::unique_ptr<ControlState> control;
@@ -84,6 +85,7 @@ class User {
   HandleTable& handles() { return handles_; }
 
   std::map<std::string, std::shared_ptr<WindowClass>> classes;  // by upper-case name
+  std::map<std::uint64_t, HWND> foreign;  // handles made for other programs' windows
   std::vector<HWND> top_levels;  // z-order, the top first
   std::deque<MSG> queue;
   bool quit = false;
@@ -128,6 +130,8 @@ void PaintNow(Window* w);                 // WM_NCPAINT/WM_PAINT for w and its c
 Window* NextToPaint();
 void ActivateTopLevel(Window* top, WPARAM how);
 void DispatchInput();                     // turns waiting display input into messages
+Window* OwnWindowAt(POINT screen);        // this process's deepest window under a point
+HWND ForeignWindowAt(POINT screen);       // another program's window on top at a point, or none
 // The next raw input event for the platform's own modal loops (moving,
 // sizing, menus, scroll bars): shows what was drawn and waits while there is
 // none, and keeps the key and mouse state as the messages would have.

@@ -449,14 +449,20 @@ Window* DeepestAt(Window* w, POINT pt) {
 }
 }  // namespace
 
-HWND WindowFromPoint(POINT screen) {
+namespace plat {
+Window* OwnWindowAt(POINT screen) {
   for (HWND h : TheUser().top_levels) {
     Window* w = TheUser().Find(h);
-    if (w && w->visible && !w->minimized && plat::Contains(w->rect, screen.x, screen.y)) {
-      return DeepestAt(w, screen)->hwnd;
-    }
+    if (w && w->visible && !w->minimized && Contains(w->rect, screen.x, screen.y)) return DeepestAt(w, screen);
   }
   return nullptr;
+}
+}  // namespace plat
+
+HWND WindowFromPoint(POINT screen) {
+  if (HWND other = plat::ForeignWindowAt(screen)) return other;
+  Window* w = plat::OwnWindowAt(screen);
+  return w ? w->hwnd : nullptr;
 }
 
 HWND ChildWindowFromPoint(HWND parent, POINT client) {

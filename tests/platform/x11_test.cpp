@@ -381,6 +381,41 @@ TEST_F(X11, TheScreenshotToolWritesTheWholeScreen) {
   EXPECT_EQ((head[20] << 24) | (head[21] << 16) | (head[22] << 8) | head[23], 600);
 }
 
+TEST_F(X11, APointOverAnotherProgramAnswersAHandleForItsWindow) {
+  // Another program: a top level that takes drops (XdndAware), with a child inside.
+  const ::Window root = DefaultRootWindow(peer_);
+  const ::Window other = XCreateSimpleWindow(peer_, root, 500, 300, 100, 80, 0, 0, 0);
+  const ::Window inner = XCreateSimpleWindow(peer_, other, 10, 10, 50, 40, 0, 0, 0);
+  const long version = 5;
+  XChangeProperty(peer_, other, XInternAtom(peer_, "XdndAware", False), XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&version), 1);
+  XMapWindow(peer_, inner);
+  XMapWindow(peer_, other);
+  XSync(peer_, False);
+
+  const HWND h = WindowFromPoint({515, 315});
+  ASSERT_TRUE(h);
+  EXPECT_NE(h, hwnd_);
+  EXPECT_EQ(GetWindowLong(h, GWL_EXSTYLE) & WS_EX_ACCEPTFILES, 0) << "the child does not take drops";
+  const HWND top = GetParent(h);
+  ASSERT_TRUE(top);
+  EXPECT_EQ(GetWindowLong(top, GWL_EXSTYLE) & WS_EX_ACCEPTFILES, WS_EX_ACCEPTFILES);
+  EXPECT_FALSE(GetParent(top));
+  RECT r;
+  GetWindowRect(top, &r);
+  EXPECT_EQ(r.left, 500);
+  EXPECT_EQ(r.top, 300);
+  EXPECT_EQ(r.right, 600);
+  EXPECT_EQ(r.bottom, 380);
+  GetWindowRect(h, &r);
+  EXPECT_EQ(r.left, 510);
+  EXPECT_EQ(r.top, 310);
+  EXPECT_EQ(WindowFromPoint({590, 370}), top) << "outside the child";
+  EXPECT_EQ(WindowFromPoint({515, 315}), h) << "the same handle again";
+  EXPECT_EQ(WindowFromPoint({140, 150}), hwnd_) << "this program's own window";
+  EXPECT_FALSE(WindowFromPoint({700, 550})) << "the root";
+}
+
 TEST_F(X11, SetCursorChangesTheXCursorAtOnce) {
   Xdotool("mousemove 140 150");
   Pump([] { return false; }, 200);

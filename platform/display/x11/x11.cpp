@@ -599,6 +599,42 @@ bool X11Display::BeginMoveSize(HWND top, int hit, POINT start) {
   return true;
 }
 
+std::vector<ForeignWindow> X11Display::ForeignWindowsAt(POINT screen) {
+  // The windows at the point from the root down, the topmost at each level.
+  const ::Window root = RootWindow(dpy_, screen_);
+  std::vector<::Window> path;
+  ::Window at = root, child = 0;
+  int x, y;
+  while (path.size() < 64 && XTranslateCoordinates(dpy_, root, at, screen.x, screen.y, &x, &y, &child) && child) {
+    path.push_back(child);
+    at = child;
+  }
+  if (path.empty() || Find(path.front())) return {};
+  // The program's own top level is the one a window manager gave WM_STATE
+  // (under its frame); without a window manager, the root's child.
+  const Atom wm_state = XInternAtom(dpy_, "WM_STATE", False), xdnd_aware = XInternAtom(dpy_, "XdndAware", False);
+  std::size_t top = 0;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    if (ReadProperty(dpy_, path[i], wm_state, AnyPropertyType, 1).type != None) {
+      top = i;
+      break;
+    }
+  }
+  std::vector<ForeignWindow> chain;
+  for (std::size_t i = path.size(); i-- > top;) {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(dpy_, path[i], &a)) return {};
+    int rx = 0, ry = 0;
+    XTranslateCoordinates(dpy_, path[i], root, 0, 0, &rx, &ry, &child);
+    ForeignWindow f;
+    f.id = path[i];
+    f.rect = {rx, ry, rx + a.width, ry + a.height};
+    f.accepts_files = ReadProperty(dpy_, path[i], xdnd_aware, XA_ATOM, 1).type != None;
+    chain.push_back(f);
+  }
+  return chain;
+}
+
 // ICCCM: a window manager that iconifies a window says so in its WM_STATE.
 bool X11Display::Iconic(::Window xid) {
   const Atom wm_state = XInternAtom(dpy_, "WM_STATE", False);

@@ -41,6 +41,7 @@ class X11Display final : public Display {
   bool button_down(int button) const override;
   DWORD now() const override;
   bool BeginMoveSize(HWND top, int hit, POINT start) override;
+  std::vector<ForeignWindow> ForeignWindowsAt(POINT screen) override;
   void SetClipboardText(const std::string& sjis) override;
   std::optional<std::string> ClipboardText() override;
 

@@ -1,0 +1,50 @@
+// Other programs' windows as this program sees them: WindowFromPoint over
+// another program answers a handle that stands for its window, with the
+// window's parents up to its top level and WS_EX_ACCEPTFILES where it takes
+// dropped files, so that a drag can ask about the window under the pointer.
+// These windows are in no window list: nothing paints, shows or walks them.
+#include "core/platform.h"
+#include "display/display.h"
+#include "user/user.h"
+
+namespace plat {
+
+HWND ForeignWindowAt(POINT screen) {
+  Platform& platform = Platform::Get();
+  if (!platform.has_display()) return nullptr;
+  const std::vector<ForeignWindow> chain = platform.display().ForeignWindowsAt(screen);
+  User& user = TheUser();
+  static const auto cls = [] {
+    auto c = std::make_shared<WindowClass>();
+    c->name = "#Foreign";
+    c->proc = DefWindowProc;
+    return c;
+  }();
+  HWND parent;
+  POINT origin{0, 0};
+  // From the top level down, each rectangle in its parent's coordinates.
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    HWND& h = user.foreign[it->id];
+    Window* w = user.Find(h);
+    if (!w || w->foreign != it->id) {
+      auto made = std::make_unique<Window>();
+      made->cls = cls;
+      made->proc = cls->proc;
+      made->foreign = it->id;
+      h = HWND(user.handles().Add(HandleKind::Window, std::move(made)));
+      w = user.Find(h);
+      if (!w) return nullptr;
+      w->hwnd = h;
+    }
+    w->style = WS_VISIBLE | (parent ? WS_CHILD : WS_POPUP);
+    w->ex_style = it->accepts_files ? WS_EX_ACCEPTFILES : 0;
+    w->parent = parent;
+    w->visible = true;
+    w->rect = {it->rect.left - origin.x, it->rect.top - origin.y, it->rect.right - origin.x, it->rect.bottom - origin.y};
+    origin = {it->rect.left, it->rect.top};
+    parent = h;
+  }
+  return parent;
+}
+
+}  // namespace plat
