@@ -17,14 +17,15 @@ namespace plat {
 class Image;
 
 struct InputEvent {
-  enum class Kind { MouseMove, ButtonDown, ButtonUp, Wheel, KeyDown, KeyUp, Text, Close, Placed, Shown } kind = Kind::MouseMove;
+  enum class Kind { MouseMove, ButtonDown, ButtonUp, Wheel, KeyDown, KeyUp, Text, Close, Placed, Shown, Focused } kind = Kind::MouseMove;
   POINT pos{0, 0};    // screen coordinates of mouse events
   int button = 0;     // 0 left, 1 right
   int wheel = 0;      // Wheel: notches, positive away from the user
   WORD vk = 0;        // virtual key of key events
   WORD scan = 0;      // scan code for the message's lParam
   std::string text;   // Shift-JIS: what a key down types, or committed input-method text
-  HWND window;        // Close: the top level the user asked to close; Placed: the one moved or sized
+  HWND window;        // Close: the top level the user asked to close; Placed: the one moved or sized;
+                      // Focused: the one the desktop gave the keyboard
   RECT rect{};        // Placed: where the desktop put it, in screen coordinates
   int show = 0;       // Shown: SW_MINIMIZE or SW_RESTORE, as the desktop did to `window`
   DWORD time = 0;     // milliseconds, the display's clock

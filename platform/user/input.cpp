@@ -193,6 +193,14 @@ void DispatchInput() {
       case InputEvent::Kind::Close:
         if (Window* w = TheUser().Find(e.window)) Post(w, WM_SYSCOMMAND, SC_CLOSE, 0, e);
         break;
+      case InputEvent::Kind::Focused:
+        // The desktop activated a top level (a window manager, the task bar); a
+        // modal dialog's owner passes it on to the dialog.
+        if (Window* w = TheUser().Find(e.window); w && w->visible && !w->minimized) {
+          if (!(w->style & WS_DISABLED)) ActivateTopLevel(w, WA_ACTIVE);
+          else if (Window* popup = EnabledPopupOf(w)) ActivateTopLevel(popup, WA_ACTIVE);
+        }
+        break;
       case InputEvent::Kind::Shown:
         if (Window* w = TheUser().Find(e.window); w && w->minimized != (e.show == SW_MINIMIZE)) ShowWindow(w->hwnd, e.show);
         break;

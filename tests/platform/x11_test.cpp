@@ -124,8 +124,9 @@ class X11 : public ::testing::Test {
     return false;
   }
 
-  // The test's window as the X server has it: this process's viewable one.
-  ::Window Find() {
+  // The test's window as the X server has it: this process's viewable one
+  // with that caption.
+  ::Window Find(const char8_t* title = u8"X11 テスト") {
     ::Window root, parent, *children = nullptr;
     unsigned n = 0;
     ::Window found = 0;
@@ -136,7 +137,7 @@ class X11 : public ::testing::Test {
           Property(children[i], "_NET_WM_PID").size() == sizeof(long)) {
         long pid = 0;
         std::memcpy(&pid, Property(children[i], "_NET_WM_PID").data(), sizeof pid);
-        if (pid == getpid()) found = children[i];
+        if (pid == getpid() && Property(children[i], "_NET_WM_NAME") == reinterpret_cast<const char*>(title)) found = children[i];
       }
     }
     if (children) XFree(children);
@@ -414,6 +415,17 @@ TEST_F(X11, APointOverAnotherProgramAnswersAHandleForItsWindow) {
   EXPECT_EQ(WindowFromPoint({515, 315}), h) << "the same handle again";
   EXPECT_EQ(WindowFromPoint({140, 150}), hwnd_) << "this program's own window";
   EXPECT_FALSE(WindowFromPoint({700, 550})) << "the root";
+}
+
+TEST_F(X11, TheDesktopsFocusActivatesTheWindow) {
+  HWND second = CreateWindow("X11Test", "second", WS_OVERLAPPED | WS_CAPTION, 400, 300, 200, 150, HWND(), HMENU(), HINSTANCE(), nullptr);
+  ShowWindow(second, SW_SHOWNORMAL);
+  ASSERT_TRUE(Pump([&] { return GetActiveWindow() == second; }, 1000));
+  // What a window manager does on a click on its task bar.
+  XSetInputFocus(peer_, Find(), RevertToParent, CurrentTime);
+  XFlush(peer_);
+  EXPECT_TRUE(Pump([&] { return GetActiveWindow() == hwnd_; }, 1000));
+  DestroyWindow(second);
 }
 
 TEST_F(X11, SetCursorChangesTheXCursorAtOnce) {

@@ -105,6 +105,8 @@ X11Display::X11Display(::Display* dpy) : dpy_(dpy) {
   auto atom = [&](const char* name) { return XInternAtom(dpy_, name, False); };
   wm_protocols_ = atom("WM_PROTOCOLS");
   wm_delete_ = atom("WM_DELETE_WINDOW");
+  wm_take_focus_ = atom("WM_TAKE_FOCUS");
+  type_combo_ = atom("_NET_WM_WINDOW_TYPE_COMBO");
   net_wm_name_ = atom("_NET_WM_NAME");
   utf8_string_ = atom("UTF8_STRING");
   motif_hints_ = atom("_MOTIF_WM_HINTS");
@@ -172,13 +174,19 @@ void X11Display::Create(HWND top, TopWindow& tw) {
   XSizeHints size{};
   size.flags = USPosition | USSize;
   XSetWMNormalHints(dpy_, tw.xid, &size);
-  XSetWMProtocols(dpy_, tw.xid, &wm_delete_, 1);
+  Atom protocols[] = {wm_delete_, wm_take_focus_};
+  XSetWMProtocols(dpy_, tw.xid, protocols, 2);
+  XWMHints hints{};
+  hints.flags = InputHint;
+  hints.input = True;
+  XSetWMHints(dpy_, tw.xid, &hints);
   const long pid = getpid();
   XChangeProperty(dpy_, tw.xid, net_wm_pid_, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&pid), 1);
   // The platform draws the Windows frame itself: no decorations.
   const long motif[5] = {2, 0, 0, 0, 0};
   XChangeProperty(dpy_, tw.xid, motif_hints_, motif_hints_, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(motif), 5);
-  const Atom type = popup ? type_popup_ : w->owner ? type_dialog_ : type_normal_;
+  const bool combo = w->cls && w->cls->name == "#32769";  // a combo box's drop-down list
+  const Atom type = combo ? type_combo_ : popup ? type_popup_ : w->owner ? type_dialog_ : type_normal_;
   XChangeProperty(dpy_, tw.xid, net_wm_type_, XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&type), 1);
   // The class icon, for the task bar and the window switcher.
   if (const Image* icon = w->cls ? TheGdi().FindImage(w->cls->icon.value, HandleKind::Icon) : nullptr) {
@@ -388,9 +396,15 @@ void X11Display::Translate(XEvent& xe) {
       e.show = SW_MINIMIZE;
       break;
     }
-    case FocusIn:
-      if (TopWindow* tw = Find(xe.xfocus.window); tw && tw->ic) XSetICFocus(tw->ic);
-      return;
+    case FocusIn: {
+      TopWindow* tw = Find(xe.xfocus.window);
+      if (!tw) return;
+      if (tw->ic) XSetICFocus(tw->ic);
+      if (xe.xfocus.mode == NotifyGrab || xe.xfocus.mode == NotifyUngrab) return;
+      e.kind = InputEvent::Kind::Focused;
+      e.window = HandleOf(tw->xid);
+      break;
+    }
     case FocusOut:
       if (TopWindow* tw = Find(xe.xfocus.window); tw && tw->ic) XUnsetICFocus(tw->ic);
       return;
@@ -422,6 +436,17 @@ void X11Display::Translate(XEvent& xe) {
       if (xe.xselectionclear.selection == clipboard_) owns_clipboard_ = false;
       return;
     case ClientMessage:
+      if (xe.xclient.message_type == wm_protocols_ && static_cast<Atom>(xe.xclient.data.l[0]) == wm_take_focus_) {
+        // The window manager offers the keyboard: to the window, or to the
+        // dialog that keeps it disabled.
+        const plat::Window* w = TheUser().Find(HandleOf(xe.xclient.window));
+        ::Window target = xe.xclient.window;
+        if (w && (w->style & WS_DISABLED)) {
+          if (auto active = tops_.find(TheUser().active.value); active != tops_.end()) target = active->second.xid;
+        }
+        XSetInputFocus(dpy_, target, RevertToParent, static_cast<Time>(xe.xclient.data.l[1]));
+        return;
+      }
       if (xe.xclient.message_type != wm_protocols_ || static_cast<Atom>(xe.xclient.data.l[0]) != wm_delete_) return;
       e.kind = InputEvent::Kind::Close;
       e.window = HandleOf(xe.xclient.window);

@@ -89,7 +89,7 @@ class X11Display final : public Display {
   std::string clipboard_utf8_;
   bool owns_clipboard_ = false;
   Atom clipboard_, targets_, selection_property_;
-  Atom wm_protocols_, wm_delete_, net_wm_name_, utf8_string_, motif_hints_, net_wm_pid_, net_wm_icon_, net_wm_type_,
+  Atom wm_protocols_, wm_delete_, wm_take_focus_, type_combo_, net_wm_name_, utf8_string_, motif_hints_, net_wm_pid_, net_wm_icon_, net_wm_type_,
       type_normal_, type_dialog_, type_popup_;
 };
 
