@@ -420,11 +420,17 @@ TEST_F(X11, APointOverAnotherProgramAnswersAHandleForItsWindow) {
 TEST_F(X11, TheDesktopsFocusActivatesTheWindow) {
   HWND second = CreateWindow("X11Test", "second", WS_OVERLAPPED | WS_CAPTION, 400, 300, 200, 150, HWND(), HMENU(), HINSTANCE(), nullptr);
   ShowWindow(second, SW_SHOWNORMAL);
-  ASSERT_TRUE(Pump([&] { return GetActiveWindow() == second; }, 1000));
+  // Shown, active, and given the X focus by the platform (no window manager here).
+  ASSERT_TRUE(Pump([&] {
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(peer_, &focus, &revert);
+    return GetActiveWindow() == second && focus != 0 && focus == Find(u8"second");
+  }));
   // What a window manager does on a click on its task bar.
   XSetInputFocus(peer_, Find(), RevertToParent, CurrentTime);
   XFlush(peer_);
-  EXPECT_TRUE(Pump([&] { return GetActiveWindow() == hwnd_; }, 1000));
+  EXPECT_TRUE(Pump([&] { return GetActiveWindow() == hwnd_; }));
   DestroyWindow(second);
 }
 

@@ -378,7 +378,9 @@ void X11Display::Translate(XEvent& xe) {
         break;
       }
       // Without a window manager nobody else gives the keyboard to the active window.
-      if (tw->mapped && h == TheUser().active) XSetInputFocus(dpy_, tw->xid, RevertToParent, CurrentTime);
+      if (tw->mapped && h == TheUser().active && !WindowManagerRunning()) {
+        XSetInputFocus(dpy_, tw->xid, RevertToParent, CurrentTime);
+      }
       return;
     }
     case UnmapNotify: {
@@ -401,6 +403,12 @@ void X11Display::Translate(XEvent& xe) {
       if (!tw) return;
       if (tw->ic) XSetICFocus(tw->ic);
       if (xe.xfocus.mode == NotifyGrab || xe.xfocus.mode == NotifyUngrab) return;
+      // A notice that is already out of date (the focus has moved on, perhaps
+      // by the platform itself) activates nothing.
+      ::Window focus = 0;
+      int revert = 0;
+      XGetInputFocus(dpy_, &focus, &revert);
+      if (focus != tw->xid) return;
       e.kind = InputEvent::Kind::Focused;
       e.window = HandleOf(tw->xid);
       break;
