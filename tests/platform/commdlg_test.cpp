@@ -153,6 +153,11 @@ TEST_F(FileDialogs, DirectoriesAndDrivesAreEntered) {
   EXPECT_EQ(Chosen(cmb2), "D:");
   Enter("C:");
   EXPECT_EQ(Text(stc1), "C:\\WORK") << "a drive is entered at its own current directory";
+  // Choosing D: in the drive list, by its mnemonic and the arrow key.
+  driver.Key('V', plat::testing::kAlt);
+  driver.Key(VK_DOWN);
+  EXPECT_EQ(Chosen(cmb2), "D:");
+  EXPECT_EQ(Text(stc1), "D:\\");
 }
 
 TEST_F(FileDialogs, ANameTypedEndsTheDialogWithItsFullPath) {
@@ -164,6 +169,17 @@ TEST_F(FileDialogs, ANameTypedEndsTheDialogWithItsFullPath) {
   EXPECT_STREQ(call.title, "RESULT");
   EXPECT_EQ(call.offset, 3);
   EXPECT_EQ(call.extension, std::strlen(call.path)) << "no extension: the terminating NUL";
+}
+
+TEST_F(FileDialogs, TheSaveDialogStartsInTheInitialDirectory) {
+  call.initial_dir = "D:\\DATA";
+  Open(true, "NEW.TMD");
+  EXPECT_EQ(Text(stc1), "D:\\DATA");
+  EXPECT_EQ(Text(edt1), "NEW.TMD");
+  driver.Key(VK_RETURN);
+  ASSERT_TRUE(driver.finished());
+  EXPECT_STREQ(call.path, "D:\\DATA\\NEW.TMD");
+  EXPECT_STREQ(call.title, "NEW.TMD");
 }
 
 TEST_F(FileDialogs, SavingOverAFileAsksAndNoKeepsTheDialog) {
