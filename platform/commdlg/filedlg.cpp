@@ -5,6 +5,7 @@
 // leaves the current directory where it ended, unless OFN_NOCHANGEDIR.
 // Start reading at RunFileDialog.
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -62,14 +63,20 @@ std::string DirPart(const std::string& path, std::size_t name_at) {
   return path.substr(0, name_at - 1);
 }
 
+// The drive a path names ("D:..." gives 4, 1 = A), 0 when it names none.
+int DriveOf(const std::string& path) {
+  if (path.size() < 2 || path[1] != ':') return 0;
+  const int letter = std::toupper(static_cast<unsigned char>(path[0]));
+  return letter >= 'A' && letter <= 'Z' ? letter - 'A' + 1 : 0;
+}
+
 // Moves to a DOS directory, its drive included; false (and nothing moved) when it is not there.
 bool ChangeDir(const std::string& path) {
   const unsigned before = CurrentDrive();
   std::string dir = path;
   if (dir.size() >= 2 && dir[1] == ':') {
-    const unsigned char letter = static_cast<unsigned char>(dir[0]);
-    const int drive = (letter >= 'a' ? letter - 'a' : letter - 'A') + 1;
-    if (drive < 1 || drive > 26 || !GetDriveType(drive - 1)) return false;
+    const int drive = DriveOf(dir);
+    if (!drive || !GetDriveType(drive - 1)) return false;
     unsigned count;
     _dos_setdrive(static_cast<unsigned>(drive), &count);
     dir = dir.substr(2);
@@ -88,9 +95,7 @@ std::string FullPath(const std::string& typed) {
     if (typed.size() > 2 && typed[2] == '\\') return typed;
     // "D:NAME": relative to that drive's own directory.
     char buffer[256];
-    const unsigned char letter = static_cast<unsigned char>(typed[0]);
-    const int drive = (letter >= 'a' ? letter - 'a' : letter - 'A') + 1;
-    std::string dir = _getdcwd(drive, buffer, sizeof buffer) ? buffer : typed.substr(0, 2) + "\\";
+    std::string dir = _getdcwd(DriveOf(typed), buffer, sizeof buffer) ? buffer : typed.substr(0, 2) + "\\";
     if (dir.back() != '\\') dir += '\\';
     return dir + typed.substr(2);
   }
