@@ -1,6 +1,8 @@
 // Text helpers: see textutil.h.
 #include "search/textutil.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 BOOL IsSingleByteAt(LPCSTR text, int pos) {
@@ -30,4 +32,13 @@ int AppendText(LPSTR dst, int size, LPCSTR src) {
   }
   dst[used] = '\0';
   return pos;
+}
+
+int FormatText(LPSTR dst, int size, LPCSTR format, ...) {
+  char wide[1024];  // the program formats short messages and captions into it
+  va_list args;
+  va_start(args, format);
+  vsnprintf(wide, sizeof wide, format, args);
+  va_end(args);
+  return CopyText(dst, size, wide);
 }

@@ -15,3 +15,6 @@ int CopyText(LPSTR dst, int size, LPCSTR src);
 
 // Appends `src` to the text already in `dst` under the same rules.
 int AppendText(LPSTR dst, int size, LPCSTR src);
+
+// Formats as printf does into `dst` of `size` bytes, under the same rules.
+int FormatText(LPSTR dst, int size, LPCSTR format, ...) __attribute__((format(printf, 3, 4)));

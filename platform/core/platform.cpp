@@ -9,6 +9,9 @@ namespace plat {
 
 Platform& Platform::Get() {
   static Platform platform;
+  // From the first use on, so that a request sent while the program starts
+  // is answered at its first wait rather than ending the process.
+  [[maybe_unused]] static const bool inspectable = (InstallInspectionSignal(), true);
   return platform;
 }
 
@@ -17,7 +20,6 @@ Display& Platform::display() {
     display_ = OpenDisplay();
     if (!display_) std::exit(1);
     gdi_.fonts().Preflight();
-    InstallInspectionSignal();
     // Windows made before the display opened are shown on it now.
     for (HWND top : user_.top_levels) display_->TopLevelChanged(top);
   }

@@ -46,7 +46,7 @@ NcLayout Layout(const Window* w) {
     l.menubar = {in.left, in.top, in.right, in.top + kMenu};
     in.top += kMenu;
   }
-  if (s & WS_VSCROLL) {
+  if ((s & WS_VSCROLL) && w->scroll_max > w->scroll_min) {
     l.vscroll = {in.right - kScroll, in.top, in.right, in.bottom};
     in.right -= kScroll;
   }

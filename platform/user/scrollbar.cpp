@@ -1,6 +1,7 @@
 // The vertical scroll bar of a window with WS_VSCROLL, in its non-client
 // area: arrows, track and thumb drawn here, and the mouse on it turned into
 // WM_VSCROLL (a line at an arrow, a page on the track, the thumb dragged).
+// The bar shows only while its range is not empty, as list boxes expect.
 #include <algorithm>
 
 #include "core/platform.h"
@@ -107,10 +108,21 @@ void SetScrollRange(HWND hwnd, int, int min, int max, BOOL redraw) {
   plat::Window* w = plat::TheUser().Find(hwnd);
   if (!w) return;
   if (w->scroll_min == min && w->scroll_max == max) return;
+  const bool was_shown = w->scroll_max > w->scroll_min;
   w->scroll_min = min;
   w->scroll_max = max;
   w->scroll_pos = std::clamp(w->scroll_pos, min, std::max(min, max));
-  if (redraw) w->nc_dirty = true;
+  if (was_shown != (max > min)) {
+    // An empty range hides the bar and a range shows it again: the client
+    // area changes width, and the window hears of it as of any resize.
+    w->nc_dirty = true;
+    InvalidateRect(hwnd, nullptr, TRUE);
+    RECT c;
+    GetClientRect(hwnd, &c);
+    SendMessage(hwnd, WM_SIZE, SIZE_RESTORED, MAKELONG(static_cast<WORD>(c.right), static_cast<WORD>(c.bottom)));
+  } else if (redraw) {
+    w->nc_dirty = true;
+  }
 }
 
 void GetScrollRange(HWND hwnd, int, int* min, int* max) {

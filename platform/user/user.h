@@ -66,7 +66,9 @@ class Window final : public HandleObject {
   RECT presented_dirty{};  // window coordinates not yet shown on the display
   std::unique_ptr<ControlState> control;
   std::string dialog_template;  // the template a dialog was made from, for tests and the inspection dump
-  int scroll_min = 0, scroll_max = 0, scroll_pos = 0;  // the vertical scroll bar (WS_VSCROLL)
+  // The vertical scroll bar of a WS_VSCROLL window: shown while its range is
+  // not empty (a new window's is 0 to 100).
+  int scroll_min = 0, scroll_max = 100, scroll_pos = 0;
 
   bool child() const { return (style & WS_CHILD) != 0; }
   int width() const { return rect.right - rect.left; }

@@ -194,6 +194,28 @@ TEST_F(ListBox, TheWheelScrollsThreeLinesANotch) {
   EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), LB_ERR) << "scrolling chooses nothing";
 }
 
+TEST_F(ListBox, TheScrollBarShowsOnlyWhileTheItemsDoNotFit) {
+  // 300 x 200 with a border: 198 rows are 12 whole lines of 16 pixels.
+  HWND list = Make(LBS_NOTIFY);
+  RECT c;
+  GetClientRect(list, &c);
+  EXPECT_EQ(c.right, 298) << "an empty list shows no bar";
+  for (int i = 0; i < 13; ++i) SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(("item " + std::to_string(10 + i)).c_str()));
+  driver.RunUntilIdle();
+  GetClientRect(list, &c);
+  EXPECT_EQ(c.right, 298 - GetSystemMetrics(SM_CXVSCROLL)) << "13 lines do not fit";
+  auto screen_at = [&](int x, int y) {
+    const POINT p = driver.ScreenPoint(list, x, y);
+    return plat::FromPixel(driver.Screen().row(p.y)[p.x]);
+  };
+  EXPECT_EQ(screen_at(284, 12), RGB(192, 192, 192)) << "the bar's up arrow is drawn";
+  SendMessage(list, LB_DELETESTRING, 0, 0);
+  driver.RunUntilIdle();
+  GetClientRect(list, &c);
+  EXPECT_EQ(c.right, 298) << "12 lines fit again";
+  EXPECT_EQ(screen_at(284, 12), RGB(255, 255, 255)) << "the list's own white where the bar was";
+}
+
 TEST(ListItems, ALargeListStaysSortedAndAddressable) {
   plat::ListItems items;
   std::mt19937 rng(42);

@@ -9,14 +9,12 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xfixes.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -24,10 +22,10 @@
 
 #include "core/platform.h"
 #include "gdi/gdi.h"
+#include "tests/helpers/xvfb.h"
 #include "user/user.h"
 #include "win16/user.h"
 
-extern char** environ;
 
 namespace {
 
@@ -51,24 +49,9 @@ LRESULT CALLBACK Recorder(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 class X11 : public ::testing::Test {
  protected:
   void SetUp() override {
-    // Xvfb picks a free display number itself and writes it to the pipe.
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    std::string fd = std::to_string(fds[1]);
-    const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp", nullptr};
-    ASSERT_EQ(posix_spawnp(&xvfb_, "Xvfb", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
-    close(fds[1]);
-    char number[16] = {};
-    std::size_t got = 0;
-    while (got < sizeof number - 1) {
-      const ssize_t n = read(fds[0], number + got, 1);
-      if (n <= 0 || number[got] == '\n') break;
-      got += static_cast<std::size_t>(n);
-    }
-    close(fds[0]);
-    number[got] = '\0';
-    ASSERT_GT(got, 0u) << "Xvfb did not start";
-    display_ = std::string(":") + number;
+    xvfb_ = std::make_unique<testhelpers::Xvfb>();
+    display_ = xvfb_->display();
+    ASSERT_FALSE(display_.empty()) << "Xvfb did not start";
     setenv("DISPLAY", display_.c_str(), 1);
     unsetenv("TAMROD_DISPLAY");
     unsetenv("XMODIFIERS");
@@ -96,10 +79,7 @@ class X11 : public ::testing::Test {
   void TearDown() override {
     plat::Platform::Get().set_display(nullptr);  // its connection goes before the server does
     if (peer_) XCloseDisplay(peer_);
-    if (xvfb_ > 0) {
-      kill(xvfb_, SIGTERM);
-      waitpid(xvfb_, nullptr, 0);
-    }
+    xvfb_.reset();
   }
 
   // Runs the message loop until `done` holds, or about `ms` milliseconds.
@@ -162,7 +142,7 @@ class X11 : public ::testing::Test {
     ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << args;
   }
 
-  pid_t xvfb_ = -1;
+  std::unique_ptr<testhelpers::Xvfb> xvfb_;
   std::string display_;
   ::Display* peer_ = nullptr;
   HWND hwnd_;

@@ -1,0 +1,6 @@
+// The procedures the module exports (res/tamrod.def), by which the platform
+// finds them by name.
+#pragma once
+
+#include "app/controls.h"
+#include "app/mainwnd.h"

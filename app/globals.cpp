@@ -1,0 +1,29 @@
+// The program's globals and their start values.
+#include "app/globals.h"
+
+HINSTANCE ProgramInstance;
+HWND MainWindow;
+char ModulePath[256];
+char CurrentResultPath[256];
+char CurrentResultName[256];
+short StartWithSearch = 0;
+short HistoryShown = 0;
+short ListModified = 0;
+char MessageText[256];
+char LineBuffer[256];
+
+char DropPath[256];
+AppSlot SlotBackup;
+
+HFONT ListFont;
+HFONT ButtonFont;
+
+MainLayout WindowLayout = {0, 5, 0, 0, 0, 0, 0, 0, 0, 0, 353, 0};
+
+short CurrentControl = 6;
+short SlotRightClick = 0;
+short DragArmed = 0;
+
+short ResultOrder = 1;
+
+AppSlot AppSlots[3];

@@ -1,0 +1,144 @@
+// The main window procedure: the creation of the window's contents, the
+// command table, the focus hand-back, and files dropped on the window.
+#include "app/mainwnd.h"
+
+#include <cstring>
+
+#include "app/controls.h"
+#include "app/globals.h"
+#include "app/layout.h"
+#include "res/resource.h"
+#include "search/resultline.h"
+#include "search/textutil.h"
+#include "win16/shell.h"
+
+void RefreshSlotButtons(int slot) {
+  int i;
+
+  for (i = 0; i < 3; i++) {
+    if (slot != -1 && slot != i) continue;
+    UpdateWindow(ChildControlTable[i].window);
+    InvalidateRect(ChildControlTable[i].window, NULL, TRUE);
+  }
+}
+
+void UpdateSortMenuChecks(HWND hwnd) {
+  HMENU menu = GetMenu(hwnd);
+
+  CheckMenuItem(menu, IDM_SORTPATH, MF_BYCOMMAND | (ResultOrder == 1 ? MF_CHECKED : MF_UNCHECKED));
+  CheckMenuItem(menu, IDM_SORTNAME, MF_BYCOMMAND | (ResultOrder == 1 ? MF_UNCHECKED : MF_CHECKED));
+}
+
+static LRESULT OnCreate(HWND hwnd) {
+  uCreateWindow(ProgramInstance, hwnd, ChildControlTable);
+  RefreshSlotButtons(-1);
+  CreateControlFonts();
+  LayOutMainWindow(hwnd);
+  DragAcceptFiles(hwnd, TRUE);
+  UpdateSortMenuChecks(hwnd);
+  if (StartWithSearch == 1) PostMessage(hwnd, WM_COMMAND, IDC_SEARCH, 0);
+  return 0;
+}
+
+static LRESULT OnCommand(HWND hwnd, WPARAM wParam, LPARAM lParam) {
+  switch (LOWORD(wParam)) {
+    case IDM_EXIT:
+    case IDC_EXIT:
+      DestroyWindow(hwnd);
+      return 0;
+    case IDC_SLOT1:
+    case IDC_SLOT2:
+    case IDC_SLOT3:
+      CurrentControl = 6;
+      return 0;
+  }
+  return DefWindowProc(hwnd, WM_COMMAND, wParam, lParam);
+}
+
+// The slot whose 38-pixel square holds the point, or -1.
+static int SlotAtPoint(POINT pt) {
+  int slot;
+
+  for (slot = 0; slot < 3; slot++) {
+    const ChildControl* c = &ChildControlTable[slot];
+    if (pt.x >= c->x && pt.x <= c->x + c->width - 1 && pt.y >= c->y && pt.y <= c->y + c->width - 1) return slot;
+  }
+  return -1;
+}
+
+// The slot's record is filled from the dropped program.
+static void DropOnSlot(int slot) {
+  AppSlot* s = &AppSlots[slot];
+
+  SlotBackup = *s;
+  std::memset(s, 0, sizeof *s);
+  s->showCmd = SW_SHOWNORMAL;
+  CopyText(s->commandLine, sizeof s->commandLine, DropPath);
+  SplitPath(s->commandLine, DropPath, s->workDir);
+  CopyText(s->iconFile, sizeof s->iconFile, s->commandLine);
+  s->iconIndex = 0;
+}
+
+// The dropped file becomes the list's result file.
+static void DropAsResultFile(HWND hwnd) {
+  char previous[256];  // as long as CurrentResultPath, so that any path fits
+
+  CopyText(previous, sizeof previous, CurrentResultPath);
+  CopyText(CurrentResultPath, sizeof CurrentResultPath, DropPath);
+  SplitPath(CurrentResultPath, CurrentResultName, DropPath);
+  SetActiveWindow(hwnd);
+}
+
+static LRESULT OnDropFiles(HWND hwnd, HDROP drop) {
+  char ignored[100];
+  POINT pt;
+  UINT count, i;
+  int slot;
+
+  if (!DragQueryPoint(drop, &pt)) {
+    DragFinish(drop);
+    return 0;
+  }
+  slot = SlotAtPoint(pt);
+  count = DragQueryFile(drop, 0xFFFF, NULL, 0);
+  DragQueryFile(drop, 0, DropPath, sizeof DropPath);
+  for (i = 1; i < count; i++) DragQueryFile(drop, i, ignored, sizeof ignored);  // only the first is used
+  DragFinish(drop);
+
+  if (slot >= 0) {
+    DropOnSlot(slot);
+  } else {
+    DropAsResultFile(hwnd);
+  }
+  return 0;
+}
+
+LRESULT CALLBACK WNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_CREATE:
+      return OnCreate(hwnd);
+    case WM_DESTROY:
+      DragAcceptFiles(hwnd, FALSE);
+      PostQuitMessage(0);
+      return 0;
+    case WM_SIZE:
+      if (FollowWindowSize(hwnd, wParam, (short)LOWORD(lParam), (short)HIWORD(lParam))) return 0;
+      break;
+    case WM_SETFOCUS:
+      SetFocus(ChildControlTable[CurrentControl].window);
+      return 0;
+    case WM_DRAWITEM:
+      return 1;
+    case WM_MEASUREITEM: {
+      MEASUREITEMSTRUCT* mis = (MEASUREITEMSTRUCT*)lParam;
+      mis->itemWidth = 38;
+      mis->itemHeight = 38;
+      return 0;
+    }
+    case WM_COMMAND:
+      return OnCommand(hwnd, wParam, lParam);
+    case WM_DROPFILES:
+      return OnDropFiles(hwnd, HDROP(LOWORD(wParam)));
+  }
+  return DefWindowProc(hwnd, message, wParam, lParam);
+}

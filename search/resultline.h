@@ -1,0 +1,18 @@
+// The result line and the path helpers the whole program shares. A result
+// line is a path ("C:\DOS\EDIT.COM") or, after the name sort, a name filled
+// to 12 places, a TAB and the directory ("EDIT.COM    \tC:\DOS").
+#pragma once
+
+#include "win16/types.h"
+
+// Rewrites a name-form line in place as the file's full path; a path-form
+// line without spaces stays as it is.
+void ResultLineToPath(LPSTR line);
+
+// Splits `path` at its last backslash (never a double-byte character's trail
+// byte): what is before it goes to `dir`, what is after it to `name`, both
+// 256-byte buffers. Without a backslash the whole path is the name.
+void SplitPath(LPCSTR path, LPSTR name, LPSTR dir);
+
+// Drops one final line feed; answers the length the text had before.
+int TrimNewline(LPSTR text);

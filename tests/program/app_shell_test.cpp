@@ -1,0 +1,438 @@
+// The application shell run whole on the headless display: the start states
+// of the command line, the controls and their layout, the keyboard and mouse
+// handling of the subclass procedure, the sizing rules and dropped files.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/controls.h"
+#include "app/globals.h"
+#include "app/layout.h"
+#include "platform/testing/driver.h"
+#include "res/resource.h"
+#include "user/user.h"
+#include "win16/kernel.h"
+#include "win16/shell.h"
+
+namespace {
+
+using plat::testing::Driver;
+using plat::testing::kAlt;
+using plat::testing::kShift;
+
+// What reaches the main window procedure, recorded by a subclass the test
+// puts in front of it once the program runs.
+struct Seen {
+  UINT message;
+  WPARAM wParam;
+  short slotRightClick;
+};
+std::vector<Seen> g_seen;
+WINDOWPROC g_program_proc;
+
+LRESULT Recorder(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_COMMAND || message == WM_VKEYTOITEM || message == WM_SIZE) {
+    g_seen.push_back({message, wParam, SlotRightClick});
+  }
+  return CallWindowProc(g_program_proc, hwnd, message, wParam, lParam);
+}
+
+// The commands, without the result list's own notifications.
+std::vector<WPARAM> Commands() {
+  std::vector<WPARAM> ids;
+  for (const Seen& s : g_seen) {
+    if (s.message == WM_COMMAND && LOWORD(s.wParam) != IDC_RESULTLIST) ids.push_back(LOWORD(s.wParam));
+  }
+  return ids;
+}
+
+HWND Control(int index) { return ChildControlTable[index].window; }
+
+std::string ClassOf(HWND hwnd) { return plat::TheUser().Find(hwnd)->cls->name; }
+
+RECT PlaceOf(HWND child) {
+  RECT r;
+  GetWindowRect(child, &r);
+  POINT tl{r.left, r.top}, br{r.right, r.bottom};
+  ScreenToClient(GetParent(child), &tl);
+  ScreenToClient(GetParent(child), &br);
+  return {tl.x, tl.y, br.x, br.y};
+}
+
+struct Extent {
+  int cx, cy;
+};
+Extent WindowSize() {
+  RECT r;
+  GetWindowRect(MainWindow, &r);
+  return {r.right - r.left, r.bottom - r.top};
+}
+
+// The program started and watched.
+class Shell : public ::testing::Test {
+ protected:
+  void Run(std::string tail = "") {
+    driver.Start(WinMain, std::move(tail));
+    ASSERT_TRUE(IsWindow(MainWindow));
+    g_seen.clear();
+    g_program_proc = reinterpret_cast<WINDOWPROC>(GetWindowLong(MainWindow, GWL_WNDPROC));
+    SetWindowLong(MainWindow, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&Recorder));
+  }
+  void Focus(int index) {
+    SetFocus(Control(index));
+    driver.RunUntilIdle();
+  }
+  Driver driver;
+};
+
+// The start state of each kind of command tail, in a first instance.
+struct StartCase {
+  const char* tail;
+  short startWithSearch;
+  short historyShown;
+  const char* path;
+  const char* name;
+};
+
+class StartState : public ::testing::TestWithParam<StartCase> {};
+
+TEST_P(StartState, FollowsTheCommandTail) {
+  const StartCase& c = GetParam();
+  Driver driver;
+  driver.Start(WinMain, c.tail);
+  EXPECT_EQ(StartWithSearch, c.startWithSearch);
+  EXPECT_EQ(HistoryShown, c.historyShown);
+  EXPECT_STREQ(CurrentResultPath, c.path);
+  EXPECT_STREQ(CurrentResultName, c.name);
+  char caption[64];
+  GetWindowText(MainWindow, caption, sizeof caption);
+  EXPECT_STREQ(caption, "Tamrod");
+}
+
+INSTANTIATE_TEST_SUITE_P(Tails, StartState,
+                         ::testing::Values(StartCase{"", 0, 1, "", ""},
+                                           StartCase{"/I", 1, 1, "", ""},
+                                           StartCase{"/i", 0, 0, "/i", "/i"},
+                                           StartCase{"/I X", 0, 0, "/I", "/I"},
+                                           StartCase{"  C:\\RES\\A.TMD  more", 0, 0, "C:\\RES\\A.TMD", "A.TMD"},
+                                           StartCase{"\tC:\\\x95\x5C\\B.TMD", 0, 0, "C:\\\x95\x5C\\B.TMD", "B.TMD"},
+                                           StartCase{"C:\\RES\\", 0, 1, "C:\\RES\\", ""}),
+                         [](const auto& info) { return "Tail" + std::to_string(info.index); });
+
+TEST_F(Shell, ANormalCloseEndsWithStatusZero) {
+  Run();
+  PostMessage(MainWindow, WM_CLOSE, 0, 0);
+  driver.RunUntilIdle();
+  EXPECT_TRUE(driver.finished());
+  EXPECT_EQ(driver.exit_code(), 0);
+  EXPECT_FALSE(IsWindow(Control(6))) << "the controls went with the window";
+}
+
+LRESULT OtherProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+TEST(StartFailure, AClassThatCannotBeRegisteredEndsWithMessage308) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = OtherProc;
+  wc.lpszClassName = "TAMROD";  // taken already: the program's registration fails
+  ASSERT_TRUE(RegisterClass(&wc));
+  Driver driver;
+  std::string text;
+  driver.When({"#32770", "Tamrod", ""}, [&](HWND box) {
+    for (HWND h : plat::TheUser().Find(box)->children) {
+      if (ClassOf(h) == "STATIC" && !plat::TheUser().Find(h)->text.empty()) text = plat::TheUser().Find(h)->text;
+    }
+    PostMessage(box, WM_COMMAND, IDOK, 0);
+  });
+  driver.Start(WinMain);
+  driver.RunUntilIdle();
+  EXPECT_EQ(text, "クラス定義エラー");
+  EXPECT_TRUE(driver.finished());
+  EXPECT_EQ(driver.exit_code(), 1);
+  EXPECT_FALSE(MainWindow);
+}
+
+TEST_F(Shell, TheSevenControlsStandWhereTheTableSays) {
+  Run();
+  struct Row {
+    const char* cls;
+    const char* text;
+    DWORD style;
+    RECT place;
+  };
+  const DWORD slot = WS_CHILD | WS_VISIBLE | WS_GROUP | BS_OWNERDRAW;
+  const DWORD push = WS_CHILD | WS_VISIBLE | WS_GROUP | BS_PUSHBUTTON;
+  const DWORD list = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_GROUP | WS_TABSTOP | LBS_NOTIFY | LBS_SORT |
+                     LBS_MULTIPLESEL | LBS_USETABSTOPS | LBS_WANTKEYBOARDINPUT | LBS_EXTENDEDSEL;
+  // An empty list shows no scroll bar: its client is 351 wide, so the list
+  // is laid out 352 wide and five lines of 16 pixels high.
+  const Row rows[7] = {
+      {"BUTTON", "", slot, {4, 4, 42, 42}},
+      {"BUTTON", "", slot, {44, 4, 82, 42}},
+      {"BUTTON", "", slot, {84, 4, 122, 42}},
+      {"BUTTON", "ｵﾌﾟｼｮﾝ...", push, {126, 4, 206, 32}},
+      {"BUTTON", "検索(&K)...", push, {208, 4, 288, 32}},
+      {"BUTTON", "終了(&X)", push, {290, 4, 350, 32}},
+      {"LISTBOX", "", list, {0, 46, 352, 126}},
+  };
+  for (int i = 0; i < 7; ++i) {
+    SCOPED_TRACE(i);
+    HWND h = Control(i);
+    ASSERT_TRUE(IsWindow(h));
+    EXPECT_EQ(GetDlgCtrlID(h), 200 + i);
+    EXPECT_EQ(ClassOf(h), rows[i].cls);
+    EXPECT_EQ(plat::TheUser().Find(h)->text, rows[i].text);
+    EXPECT_EQ(static_cast<DWORD>(GetWindowLong(h, GWL_STYLE)), rows[i].style);
+    EXPECT_EQ(PlaceOf(h), rows[i].place);
+    EXPECT_EQ(reinterpret_cast<WINDOWPROC>(GetWindowLong(h, GWL_WNDPROC)), &TABSTOPSUBCLASSPROC);
+  }
+  EXPECT_EQ(HFONT(static_cast<WORD>(SendMessage(Control(6), WM_GETFONT, 0, 0))), ListFont);
+  for (int i = 3; i <= 5; ++i) EXPECT_EQ(HFONT(static_cast<WORD>(SendMessage(Control(i), WM_GETFONT, 0, 0))), ButtonFont);
+  EXPECT_NE(ListFont, ButtonFont);
+
+  // The window around the list: frames 4, caption 20, menu 18.
+  EXPECT_EQ(WindowSize().cx, 4 + 352 + 4);
+  EXPECT_EQ(WindowSize().cy, 4 + 20 + 18 + 46 + 80 + 4);
+  RECT client;
+  GetClientRect(MainWindow, &client);
+  EXPECT_EQ(client.right, 352);
+  EXPECT_EQ(client.bottom, 126);
+  EXPECT_EQ(WindowLayout.lineCount, 5);
+  EXPECT_EQ(WindowLayout.textHeight, 16);
+  EXPECT_EQ(WindowLayout.minimumWidth, 360);
+  EXPECT_EQ(WindowLayout.minimumHeight, 172);
+
+  const DWORD style = static_cast<DWORD>(GetWindowLong(MainWindow, GWL_STYLE));
+  EXPECT_TRUE(style & WS_THICKFRAME);
+  EXPECT_TRUE(style & WS_MINIMIZEBOX);
+  EXPECT_FALSE(style & WS_MAXIMIZEBOX);
+  HMENU menu = GetMenu(MainWindow);
+  EXPECT_TRUE(GetMenuState(menu, IDM_SORTPATH, MF_BYCOMMAND) & MF_CHECKED);
+  EXPECT_FALSE(GetMenuState(menu, IDM_SORTNAME, MF_BYCOMMAND) & MF_CHECKED);
+  EXPECT_EQ(GetFocus(), Control(6)) << "the list has the focus at start";
+}
+
+TEST_F(Shell, TabGoesRoundTheControlsAndShiftTabBack) {
+  Run();
+  for (int step = 1; step <= 7; ++step) {
+    driver.Key(VK_TAB);
+    EXPECT_EQ(GetFocus(), Control((6 + step) % 7)) << "Tab " << step;  // from the list to slot 1 first
+    EXPECT_EQ(CurrentControl, (6 + step) % 7);
+  }
+  for (int step = 1; step <= 7; ++step) {
+    driver.Key(VK_TAB, kShift);
+    EXPECT_EQ(GetFocus(), Control((13 - step) % 7)) << "Shift+Tab " << step;
+  }
+}
+
+TEST_F(Shell, TheFocusComesBackToTheControlLastUsed) {
+  Run();
+  driver.Key(VK_TAB);
+  driver.Key(VK_TAB, kShift);
+  driver.Key(VK_TAB, kShift);  // 6, 0, 6, 5: the exit button
+  ASSERT_EQ(GetFocus(), Control(5));
+  SetFocus(MainWindow);  // the window activated again
+  driver.RunUntilIdle();
+  EXPECT_EQ(GetFocus(), Control(5));
+
+  driver.Click(Control(1));  // a slot button used
+  EXPECT_EQ(Commands(), std::vector<WPARAM>{IDC_SLOT2});
+  EXPECT_EQ(CurrentControl, 6);
+  SetFocus(MainWindow);
+  driver.RunUntilIdle();
+  EXPECT_EQ(GetFocus(), Control(6)) << "back to the list, not to the slot button";
+}
+
+TEST_F(Shell, EnterClicksAButtonAndReachesTheParentFromTheList) {
+  Run();
+  driver.Key(VK_RETURN);  // in the list
+  ASSERT_EQ(g_seen.size(), 1u);
+  EXPECT_EQ(g_seen[0].message, static_cast<UINT>(WM_VKEYTOITEM));
+  EXPECT_EQ(LOWORD(g_seen[0].wParam), VK_RETURN);
+  EXPECT_EQ(plat::TheUser().top_levels.size(), 1u) << "nothing opened";
+
+  Focus(5);
+  driver.Key(VK_RETURN);
+  EXPECT_EQ(Commands(), std::vector<WPARAM>{IDC_EXIT});
+  EXPECT_TRUE(driver.finished()) << "the exit button's click ends the program";
+  EXPECT_EQ(driver.exit_code(), 0);
+}
+
+TEST_F(Shell, AltKeysReachTheirCommandsFromEveryControl) {
+  Run();
+  for (int i = 0; i < 7; ++i) {
+    Focus(i);
+    driver.Key('K', kAlt);
+    driver.Key('O', kAlt);
+  }
+  const std::vector<WPARAM> want{204, 203, 204, 203, 204, 203, 204, 203, 204, 203, 204, 203, 204, 203};
+  EXPECT_EQ(Commands(), want);
+  Focus(2);
+  driver.Key('X', kAlt);
+  EXPECT_EQ(Commands().back(), static_cast<WPARAM>(IDC_EXIT));
+  EXPECT_TRUE(driver.finished());
+}
+
+TEST_F(Shell, TheRightButtonOnASlotButtonPressesItAndMarksItsClick) {
+  Run();
+  driver.MoveTo(driver.ScreenPoint(Control(1)));
+  driver.Press(1);
+  EXPECT_TRUE(SendMessage(Control(1), BM_GETSTATE, 0, 0) & 4) << "shown pressed while held";
+  EXPECT_TRUE(Commands().empty());
+  driver.Release(1);
+  ASSERT_EQ(Commands(), std::vector<WPARAM>{IDC_SLOT2});
+  EXPECT_EQ(g_seen.back().slotRightClick, 1) << "marked before the command";
+  EXPECT_FALSE(SendMessage(Control(1), BM_GETSTATE, 0, 0) & 4);
+
+  Focus(1);
+  driver.Key(VK_SPACE);
+  EXPECT_EQ(g_seen.back().slotRightClick, 1) << "the mark lasts until a left release";
+  driver.Click(Control(2));
+  EXPECT_EQ(Commands().back(), static_cast<WPARAM>(IDC_SLOT3));
+  EXPECT_EQ(g_seen.back().slotRightClick, 0);
+
+  driver.Click(Control(6), 20, 20, 1);  // elsewhere the right button is its own
+  EXPECT_EQ(Commands().size(), 3u);
+}
+
+TEST_F(Shell, AMoveAfterAPressInTheListStartsADrag) {
+  Run();
+  for (const char* item : {"C:\\A.TXT", "C:\\B.TXT"}) SendMessage(Control(6), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+  driver.RunUntilIdle();
+  const POINT at = driver.ScreenPoint(Control(6), 20, 8);
+  driver.MoveTo(at);
+  driver.Press();
+  driver.Release();
+  EXPECT_TRUE(Commands().empty()) << "a click only selects";
+  EXPECT_EQ(SendMessage(Control(6), LB_GETSEL, 0, 0), 1);
+  EXPECT_EQ(DragArmed, 0);
+
+  driver.display().Advance(600);  // not the second press of a double click
+  driver.Press();
+  EXPECT_EQ(DragArmed, 1);
+  driver.MoveTo({at.x + 1, at.y});
+  driver.MoveTo({at.x + 2, at.y});
+  driver.Release();
+  EXPECT_EQ(Commands(), std::vector<WPARAM>{IDM_DRAGFILES}) << "once, at the first move";
+  EXPECT_EQ(DragArmed, 0);
+  EXPECT_EQ(GetCapture(), HWND()) << "the list ended its own tracking";
+}
+
+struct FitCase {
+  int entries;
+  short lineCountBefore;
+  short lines;
+};
+
+TEST_F(Shell, FittingTheListToItsEntries) {
+  Run();
+  const FitCase cases[] = {{0, 5, 5}, {12, 5, 12}, {100, 10, 15}, {100, 20, 20}, {18, 20, 15}, {3, 12, 5}};
+  for (const FitCase& c : cases) {
+    SCOPED_TRACE(c.entries);
+    WindowLayout.lineCount = c.lineCountBefore;
+    FitListToLines(MainWindow, c.entries);
+    driver.RunUntilIdle();
+    EXPECT_EQ(WindowLayout.lineCount, c.lines);
+    EXPECT_EQ(PlaceOf(Control(6)), (RECT{0, 46, 352, 46 + 16 * c.lines}));
+    EXPECT_EQ(WindowSize().cy, 4 + 20 + 18 + 46 + 16 * c.lines + 4);
+    EXPECT_EQ(WindowSize().cx, 360);
+    EXPECT_EQ(WindowLayout.minimumHeight, 172);
+  }
+}
+
+TEST_F(Shell, SizingSnapsToWholeLinesAndComesToRest) {
+  Run();
+  RECT r;
+  GetWindowRect(MainWindow, &r);
+  struct Case {
+    int width, height;
+    int want_width, want_lines;
+  } cases[] = {
+      {500, 172 + 16 * 3 + 9, 500, 8},  // between two lines: cut to the whole line
+      {500, 150, 500, 5},               // below five lines: back to five
+      {200, 300, 360, 13},              // narrower than the minimum: back to it
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.height);
+    g_seen.clear();
+    MoveWindow(MainWindow, r.left, r.top, c.width, c.height, TRUE);
+    driver.RunUntilIdle();
+    EXPECT_EQ(WindowSize().cx, c.want_width);
+    EXPECT_EQ(WindowSize().cy, 172 + 16 * (c.want_lines - 5));
+    EXPECT_EQ(WindowLayout.lineCount, c.want_lines);
+    EXPECT_EQ(PlaceOf(Control(6)), (RECT{0, 46, c.want_width - 8, 46 + 16 * c.want_lines}));
+    int sizes = 0;
+    for (const Seen& s : g_seen) sizes += s.message == WM_SIZE;
+    EXPECT_EQ(sizes, 2) << "the move and the snap; the snap's own size message changes nothing";
+  }
+  EXPECT_EQ(Control(5) ? PlaceOf(Control(5)).left : 0, 290) << "the buttons never move";
+}
+
+// A dropped-files block as the dropping side builds it.
+HDROP MakeDrop(POINT at, bool outside, const std::vector<std::string>& paths) {
+  std::string bytes(8, '\0');
+  bytes[0] = 8;
+  bytes[2] = static_cast<char>(at.x & 0xFF);
+  bytes[3] = static_cast<char>((at.x >> 8) & 0xFF);
+  bytes[4] = static_cast<char>(at.y & 0xFF);
+  bytes[5] = static_cast<char>((at.y >> 8) & 0xFF);
+  bytes[6] = outside ? 1 : 0;
+  for (const std::string& p : paths) bytes += p + '\0';
+  bytes += '\0';
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, static_cast<DWORD>(bytes.size()));
+  std::memcpy(GlobalLock(block), bytes.data(), bytes.size());
+  GlobalUnlock(block);
+  return block;
+}
+
+class Drops : public Shell {
+ protected:
+  void Drop(POINT at, const std::vector<std::string>& paths, bool outside = false) {
+    PostMessage(MainWindow, WM_DROPFILES, MakeDrop(at, outside, paths).value, 0);
+    driver.RunUntilIdle();
+  }
+};
+
+TEST_F(Drops, OffTheSlotButtonsAFileIsTakenAsAResultFile) {
+  Run();
+  for (POINT at : {POINT{42, 10}, POINT{82, 41}, POINT{250, 10}, POINT{100, 80}, POINT{44, 42}}) {
+    SCOPED_TRACE(at.x);
+    CurrentResultPath[0] = '\0';
+    Drop(at, {"C:\\RES\\A.TMD", "C:\\RES\\B.TMD", "C:\\RES\\C.TMD"});
+    EXPECT_STREQ(CurrentResultPath, "C:\\RES\\A.TMD") << "only the first file counts";
+    EXPECT_STREQ(CurrentResultName, "A.TMD");
+    EXPECT_EQ(GetActiveWindow(), MainWindow);
+  }
+  for (const AppSlot& s : AppSlots) EXPECT_STREQ(s.commandLine, "");
+}
+
+TEST_F(Drops, OnASlotButtonTheFileFillsThatSlot) {
+  Run();
+  std::strcpy(AppSlots[1].commandLine, "C:\\OLD.EXE");
+  AppSlots[1].joinFiles = 1;
+  Drop({44 + 37, 4 + 37}, {"C:\\\x95\x5C\\EDIT.EXE", "C:\\OTHER.EXE"});  // the last pixel of slot 2's square
+  EXPECT_STREQ(SlotBackup.commandLine, "C:\\OLD.EXE");
+  EXPECT_EQ(SlotBackup.joinFiles, 1);
+  const AppSlot& s = AppSlots[1];
+  EXPECT_STREQ(s.commandLine, "C:\\\x95\x5C\\EDIT.EXE");
+  EXPECT_STREQ(s.workDir, "C:\\\x95\x5C");
+  EXPECT_STREQ(s.iconFile, "C:\\\x95\x5C\\EDIT.EXE");
+  EXPECT_EQ(s.iconIndex, 0);
+  EXPECT_EQ(s.showCmd, SW_SHOWNORMAL);
+  EXPECT_EQ(s.joinFiles, 0);
+  EXPECT_STREQ(AppSlots[0].commandLine, "");
+  EXPECT_STREQ(AppSlots[2].commandLine, "");
+  EXPECT_STREQ(CurrentResultPath, "") << "not a result file";
+}
+
+TEST_F(Drops, OnTheCaptionOrTheBorderNothingHappens) {
+  Run();
+  Drop({50, -10}, {"C:\\RES\\A.TMD"}, true);
+  EXPECT_STREQ(CurrentResultPath, "");
+  for (const AppSlot& s : AppSlots) EXPECT_STREQ(s.commandLine, "");
+}
+
+}  // namespace
