@@ -4,3 +4,6 @@
 
 #include "app/controls.h"
 #include "app/mainwnd.h"
+#include "search/dirget.h"
+#include "search/searchdlg.h"
+#include "search/searchrun.h"

@@ -26,4 +26,15 @@ short DragArmed = 0;
 
 short ResultOrder = 1;
 
+char SearchPattern[256];
+BYTE DriveMarks[26];
+HGLOBAL StartDirBlock;
+int SelectedEntries[27];
+LONG SelectedCount = 0;
+short KeepList = 0;
+short FastMode = 0;
+
+LONG FoundCount;
+unsigned long long FoundBytes;
+
 AppSlot AppSlots[3];

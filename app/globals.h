@@ -65,5 +65,18 @@ extern short DragArmed;       // the left button went down in the list; a move s
 // The result list.
 extern short ResultOrder;  // 1: lines in path form; 2: in name form
 
+// The search criteria, kept for the instance's life.
+extern char SearchPattern[256];
+extern BYTE DriveMarks[26];      // in the dialog: drive types; after OK: 1 for each drive to search
+extern HGLOBAL StartDirBlock;    // 26 slots of 256 bytes: each drive's start directory
+extern int SelectedEntries[27];  // the drive list positions selected at the last OK
+extern LONG SelectedCount;
+extern short KeepList;           // the current list stays and new hits are added
+extern short FastMode;           // no path and no running count while searching
+
+// The last search run. Wide enough for any tree a Linux machine holds.
+extern LONG FoundCount;
+extern unsigned long long FoundBytes;
+
 // The application slots 1 to 3.
 extern AppSlot AppSlots[3];

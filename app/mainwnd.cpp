@@ -9,6 +9,7 @@
 #include "app/layout.h"
 #include "res/resource.h"
 #include "search/resultline.h"
+#include "search/searchdlg.h"
 #include "search/textutil.h"
 #include "win16/shell.h"
 
@@ -50,6 +51,10 @@ static LRESULT OnCommand(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     case IDC_SLOT2:
     case IDC_SLOT3:
       CurrentControl = 6;
+      return 0;
+    case IDC_SEARCH:
+      OpenSearchDialog(hwnd);
+      SetFocus(ChildControlTable[6].window);
       return 0;
   }
   return DefWindowProc(hwnd, WM_COMMAND, wParam, lParam);

@@ -47,6 +47,10 @@ static BOOL RegisterMainClass(void) {
 static void FreeWindowResources(void) {
   DeleteObject(ListFont);
   DeleteObject(ButtonFont);
+  if (StartDirBlock) {
+    GlobalFree(StartDirBlock);
+    StartDirBlock = NULL;
+  }
   UnregisterClass("Tamrod", ProgramInstance);
 }
 

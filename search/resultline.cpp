@@ -48,6 +48,18 @@ void SplitPath(LPCSTR path, LPSTR name, LPSTR dir) {
   }
 }
 
+BOOL EndsWithBackslash(LPCSTR path) {
+  int pos = 0;
+  BOOL last = FALSE;
+
+  while (path[pos]) {
+    const BOOL single = path[pos + 1] == '\0' || IsSingleByteAt(path, pos);
+    last = single && path[pos] == '\\';
+    pos += single ? 1 : 2;
+  }
+  return last;
+}
+
 int TrimNewline(LPSTR text) {
   const int len = static_cast<int>(std::strlen(text));
   if (len > 0 && text[len - 1] == '\n') text[len - 1] = '\0';

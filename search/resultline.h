@@ -14,5 +14,9 @@ void ResultLineToPath(LPSTR line);
 // 256-byte buffers. Without a backslash the whole path is the name.
 void SplitPath(LPCSTR path, LPSTR name, LPSTR dir);
 
+// TRUE when the last character is a backslash (not a double-byte
+// character whose trail byte is 0x5C, as in 表).
+BOOL EndsWithBackslash(LPCSTR path);
+
 // Drops one final line feed; answers the length the text had before.
 int TrimNewline(LPSTR text);

@@ -20,6 +20,10 @@ namespace {
 class DialogState final : public ControlState {
  public:
   DialogSetup setup;
+  // The procedure hears of its dialog from WM_INITDIALOG on, as the
+  // platform's dialogs did: not of the creation's own messages (WM_CREATE,
+  // the first WM_SIZE) nor of the controls being made.
+  bool initialized = false;
   bool ended = false;
   int result = 0;
   WORD default_id = 0;
@@ -192,6 +196,7 @@ int RunDialog(HWND dialog, HWND owner) {
   if (!s) return -1;
   const HWND first = NextTabStop(dialog, nullptr, false);
   s->focus = first;
+  s->initialized = true;
   const BOOL set_focus = s->setup.proc ? s->setup.proc(dialog, WM_INITDIALOG, first.value, s->setup.param) : TRUE;
   if (!IsWindow(dialog)) return -1;
   // FALSE: the procedure placed the focus itself, or wants it left on the dialog.
@@ -231,7 +236,7 @@ LRESULT DialogClassProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (cs && cs->lpCreateParams) s.setup = *static_cast<const DialogSetup*>(cs->lpCreateParams);
   }
   DialogState* s = dynamic_cast<DialogState*>(w->control.get());
-  if (s && s->setup.proc && message != WM_INITDIALOG) {
+  if (s && s->setup.proc && s->initialized && message != WM_INITDIALOG) {
     const BOOL handled = s->setup.proc(hwnd, message, wParam, lParam);
     if (handled || !IsWindow(hwnd)) return handled;
   }

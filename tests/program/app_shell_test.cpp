@@ -263,6 +263,11 @@ TEST_F(Shell, EnterClicksAButtonAndReachesTheParentFromTheList) {
 
 TEST_F(Shell, AltKeysReachTheirCommandsFromEveryControl) {
   Run();
+  int searches = 0;
+  driver.When({"", "", "D_KENSAKU"}, [&](HWND dialog) {
+    ++searches;
+    PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
+  });
   for (int i = 0; i < 7; ++i) {
     Focus(i);
     driver.Key('K', kAlt);
@@ -270,6 +275,7 @@ TEST_F(Shell, AltKeysReachTheirCommandsFromEveryControl) {
   }
   const std::vector<WPARAM> want{204, 203, 204, 203, 204, 203, 204, 203, 204, 203, 204, 203, 204, 203};
   EXPECT_EQ(Commands(), want);
+  EXPECT_EQ(searches, 7) << "Alt+K opened the search dialog each time";
   Focus(2);
   driver.Key('X', kAlt);
   EXPECT_EQ(Commands().back(), static_cast<WPARAM>(IDC_EXIT));

@@ -1,0 +1,355 @@
+// The search as a person runs it: the criteria dialog, the progress dialog
+// and the result list, over fixture drives made in a temporary folder; and
+// the walk itself, watched from inside through its two static controls.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/globals.h"
+#include "core/platform.h"
+#include "dos/dos.h"
+#include "platform/testing/driver.h"
+#include "res/resource.h"
+#include "search/searchrun.h"
+#include "user/user.h"
+#include "win16/dos.h"
+#include "win16/kernel.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using plat::testing::Driver;
+using plat::testing::kAlt;
+
+class Search : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = fs::temp_directory_path() / ("search_run_" + std::to_string(getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "c");
+    fs::create_directories(root / "d");
+    Map("C=" + (root / "c").string() + ";D=" + (root / "d").string());
+  }
+  void TearDown() override { fs::remove_all(root); }
+
+  void Map(const std::string& drives) {
+    setenv("TAMROD_DRIVES", drives.c_str(), 1);
+    plat::Platform::Get().ResetDosForTesting();
+  }
+  void File(const fs::path& rel, std::size_t size = 0) {
+    fs::create_directories((root / rel).parent_path());
+    std::ofstream(root / rel) << std::string(size, 'x');
+  }
+  // The DOS path the program sees for a host file of the fixture.
+  std::string Dos(const fs::path& rel) {
+    auto p = plat::Platform::Get().dos().FromHost((root / rel).string());
+    return p ? *p : "?";
+  }
+
+  HWND FindDialog(const std::string& name) {
+    for (HWND h : plat::TheUser().top_levels) {
+      if (plat::TheUser().Find(h)->dialog_template == name) return h;
+    }
+    return HWND();
+  }
+  std::string ItemText(HWND dialog, int id) {
+    char text[256];
+    GetDlgItemText(dialog, id, text, sizeof text);
+    return text;
+  }
+  std::vector<std::string> Results() {
+    std::vector<std::string> out;
+    HWND list = ChildControlTable[6].window;
+    const auto n = SendMessage(list, LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < n; ++i) {
+      char buf[256];
+      SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buf));
+      out.push_back(buf);
+    }
+    return out;
+  }
+
+  // Opens the criteria dialog with Alt+K and answers it; the progress
+  // dialog is left open, finished.
+  HWND Criteria() {
+    driver.Key('K', kAlt);
+    return FindDialog("D_KENSAKU");
+  }
+  HWND RunFrom(HWND criteria, const std::string& pattern, std::vector<int> entries) {
+    SetDlgItemText(criteria, IDC_PATTERN, pattern.c_str());
+    HWND drives = GetDlgItem(criteria, IDC_DRIVELIST);
+    for (int k : entries) SendMessage(drives, LB_SETSEL, TRUE, k);
+    driver.Click(GetDlgItem(criteria, IDOK));
+    return FindDialog("D_KENSAKUCYU");
+  }
+  HWND Run(const std::string& pattern, std::vector<int> entries) { return RunFrom(Criteria(), pattern, entries); }
+
+  fs::path root;
+  Driver driver;
+};
+
+TEST_F(Search, FindsThePatternThroughTheTreeAsTheWalkSeesIt) {
+  File("c/A.TXT", 512);
+  File("c/README", 7);
+  File("c/.hidden.txt", 3);            // hidden, found under its alias
+  File("c/Long Report.txt", 5);        // found under its 8.3 alias
+  File(fs::path(u8"c/日本語.txt"), 4);  // a valid 8.3 name in Shift-JIS (the host name is UTF-8)
+  File("c/SUB/B.TXT", 1024);
+  File("c/SUB/NOTE.DOC", 9);
+  File("c/SUB/DEEP/C.TXT");
+  File("c/OLD.TXT/IN.TXT", 2);         // a plain directory: entered, not listed
+  File("c/.old.txt/INSIDE.TXT", 2);    // a hidden directory: listed, not entered
+  fs::create_directory_symlink(root / "c" / "SUB", root / "c" / "link.txt");  // listed, never entered
+  driver.Start(WinMain);
+  HWND progress = Run("*.txt", {1});
+  ASSERT_TRUE(progress);
+
+  std::vector<std::string> want = {Dos("c/A.TXT"),        Dos("c/.hidden.txt"),      Dos("c/Long Report.txt"),
+                                   Dos(fs::path(u8"c/日本語.txt")),   Dos("c/SUB/B.TXT"),        Dos("c/SUB/DEEP/C.TXT"),
+                                   Dos("c/OLD.TXT/IN.TXT"), Dos("c/.old.txt"),       Dos("c/link.txt")};
+  EXPECT_EQ(want[3], "C:\\日本語.TXT");
+  EXPECT_EQ(want[6], "C:\\OLD.TXT\\IN.TXT");
+  std::sort(want.begin(), want.end(), [](const std::string& a, const std::string& b) {
+    // The list box's order: bytes unsigned, a-z folded to A-Z (no lower case here).
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                        [](char x, char y) { return (unsigned char)x < (unsigned char)y; });
+  });
+  EXPECT_EQ(Results(), want);
+  EXPECT_EQ(ItemText(progress, IDC_RUNCOUNT), "9");
+  EXPECT_EQ(ItemText(progress, IDC_RUNLABEL), "検索終了");
+  EXPECT_EQ(ItemText(progress, IDC_RUNPATH), "ファイルは見つかりました。ｻｲｽﾞ[1.5KB]");  // 1,536 + 17 bytes
+  EXPECT_TRUE(IsWindowVisible(GetDlgItem(progress, IDOK)));
+
+  driver.Key(VK_ESCAPE);
+  EXPECT_TRUE(IsWindow(progress)) << "Esc does nothing on the finished dialog";
+  driver.Key(VK_RETURN);
+  EXPECT_FALSE(IsWindow(progress));
+  EXPECT_FALSE(FindDialog("D_KENSAKU"));
+  char caption[64];
+  GetWindowText(MainWindow, caption, sizeof caption);
+  EXPECT_STREQ(caption, "Tamrod : (*.txt) ()");
+  EXPECT_EQ(GetFocus(), ChildControlTable[6].window);
+  EXPECT_EQ(ListModified, 1);
+  EXPECT_EQ(HistoryShown, 0);
+  EXPECT_EQ(WindowLayout.lineCount, 9) << "the list fitted to its lines";
+  EXPECT_TRUE(GetMenuState(GetMenu(MainWindow), IDM_SORTPATH, MF_BYCOMMAND) & MF_CHECKED);
+}
+
+TEST_F(Search, TheSummaryCountsKilobytesAndNoHitSaysSo) {
+  File("d/A.TXT", 512);
+  File("d/SUB/B.TXT", 1024);
+  File("d/SUB/C.TXT", 0);
+  driver.Start(WinMain);
+  HWND progress = Run("*.TXT", {2});
+  EXPECT_EQ(ItemText(progress, IDC_RUNPATH), "ファイルは見つかりました。ｻｲｽﾞ[1.5KB]");
+  EXPECT_EQ(ItemText(progress, IDC_RUNCOUNT), "3");
+  EXPECT_EQ(Results(), (std::vector<std::string>{"D:\\A.TXT", "D:\\SUB\\B.TXT", "D:\\SUB\\C.TXT"}));
+  driver.Key(VK_RETURN);
+
+  progress = Run("*.NO", {2});
+  EXPECT_EQ(ItemText(progress, IDC_RUNPATH), "ファイルは見つかりませんでした。");
+  EXPECT_EQ(ItemText(progress, IDC_RUNCOUNT), "0");
+  driver.Key(VK_RETURN);
+  EXPECT_TRUE(Results().empty()) << "the list was cleared before the run";
+  EXPECT_EQ(ListModified, 1) << "also after a run without hits";
+}
+
+TEST_F(Search, AllDrivesSearchesEveryMappedDriveFromItsEntry) {
+  File("c/A.TXT");
+  File("c/SUB/B.TXT");
+  File("d/D.TXT");
+  driver.Start(WinMain);
+  HWND criteria = Criteria();
+  HWND drives = GetDlgItem(criteria, IDC_DRIVELIST);
+  ASSERT_EQ(SendMessage(drives, LB_GETCOUNT, 0, 0), 3);
+  char entry[64];
+  SendMessage(drives, LB_GETTEXT, 0, reinterpret_cast<LPARAM>(entry));
+  EXPECT_STREQ(entry, "全ドライブ");
+  SendMessage(drives, LB_GETTEXT, 2, reinterpret_cast<LPARAM>(entry));
+  EXPECT_STREQ(entry, "D:\\");
+  // C's start directory chosen in the chooser: a double click on its entry.
+  driver.When({"#32770", "ディレクトリ指定", ""}, [&](HWND chooser) {
+    HWND list = GetDlgItem(chooser, IDC_DIRLIST);
+    const LRESULT sub = SendMessage(list, LB_FINDSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("[SUB]"));
+    SendMessage(list, LB_SETCURSEL, static_cast<WPARAM>(sub), 0);
+    SendMessage(chooser, WM_COMMAND, IDOK, 0);  // Enter: opens the entry, does not close
+    char label[64];
+    GetDlgItemText(chooser, IDC_DIRPATH, label, sizeof label);
+    EXPECT_STREQ(label, "C:\\SUB\\");
+    SendMessage(chooser, WM_COMMAND, IDC_DIROK, 0);
+  });
+  driver.DoubleClick(drives, 20, 16 + 8);
+  SendMessage(drives, LB_GETTEXT, 1, reinterpret_cast<LPARAM>(entry));
+  EXPECT_STREQ(entry, "C:\\SUB\\");
+  EXPECT_EQ(SendMessage(drives, LB_GETSEL, 1, 0), 1) << "the accepted entry is selected";
+  SendMessage(drives, LB_SETSEL, FALSE, 1);
+
+  RunFrom(criteria, "*.TXT", {0, 1});
+  EXPECT_EQ(Results(), (std::vector<std::string>{"C:\\SUB\\B.TXT", "D:\\D.TXT"}));
+  driver.Key(VK_RETURN);
+
+  // The next opening shows what the last one left.
+  criteria = Criteria();
+  drives = GetDlgItem(criteria, IDC_DRIVELIST);
+  SendMessage(drives, LB_GETTEXT, 1, reinterpret_cast<LPARAM>(entry));
+  EXPECT_STREQ(entry, "C:\\SUB\\");
+  EXPECT_EQ(ItemText(criteria, IDC_PATTERN), "*.TXT");
+  EXPECT_EQ(SendMessage(drives, LB_GETSEL, 0, 0), 1);
+  EXPECT_EQ(SendMessage(drives, LB_GETSEL, 1, 0), 1);
+  EXPECT_EQ(SendMessage(drives, LB_GETSEL, 2, 0), 0);
+  EXPECT_EQ(IsDlgButtonChecked(criteria, IDC_CLEARLIST), 1u);
+  EXPECT_EQ(IsDlgButtonChecked(criteria, IDC_KEEPLIST), 0u);
+}
+
+TEST_F(Search, TheChecksKeepTheDialogOpenAndCancelKeepsTheOptions) {
+  driver.Start(WinMain);
+  HWND criteria = Criteria();
+  std::vector<std::string> boxes;
+  driver.When({"#32770", "Tamrod", ""}, [&](HWND box) {
+    for (HWND h : plat::TheUser().Find(box)->children) {
+      const std::string& t = plat::TheUser().Find(h)->text;
+      if (t.size() > 4) boxes.push_back(t);
+    }
+    PostMessage(box, WM_COMMAND, IDOK, 0);
+  });
+  RunFrom(criteria, " A", {1});
+  RunFrom(criteria, "", {1});
+  SendMessage(GetDlgItem(criteria, IDC_DRIVELIST), LB_SETSEL, FALSE, -1);
+  RunFrom(criteria, "A B", {});
+  EXPECT_EQ(boxes, (std::vector<std::string>{"検索ファイル名が異常です。", "検索ファイル名が異常です。",
+                                             "ドライブを指定して下さい。(複数可)"}));
+  EXPECT_TRUE(IsWindow(criteria));
+  EXPECT_STREQ(SearchPattern, "A B") << "the pattern changes at every OK";
+
+  driver.Click(GetDlgItem(criteria, IDC_FASTMODE));
+  driver.Click(GetDlgItem(criteria, IDC_KEEPLIST));
+  driver.Click(GetDlgItem(criteria, IDCANCEL));
+  EXPECT_FALSE(IsWindow(criteria));
+  EXPECT_EQ(FastMode, 1);
+  EXPECT_EQ(KeepList, 1);
+  criteria = Criteria();
+  EXPECT_EQ(IsDlgButtonChecked(criteria, IDC_FASTMODE), 1u);
+  EXPECT_EQ(IsDlgButtonChecked(criteria, IDC_KEEPLIST), 1u);
+  EXPECT_EQ(IsDlgButtonChecked(criteria, IDC_CLEARLIST), 0u);
+  char caption[64];
+  GetWindowText(MainWindow, caption, sizeof caption);
+  EXPECT_STREQ(caption, "Tamrod") << "a cancelled dialog changes nothing";
+}
+
+TEST_F(Search, KeepingANameOrderedListTurnsItIntoPathsFirst) {
+  File("c/NEW.TXT");
+  driver.Start(WinMain);
+  HWND list = ChildControlTable[6].window;
+  for (const char* line : {"B.TXT       \tD:\\X", "A.TXT       \tD:\\Y"}) SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line));
+  ResultOrder = 2;
+  KeepList = 1;
+  Run("*.TXT", {1});
+  driver.Key(VK_RETURN);
+  EXPECT_EQ(Results(), (std::vector<std::string>{"C:\\NEW.TXT", "D:\\X\\B.TXT", "D:\\Y\\A.TXT"}));
+  EXPECT_EQ(ResultOrder, 1);
+  EXPECT_TRUE(GetMenuState(GetMenu(MainWindow), IDM_SORTPATH, MF_BYCOMMAND) & MF_CHECKED);
+  EXPECT_FALSE(GetMenuState(GetMenu(MainWindow), IDM_SORTNAME, MF_BYCOMMAND) & MF_CHECKED);
+}
+
+TEST_F(Search, FastModeShowsOnlyThatItSearches) {
+  File("c/A.TXT");
+  File("c/SUB/B.TXT");
+  driver.Start(WinMain);
+  FastMode = 1;
+  HWND progress = Run("*.TXT", {1});
+  EXPECT_EQ(ItemText(progress, IDC_RUNCOUNT), "2");
+  driver.Key(VK_RETURN);
+  EXPECT_EQ(Results().size(), 2u);
+}
+
+TEST_F(Search, ADriveThatCannotBeSelectedStopsTheRun) {
+  File("c/A.TXT");
+  driver.Start(WinMain);
+  HWND criteria = Criteria();
+  Map("D=" + (root / "d").string());  // C: goes away while the dialog is open
+  std::string box;
+  driver.When({"#32770", "ファイル検索", ""}, [&](HWND b) {
+    for (HWND h : plat::TheUser().Find(b)->children) {
+      if (plat::TheUser().Find(h)->text.size() > 4) box = plat::TheUser().Find(h)->text;
+    }
+    PostMessage(b, WM_COMMAND, IDOK, 0);
+  });
+  unsigned before = 0, after = 0;
+  _dos_getdrive(&before);
+  HWND progress = RunFrom(criteria, "*.TXT", {1});
+  EXPECT_EQ(box, "ドライブが異常です。");
+  EXPECT_EQ(ItemText(progress, IDC_RUNPATH), "ファイルは見つかりませんでした。");
+  _dos_getdrive(&after);
+  EXPECT_EQ(after, before) << "the current drive is what it was";
+}
+
+TEST_F(Search, SlashIStartsWithTheSearchDialog) {
+  driver.Start(WinMain, "/I");
+  HWND criteria = FindDialog("D_KENSAKU");
+  ASSERT_TRUE(criteria) << "command 204 was posted and handled once the window was shown";
+  EXPECT_TRUE(IsWindowVisible(MainWindow));
+  EXPECT_EQ(GetWindowTextLength(GetDlgItem(criteria, IDC_PATTERN)), 0);
+}
+
+// The walk watched from inside: the path control is subclassed, so each
+// text it gets during the run is recorded, with whether its pixels changed.
+std::vector<std::string> g_paths;
+std::vector<std::string> g_counts;
+WINDOWPROC g_static_proc;
+
+LRESULT WatchText(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  const LRESULT r = CallWindowProc(g_static_proc, hwnd, message, wParam, lParam);
+  if (message == WM_SETTEXT) {
+    (GetDlgCtrlID(hwnd) == IDC_RUNPATH ? g_paths : g_counts).push_back(reinterpret_cast<const char*>(lParam));
+  }
+  return r;
+}
+
+TEST_F(Search, TheWalkShowsEachDirectoryAsItEntersIt) {
+  File("c/A.TXT");
+  File("c/B.TXT");
+  File("c/SUB1/C.TXT");
+  File("c/SUB1/D.TXT");
+  File("c/SUB1/INNER/E.TXT");
+  File("c/SUB2/F.TXT");
+  File("c/SUB2/G.DOC");
+  WNDCLASS wc{};
+  wc.lpfnWndProc = DefWindowProc;
+  wc.lpszClassName = "Host";
+  RegisterClass(&wc);
+  HWND host = CreateWindow("Host", "", WS_POPUP | WS_VISIBLE, 0, 0, 400, 100, HWND(), HMENU(), HINSTANCE(), nullptr);
+  HWND list = CreateWindow("LISTBOX", "", WS_CHILD | LBS_SORT, 0, 40, 400, 60, host, HMENU(206), HINSTANCE(), nullptr);
+  HWND path = CreateWindow("STATIC", "", WS_CHILD | WS_VISIBLE, 0, 0, 400, 16, host, HMENU(IDC_RUNPATH), HINSTANCE(), nullptr);
+  HWND count = CreateWindow("STATIC", "0", WS_CHILD | WS_VISIBLE, 0, 20, 100, 16, host, HMENU(IDC_RUNCOUNT), HINSTANCE(), nullptr);
+  g_static_proc = reinterpret_cast<WINDOWPROC>(GetWindowLong(path, GWL_WNDPROC));
+  SetWindowLong(path, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&WatchText));
+  SetWindowLong(count, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&WatchText));
+  driver.RunUntilIdle();
+
+  StartDirBlock = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 26 * 256);
+  std::strcpy(static_cast<char*>(GlobalLock(StartDirBlock)) + 2 * 256, "C:\\");
+  GlobalUnlock(StartDirBlock);
+  BYTE marks[26] = {};
+  marks[2] = 1;
+  char before[256], after[256];
+  ASSERT_TRUE(_getcwd(before, sizeof before));
+  RunSearch(host, list, "*.txt", marks, path, count);
+
+  EXPECT_EQ(g_paths, (std::vector<std::string>{"C:\\", "C:\\SUB1", "C:\\SUB1\\INNER", "C:\\SUB2",
+                                               "ファイルは見つかりました。ｻｲｽﾞ[0.0KB]"}));
+  // At most once a directory, at its first hit after the listing's first
+  // entry (a root lists no "." first: its first hit A.TXT shows nothing),
+  // then the final count.
+  EXPECT_EQ(g_counts, (std::vector<std::string>{"2", "3", "5", "6", "6"}));
+  EXPECT_EQ(FoundCount, 6);
+  EXPECT_EQ(SendMessage(list, LB_GETCOUNT, 0, 0), 6);
+  EXPECT_STREQ(_getcwd(after, sizeof after), before) << "the start directory is restored";
+}
+
+}  // namespace
