@@ -208,6 +208,9 @@ int RunDialog(HWND dialog, HWND owner) {
   if (!s->ended) {
     ShowWindow(dialog, SW_SHOWNORMAL);
     if (set_focus) FocusControl(dialog, *s, first);
+    // Painted whole before the loop takes its first message: a dialog that
+    // starts a long piece of work from a posted message is seen while it runs.
+    UpdateWindow(dialog);
   }
   MSG msg;
   while (IsWindow(dialog) && !StateOfDialog(dialog)->ended) {

@@ -167,6 +167,51 @@ int BoxesMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   return 0;
 }
 
+// Work started from a message the dialog posts itself finds the dialog
+// painted: its sizes never reach the procedure before WM_INITDIALOG, and
+// the label is drawn in the framebuffer before the loop takes the post.
+std::vector<UINT> g_work_messages;
+int g_label_ink = -1;
+
+BOOL WorkingDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  g_work_messages.push_back(message);
+  if (message == WM_INITDIALOG) {
+    PostMessage(dialog, WM_COMMAND, 500, 0);
+    return TRUE;
+  }
+  if (message == WM_COMMAND && wParam == 500) {
+    // The label 502 of D_KENSAKUCYU: dark pixels where its text stands.
+    RECT r;
+    GetWindowRect(GetDlgItem(dialog, 502), &r);
+    RECT top;
+    GetWindowRect(dialog, &top);
+    const plat::Surface& surface = *plat::TheUser().Find(dialog)->surface;
+    g_label_ink = 0;
+    for (int y = r.top; y < r.bottom; ++y) {
+      for (int x = r.left; x < r.right; ++x) g_label_ink += (surface.row(y - top.top)[x - top.left] & 0xFFFFFF) == 0;
+    }
+    EndDialog(dialog, 0);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+int WorkingMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  g_owner = testhost::MakeHost();
+  DialogBox(HINSTANCE(), "D_KENSAKUCYU", g_owner, WorkingDlgProc);
+  MSG msg;
+  while (GetMessage(&msg, nullptr, 0, 0)) DispatchMessage(&msg);
+  return 0;
+}
+
+TEST(DialogWork, APostedCommandFindsTheDialogPaintedAndNoEarlierMessage) {
+  Driver driver;
+  driver.Start(WorkingMain);
+  ASSERT_FALSE(g_work_messages.empty());
+  EXPECT_EQ(g_work_messages.front(), static_cast<UINT>(WM_INITDIALOG)) << "nothing of the creation before it";
+  EXPECT_GT(g_label_ink, 20) << "the label was drawn before the work began";
+}
+
 TEST(MessageBoxes, EachButtonAndKeyGivesItsAnswer) {
   struct Case {
     UINT type;
