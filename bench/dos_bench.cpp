@@ -27,23 +27,10 @@ const std::string& Tree() {
   return root;
 }
 
-long BareWalk(int dirfd) {
+long BareWalk() {
   long n = 0;
-  DIR* d = fdopendir(dirfd);
-  if (!d) return 0;
-  std::vector<std::string> subdirs;
-  while (dirent* e = readdir(d)) {
-    if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
-    struct stat st;
-    if (fstatat(dirfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    ++n;
-    if (S_ISDIR(st.st_mode)) subdirs.push_back(e->d_name);
-  }
-  for (const auto& s : subdirs) {
-    const int fd = openat(dirfd, s.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) n += BareWalk(fd);
-  }
-  closedir(d);
+  auto count = [&](const std::string&, const char*, const struct stat&) { ++n; };
+  bench::BareWalk(open(Tree().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), Tree(), count);
   return n;
 }
 
@@ -78,7 +65,7 @@ void AlternatingWalks(benchmark::State& state) {
   for (auto _ : state) {
     double bare = 1e9, dos = 1e9;
     for (int round = 0; round < 5; ++round) {
-      bare = std::min(bare, Seconds([] { return BareWalk(open(Tree().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); }));
+      bare = std::min(bare, Seconds([] { return BareWalk(); }));
       plat::Platform::Get().ResetDosForTesting();  // nothing cached from the round before
       dos = std::min(dos, Seconds([] { return DosWalk("B:\\"); }));
     }
@@ -96,7 +83,7 @@ BENCHMARK(AlternatingWalks)->Unit(benchmark::kMillisecond)->Iterations(1);
 int main(int argc, char** argv) {
   setenv("TAMROD_DRIVES", ("B=" + Tree()).c_str(), 1);
   benchmark::Initialize(&argc, argv);
-  BareWalk(open(Tree().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));  // a warm cache for both
+  BareWalk();  // a warm cache for both
   benchmark::RunSpecifiedBenchmarks();
   if (g_bare > 0 && g_dos > 0) {
     std::printf("bare readdir+fstatat walk %.3f s, DOS listing walk %.3f s (best of 5 each)\n", g_bare, g_dos);

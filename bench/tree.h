@@ -4,8 +4,13 @@
 // reused by later runs of the same shape.
 #pragma once
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstring>
+#include <vector>
 
 #include <filesystem>
 #include <random>
@@ -45,6 +50,28 @@ inline std::string MakeTree(int files, int dirs) {
   }
   close(open((root / ".complete").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
   return root.string();
+}
+
+// The bare single-threaded walk the benchmarks measure against: readdir and
+// one fstatat an entry, subdirectories entered after the listing. `entry`
+// gets each entry's directory path, name and status. Closes `dirfd`.
+template <class Entry>
+void BareWalk(int dirfd, const std::string& path, Entry& entry) {
+  DIR* d = fdopendir(dirfd);
+  if (!d) return;
+  std::vector<std::string> subdirs;
+  while (dirent* e = readdir(d)) {
+    if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
+    struct stat st;
+    if (fstatat(dirfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    entry(path, e->d_name, st);
+    if (S_ISDIR(st.st_mode)) subdirs.push_back(e->d_name);
+  }
+  for (const auto& s : subdirs) {
+    const int fd = openat(dirfd, s.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) BareWalk(fd, path + "/" + s, entry);
+  }
+  closedir(d);
 }
 
 }  // namespace bench

@@ -152,6 +152,22 @@ Dos::~Dos() {
 
 Dos::Dos() {
   ReadMounts();
+  // A walk enters only plain directories (attributes exactly 0x10), in listing order.
+  prefetch_ = std::make_unique<Prefetcher>(
+      [this](const std::string& host) -> std::unique_ptr<Listing> {
+        const int fd = open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return nullptr;
+        std::unique_ptr<Listing> listing = ReadListing(fd);
+        close(fd);
+        return listing;
+      },
+      [](const std::string& host, const Listing& listing) {
+        std::vector<std::string> dirs;
+        for (const Entry& e : listing.entries) {
+          if (e.attrib == _A_SUBDIR) dirs.push_back(Join(host, e.host));
+        }
+        return dirs;
+      });
   const char* map = std::getenv("TAMROD_DRIVES");
   if (!map || !*map) {
     if (const char* home = std::getenv("HOME"); home && *home) drives_[2] = Drive{Normalise(home)};
@@ -273,19 +289,9 @@ bool Dos::ReadEntry(int fd, const char* name, Entry& entry) const {
   return true;
 }
 
-const Listing* Dos::List(const std::string& dir, bool fresh) {
-  if (!fresh) {
-    if (auto it = cache_.find(dir); it != cache_.end()) return it->second.get();
-  }
-  const int fd = OpenDirectory(dir);
-  if (fd < 0) {
-    cache_.erase(dir);
-    return nullptr;
-  }
+std::unique_ptr<Listing> Dos::ReadListing(int fd) const {
   auto listing = std::make_unique<Listing>();
   listing->entries.reserve(64);
-  // The directory is read with getdents64 on its own descriptor, which stays
-  // open for the next listing: a walk's next directory is mostly a child.
   alignas(8) char buffer[32768];
   for (ssize_t got; (got = getdents64(fd, buffer, sizeof buffer)) > 0;) {
     for (ssize_t at = 0; at < got;) {
@@ -310,10 +316,31 @@ const Listing* Dos::List(const std::string& dir, bool fresh) {
   for (std::uint32_t i : order) sorted.push_back(std::move(listing->entries[i]));
   listing->entries = std::move(sorted);
   listing->Index();
+  return listing;
+}
+
+const Listing* Dos::List(const std::string& dir, bool fresh, bool read_ahead) {
+  if (!fresh) {
+    if (auto it = cache_.find(dir); it != cache_.end()) return it->second.get();
+  }
+  std::unique_ptr<Listing> listing = read_ahead ? prefetch_->Take(dir) : nullptr;
+  if (!listing) {
+    // Read here, with getdents64 on a descriptor that stays open for the
+    // next listing: a walk's next directory is mostly a child.
+    const int fd = OpenDirectory(dir);
+    if (fd < 0) {
+      cache_.erase(dir);
+      return nullptr;
+    }
+    listing = ReadListing(fd);
+    if (read_ahead) prefetch_->ReadBy(dir, *listing);
+  }
   auto& slot = cache_[dir];
   slot = std::move(listing);
   return slot.get();
 }
+
+void Dos::FilesChanged() { prefetch_->Forget(); }
 
 unsigned Dos::ToHost(const DosPath& path, std::string& host, const Entry** last) {
   const Drive* d = drive(path.drive);

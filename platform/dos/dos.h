@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "dos/prefetch.h"
 #include "win16/dos.h"
 
 namespace plat::dos {
@@ -92,8 +93,11 @@ class Dos {
   std::optional<std::string> FromHost(const std::string& host);
 
   // The listing of a host directory: read afresh, or the cached one. Nullptr
-  // when the directory cannot be read.
-  const Listing* List(const std::string& host_dir, bool fresh);
+  // when the directory cannot be read. A walk's listing (`read_ahead`) may
+  // come from the workers that read the walk's next directories ahead of it.
+  const Listing* List(const std::string& host_dir, bool fresh, bool read_ahead = false);
+  // The program changed files: nothing read ahead before is used.
+  void FilesChanged();
 
   UINT error_mode = 0;
   std::string temp_dir;  // host directory of temporary files, chosen on first use
@@ -107,6 +111,8 @@ class Dos {
   std::set<unsigned long> pseudo_devices_, remote_devices_;
   void ReadMounts();
   bool ReadEntry(int fd, const char* name, Entry& entry) const;
+  // The whole 8.3 listing of a directory open as `fd`; any thread may call it.
+  std::unique_ptr<Listing> ReadListing(int fd) const;
   // Opens a host directory, relative to the one opened last when it lies below it.
   int OpenDirectory(const std::string& dir);
   int last_fd_ = -1;
@@ -117,6 +123,7 @@ class Dos {
   std::array<std::string, 26> cwd_host_;
   int current_ = 2;
   std::unordered_map<std::string, std::unique_ptr<Listing>> cache_;
+  std::unique_ptr<Prefetcher> prefetch_;  // last: its workers stop before the rest goes
 };
 
 Dos& TheDos();

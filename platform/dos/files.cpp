@@ -74,6 +74,7 @@ HFILE OpenFile(LPCSTR path, OFSTRUCT* of, UINT style) {
       Note(of, is_dir ? ERROR_ACCESS_DENIED : err, full);
       return HFILE_ERROR;
     }
+    TheDos().FilesChanged();
     const int fd = open(host.c_str(), O_CREAT | O_TRUNC | O_CLOEXEC | ((style & 3) == OF_READ ? O_RDWR : OpenFlags(style)), 0666);
     Note(of, fd < 0 ? ErrnoToDos() : 0, full);
     return fd < 0 ? HFILE_ERROR : fd;
@@ -87,6 +88,7 @@ HFILE OpenFile(LPCSTR path, OFSTRUCT* of, UINT style) {
     return 1;  // the file is there; no handle stays open
   }
   if (style & OF_DELETE) {
+    TheDos().FilesChanged();
     if (is_dir || unlink(host.c_str()) != 0) {
       Note(of, is_dir ? ERROR_ACCESS_DENIED : ErrnoToDos(), full);
       return HFILE_ERROR;
@@ -134,6 +136,7 @@ DOSFILE* dos_fopen(LPCSTR path, LPCSTR mode) {
   const unsigned err = Resolve(path, host, nullptr, &e);
   const bool reading = mode[0] == 'r';
   if ((reading && err != 0) || err == ERROR_PATH_NOT_FOUND || (e && (e->attrib & _A_SUBDIR))) return nullptr;
+  if (!reading) TheDos().FilesChanged();
   FILE* f = std::fopen(host.c_str(), reading ? "rb" : mode[0] == 'a' ? "ab" : "wb");
   return f ? new DOSFILE{f} : nullptr;
 }
@@ -191,6 +194,7 @@ int dos_fclose(DOSFILE* file) {
 int dos_rename(LPCSTR from, LPCSTR to) {
   std::string a, b;
   if (Resolve(from, a) != 0 || Resolve(to, b) == ERROR_PATH_NOT_FOUND) return -1;
+  TheDos().FilesChanged();
   return std::rename(a.c_str(), b.c_str()) == 0 ? 0 : -1;
 }
 
@@ -198,6 +202,7 @@ int dos_remove(LPCSTR path) {
   std::string host;
   const Entry* e = nullptr;
   if (Resolve(path, host, nullptr, &e) != 0 || (e && (e->attrib & _A_SUBDIR))) return -1;
+  TheDos().FilesChanged();
   return unlink(host.c_str()) == 0 ? 0 : -1;
 }
 
@@ -252,6 +257,7 @@ int GetTempFileName(BYTE, LPCSTR prefix, UINT unique, LPSTR buffer) {
     const std::string host = dir + "/" + name;
     if (unique == 0) {
       // Made here, new and only the user's, so that nobody else's file is taken over.
+      TheDos().FilesChanged();
       const int fd = open(host.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
       if (fd < 0) {
         if (errno == EEXIST) continue;

@@ -54,10 +54,12 @@ unsigned _dos_findfirst(LPCSTR pattern, unsigned attributes, find_t* entry) {
   } else if (!dos.Parse(dir_text, dir) || dos.ToHost(dir, host, &e) != 0 || (e && !(e->attrib & _A_SUBDIR))) {
     return ERROR_PATH_NOT_FOUND;
   }
-  const Listing* l = dos.List(host, true);
+  // Every directory listed whole with its subdirectories is taken for a
+  // step of a walk: the walk's next directories are read ahead meanwhile.
+  const BYTE asked = static_cast<BYTE>(attributes);
+  const Listing* l = dos.List(host, true, (asked & _A_SUBDIR) && spec == "*.*");
   if (!l) return ERROR_PATH_NOT_FOUND;  // a drive that is not ready, a directory not readable
   std::vector<FoundEntry> found;
-  const BYTE asked = static_cast<BYTE>(attributes);
   if (!dir.parts.empty() && (asked & _A_SUBDIR) && MatchesPattern(spec, "")) {
     // The directory itself and its parent, as a DOS listing begins.
     found.push_back({_A_SUBDIR, 0, 0, 0, "."});

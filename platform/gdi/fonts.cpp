@@ -19,6 +19,25 @@ class FontFile {
 
   // The glyph of a native code, or nullptr when the font lacks it.
   const Glyph* Get(std::uint32_t code) {
+    // Codes of both fonts (JIS X 0201 bytes, JIS X 0208 rows and cells) are
+    // below 0x8000: a flat table answers every glyph after its first use.
+    if (code < kTable) {
+      if (!looked_up_[code]) {
+        table_[code] = Load(code);
+        looked_up_[code] = true;
+      }
+      return table_[code];
+    }
+    return Load(code);
+  }
+
+  int ascent() const { return static_cast<int>(face_->size->metrics.ascender >> 6); }
+  int cell_width() const { return face_->available_sizes[0].width; }
+
+ private:
+  static constexpr std::uint32_t kTable = 0x8000;
+
+  const Glyph* Load(std::uint32_t code) {
     auto it = cache_.find(code);
     if (it != cache_.end()) return it->second.get();
     std::unique_ptr<Glyph> glyph;
@@ -38,16 +57,22 @@ class FontFile {
           glyph->bits[static_cast<std::size_t>(y) * glyph->width + x] = ink;
         }
       }
+      if (glyph->width <= 32) {
+        glyph->masks.assign(static_cast<std::size_t>(glyph->rows), 0);
+        for (int y = 0; y < glyph->rows; ++y) {
+          for (int x = 0; x < glyph->width; ++x) {
+            if (glyph->bits[static_cast<std::size_t>(y) * glyph->width + x]) glyph->masks[static_cast<std::size_t>(y)] |= 1u << x;
+          }
+        }
+      }
     }
     return (cache_[code] = std::move(glyph)).get();
   }
 
-  int ascent() const { return static_cast<int>(face_->size->metrics.ascender >> 6); }
-  int cell_width() const { return face_->available_sizes[0].width; }
-
- private:
   FT_Face face_;
   std::unordered_map<std::uint32_t, std::unique_ptr<Glyph>> cache_;
+  std::vector<const Glyph*> table_ = std::vector<const Glyph*>(kTable, nullptr);
+  std::vector<bool> looked_up_ = std::vector<bool>(kTable, false);
 };
 
 namespace {

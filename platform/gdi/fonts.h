@@ -17,6 +17,7 @@ namespace plat {
 struct Glyph {
   int width = 0, rows = 0, left = 0, top = 0;  // bitmap placement from the pen position and baseline
   std::vector<std::uint8_t> bits;             // one byte a pixel, 1 = ink
+  std::vector<std::uint32_t> masks;           // the same a row at a time, bit n = column n (width <= 32)
 };
 
 class FontFile;

@@ -22,13 +22,22 @@ int DrawTextRun(Surface& surface, const RECT& clip, const FontSet& font, int x, 
     if (ch.glyph) {
       const Glyph& g = *ch.glyph;
       const int gx = x + g.left, gy = y + font.ascent - g.top;
-      for (int row = 0; row < g.rows; ++row) {
-        const int sy = gy + row;
-        if (sy < c.top || sy >= c.bottom) continue;
-        for (int col = 0; col < g.width; ++col) {
-          const int sx = gx + col;
-          if (g.bits[static_cast<std::size_t>(row) * g.width + col] && sx >= c.left && sx < c.right) {
-            surface.row(sy)[sx] = ink;
+      // The glyph cut to the clip once, so the inner loop only copies ink.
+      const int first_row = std::max(0, c.top - gy), last_row = std::min(g.rows, c.bottom - gy);
+      const int first_col = std::max(0, c.left - gx), last_col = std::min(g.width, c.right - gx);
+      if (!g.masks.empty() && first_col < last_col) {
+        // A row's ink as a bit mask, visited set bit by set bit.
+        const std::uint32_t keep = (last_col >= 32 ? ~0u : (1u << last_col) - 1) & ~((1u << first_col) - 1);
+        for (int row = first_row; row < last_row; ++row) {
+          std::uint32_t* dst = surface.row(gy + row) + gx;
+          for (std::uint32_t m = g.masks[static_cast<std::size_t>(row)] & keep; m; m &= m - 1) dst[__builtin_ctz(m)] = ink;
+        }
+      } else {
+        for (int row = first_row; row < last_row; ++row) {
+          std::uint32_t* dst = surface.row(gy + row) + gx;
+          const std::uint8_t* bits = g.bits.data() + static_cast<std::size_t>(row) * g.width;
+          for (int col = first_col; col < last_col; ++col) {
+            if (bits[col]) dst[col] = ink;
           }
         }
       }

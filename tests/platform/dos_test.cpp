@@ -3,6 +3,8 @@
 // text streams, temporary files and the length limit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -173,6 +175,48 @@ TEST_F(Dos, AWalkNeverEntersLinkedDirectories) {
   };
   walk("C:\\W");
   EXPECT_EQ(files, std::vector<std::string>({"C:\\W\\A.TXT", "C:\\W\\DEEP\\B.TXT", "C:\\W\\DEEP\\BACK"}));
+}
+
+// A walk as a search makes it: each directory listed whole, then its plain
+// subdirectories entered in listing order. Its listings are read ahead on
+// other threads; what it sees must be what the files are when it looks.
+std::vector<std::string> Walk(const std::string& dir) {
+  std::vector<std::string> seen;
+  if (_chdir(dir.c_str()) != 0) return seen;
+  std::vector<std::string> subdirs;
+  find_t f;
+  for (unsigned r = _dos_findfirst("*.*", 0x17, &f); r == 0; r = _dos_findnext(&f)) {
+    if (f.name[0] == '.') continue;
+    seen.push_back(dir + (dir.back() == '\\' ? "" : "\\") + f.name);
+    if (f.attrib == _A_SUBDIR) subdirs.push_back(seen.back());
+  }
+  for (const std::string& s : subdirs) {
+    std::vector<std::string> below = Walk(s);
+    seen.insert(seen.end(), below.begin(), below.end());
+  }
+  return seen;
+}
+
+TEST_F(Dos, AWalkSeesTheFilesAsTheyAreWhenItLooks) {
+  for (int i = 0; i < 40; ++i) Make("T" + std::to_string(i % 5) + "/S" + std::to_string(i) + "/F.TXT");
+  const std::vector<std::string> first = Walk("C:\\");
+  EXPECT_EQ(first.size(), 5u + 40u + 40u);
+  EXPECT_EQ(first.front(), "C:\\T0");
+  EXPECT_EQ(Walk("C:\\"), first) << "the same tree, the same walk";
+
+  // Changed from outside between two walks, and by the program during one.
+  Make("T3/S8/NEW.TXT");
+  fs::remove(root / "c" / "T4" / "S9" / "F.TXT");
+  std::vector<std::string> second = Walk("C:\\");
+  EXPECT_NE(std::find(second.begin(), second.end(), "C:\\T3\\S8\\NEW.TXT"), second.end());
+  EXPECT_EQ(std::find(second.begin(), second.end(), "C:\\T4\\S9\\F.TXT"), second.end());
+
+  ASSERT_EQ(_chdir("C:\\"), 0);
+  EXPECT_EQ(List("*.*").size(), 5u);  // the next directories are read ahead now
+  usleep(100000);                      // long enough for this small tree to be read ahead
+  ASSERT_EQ(dos_remove("C:\\T0\\S0\\F.TXT"), 0);
+  ASSERT_EQ(_chdir("C:\\T0\\S0"), 0);
+  EXPECT_EQ(List("*.*").count("F.TXT"), 0u) << "not the listing read before the file went";
 }
 
 TEST_F(Dos, DrivesAndTheirCurrentDirectories) {
