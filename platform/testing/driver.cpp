@@ -52,6 +52,10 @@ Driver::Driver() {
   auto display = std::make_unique<HeadlessDisplay>();
   display_ = display.get();
   display_->set_waiter([this] { Idle(); });
+  // A hook fires once a window; a handle given again later is another window.
+  display_->set_destroyed_observer([this](HWND hwnd) {
+    for (Hook& hook : hooks_) hook.fired.erase(hwnd.value);
+  });
   Platform::Get().set_display(std::move(display));
 }
 
@@ -71,6 +75,7 @@ Driver::~Driver() {
   }
   if (program_.joinable()) program_.join();
   display_->set_waiter(nullptr);
+  display_->set_destroyed_observer(nullptr);
 }
 
 void Driver::Start(WinMainProc main, std::string command_line, int show) {

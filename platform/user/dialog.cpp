@@ -317,6 +317,9 @@ int DialogBoxParam(HINSTANCE instance, LPCSTR name, HWND owner, DLGPROC proc, LP
 
 void EndDialog(HWND dialog, int result) {
   if (plat::DialogState* s = plat::StateOfDialog(dialog)) {
+    // A loop waiting for input (the dialog ended from outside its own
+    // messages) wakes to see it; one that is not waiting never reads this.
+    if (!s->ended) PostMessage(dialog, WM_NULL, 0, 0);
     s->ended = true;
     s->result = result;
   }

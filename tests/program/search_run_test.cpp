@@ -16,6 +16,7 @@
 #include "dos/dos.h"
 #include "platform/testing/driver.h"
 #include "res/resource.h"
+#include "search/dirget.h"
 #include "search/searchrun.h"
 #include "user/user.h"
 #include "win16/dos.h"
@@ -350,6 +351,191 @@ TEST_F(Search, TheWalkShowsEachDirectoryAsItEntersIt) {
   EXPECT_EQ(FoundCount, 6);
   EXPECT_EQ(SendMessage(list, LB_GETCOUNT, 0, 0), 6);
   EXPECT_STREQ(_getcwd(after, sizeof after), before) << "the start directory is restored";
+
+  // Fast mode: only that it searches, then the summary; the count once, at the end.
+  g_paths.clear();
+  g_counts.clear();
+  FastMode = 1;
+  RunSearch(host, list, "*.TXT", marks, path, count);
+  EXPECT_EQ(g_paths, (std::vector<std::string>{"検索中です。", "ファイルは見つかりました。ｻｲｽﾞ[0.0KB]"}));
+  EXPECT_EQ(g_counts, (std::vector<std::string>{"6"}));
+  EXPECT_EQ(SendMessage(list, LB_GETCOUNT, 0, 0), 12) << "the run adds; it never removes";
+}
+
+// The run by itself on the test's thread, over drive C.
+class Walk : public Search {
+ protected:
+  void Run(const char* pattern) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = DefWindowProc;
+    wc.lpszClassName = "Host";
+    RegisterClass(&wc);
+    host = CreateWindow("Host", "", WS_POPUP, 0, 0, 400, 100, HWND(), HMENU(), HINSTANCE(), nullptr);
+    list = CreateWindow("LISTBOX", "", WS_CHILD | LBS_SORT, 0, 40, 400, 60, host, HMENU(206), HINSTANCE(), nullptr);
+    path = CreateWindow("STATIC", "", WS_CHILD, 0, 0, 400, 16, host, HMENU(IDC_RUNPATH), HINSTANCE(), nullptr);
+    count = CreateWindow("STATIC", "0", WS_CHILD, 0, 20, 100, 16, host, HMENU(IDC_RUNCOUNT), HINSTANCE(), nullptr);
+    StartDirBlock = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 26 * 256);
+    std::strcpy(static_cast<char*>(GlobalLock(StartDirBlock)) + 2 * 256, "C:\\");
+    GlobalUnlock(StartDirBlock);
+    BYTE marks[26] = {};
+    marks[2] = 1;
+    RunSearch(host, list, pattern, marks, path, count);
+  }
+  std::vector<std::string> Lines() {
+    std::vector<std::string> out;
+    for (LRESULT i = 0, n = SendMessage(list, LB_GETCOUNT, 0, 0); i < n; ++i) {
+      char buf[256];
+      SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buf));
+      out.push_back(buf);
+    }
+    return out;
+  }
+  HWND host, list, path, count;
+};
+
+TEST_F(Walk, CountsAndSizesPastSixteenAndThirtyTwoBits) {
+  fs::create_directories(root / "c" / "MANY");
+  for (int i = 0; i < 33000; ++i) std::ofstream(root / "c" / "MANY" / ("F" + std::to_string(i) + ".TXT"));
+  // A sparse file of 5 GB: its size passes 32 bits without taking the disk.
+  std::ofstream(root / "c" / "BIG.TXT").close();
+  fs::resize_file(root / "c" / "BIG.TXT", 5ull << 30);
+  Run("*.TXT");
+  EXPECT_EQ(FoundCount, 33001);
+  EXPECT_EQ(FoundBytes, 5ull << 30);
+  char text[256];
+  GetWindowText(count, text, sizeof text);
+  EXPECT_STREQ(text, "33001");
+  GetWindowText(path, text, sizeof text);
+  EXPECT_STREQ(text, "ファイルは見つかりました。ｻｲｽﾞ[5242880.0KB]");
+  EXPECT_EQ(SendMessage(list, LB_GETCOUNT, 0, 0), 33001);
+}
+
+TEST_F(Walk, PathsThatWouldPass255BytesAreNeitherListedNorEntered) {
+  // 28 levels of 8-byte names: C:\ and 9 bytes a level reach 255 at level 28.
+  fs::path dir = root / "c";
+  std::string dos = "C:";
+  std::vector<std::string> want;
+  for (int level = 1; level <= 30; ++level) {
+    char name[16];
+    std::snprintf(name, sizeof name, "LEVEL%03d", level);
+    dir /= name;
+    dos += std::string("\\") + name;
+    fs::create_directories(dir);
+    std::ofstream(dir / "A.TXT");
+    if (dos.size() + 6 <= 255) want.push_back(dos + "\\A.TXT");
+  }
+  ASSERT_EQ(want.size(), 27u);
+  Run("*.TXT");
+  EXPECT_EQ(Lines(), want) << "every line fits the program's 256-byte buffers";
+  EXPECT_EQ(FoundCount, 27);
+}
+
+// The directory chooser on the test's own thread: hooks play the user.
+class Chooser : public Search {
+ protected:
+  void SetUp() override {
+    Search::SetUp();
+    fs::create_directories(root / "c" / "WINDOWS" / "SYSTEM");
+    fs::create_directories(root / "c" / "DOS");
+    File("c/AUTOEXEC.BAT");
+    fs::create_directories(root / "d" / "TOOLS");
+    WNDCLASS wc{};
+    wc.lpfnWndProc = DefWindowProc;
+    wc.lpszClassName = "Host";
+    RegisterClass(&wc);
+    owner = CreateWindow("Host", "", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, HWND(), HMENU(), HINSTANCE(), nullptr);
+    driver.RunUntilIdle();
+    driver.When({"#32770", "ディレクトリ指定", ""}, [this](HWND chooser) {
+      HWND list = GetDlgItem(chooser, IDC_DIRLIST);
+      labels.push_back(ItemText(chooser, IDC_DIRPATH));
+      entries.clear();
+      for (LRESULT i = 0, n = SendMessage(list, LB_GETCOUNT, 0, 0); i < n; ++i) {
+        char buf[256];
+        SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buf));
+        entries.push_back(buf);
+      }
+      for (const std::string& step : steps) {
+        if (step.empty() || step == "-") {
+          SendMessage(chooser, WM_COMMAND, step.empty() ? IDC_DIROK : IDCANCEL, 0);
+          return;
+        }
+        const LRESULT at = SendMessage(list, LB_FINDSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(step.c_str()));
+        SendMessage(list, LB_SETCURSEL, static_cast<WPARAM>(at), 0);
+        SendMessage(chooser, WM_COMMAND, IDC_DIRLIST, MAKELONG(list.value, LBN_DBLCLK));
+        labels.push_back(ItemText(chooser, IDC_DIRPATH));
+      }
+    });
+  }
+  // The next chooser plays `steps`: each opens the named entry (a double
+  // click), "" accepts with OK, "-" cancels; each label seen is recorded.
+  void Play(std::vector<std::string> next) {
+    steps = std::move(next);
+    labels.clear();
+  }
+  // The caret on entry `i` of a list, as a click puts it.
+  void Caret(HWND list, int i) {
+    driver.Click(list, 20, i * 16 + 8);
+    driver.display().Advance(600);
+  }
+  HWND owner;
+  std::vector<std::string> steps, labels, entries;
+};
+
+TEST_F(Chooser, ListModeWalksDownAndUpAndWritesTheEntryBack) {
+  HWND list = CreateWindow("LISTBOX", "", WS_CHILD | WS_VISIBLE | LBS_MULTIPLESEL, 0, 0, 200, 100, owner, HMENU(193), HINSTANCE(), nullptr);
+  for (const char* e : {"全ドライブ", "C:\\"}) SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(e));
+  Caret(list, 1);
+  SendMessage(list, LB_SETSEL, FALSE, 1);
+  Play({"[WINDOWS]", "[SYSTEM]", "[..]", ""});
+  ChooseDirectory(owner, list, DIR_LISTMODE, nullptr);
+  EXPECT_EQ(labels, (std::vector<std::string>{"C:\\", "C:\\WINDOWS\\", "C:\\WINDOWS\\SYSTEM\\", "C:\\WINDOWS\\"}));
+  char entry[256];
+  SendMessage(list, LB_GETTEXT, 1, reinterpret_cast<LPARAM>(entry));
+  EXPECT_STREQ(entry, "C:\\WINDOWS\\");
+  EXPECT_EQ(SendMessage(list, LB_GETSEL, 1, 0), 1);
+
+  // Cancel leaves the text and deselects the entry; at a root "[..]" is not offered.
+  Caret(list, 1);  // the click deselects the entry; the double click's first half would
+  SendMessage(list, LB_SETSEL, TRUE, 1);
+  Play({"[..]", "-"});
+  ChooseDirectory(owner, list, DIR_LISTMODE, nullptr);
+  EXPECT_EQ(labels, (std::vector<std::string>{"C:\\WINDOWS\\", "C:\\"}));
+  SendMessage(list, LB_GETTEXT, 1, reinterpret_cast<LPARAM>(entry));
+  EXPECT_STREQ(entry, "C:\\WINDOWS\\");
+  EXPECT_EQ(SendMessage(list, LB_GETSEL, 1, 0), 0);
+
+  // On "全ドライブ" the chooser lists nothing, and OK puts the same text back.
+  Caret(list, 0);
+  Play({""});
+  ChooseDirectory(owner, list, DIR_LISTMODE, nullptr);
+  EXPECT_EQ(labels, std::vector<std::string>{"全ドライブ"});
+  EXPECT_TRUE(entries.empty());
+  SendMessage(list, LB_GETTEXT, 0, reinterpret_cast<LPARAM>(entry));
+  EXPECT_STREQ(entry, "全ドライブ");
+}
+
+TEST_F(Chooser, PathModeOffersDrivesAndReturnsThePathWithoutItsBackslash) {
+  char path[256] = "";
+  ASSERT_EQ(_chdir("C:\\DOS"), 0);
+  unsigned drives;
+  _dos_setdrive(3, &drives);
+  Play({"[-d-]", ""});
+  EXPECT_EQ(ChooseDirectory(owner, HWND(), DIR_PATHMODE, path), 0);
+  EXPECT_EQ(labels, (std::vector<std::string>{"C:\\DOS\\", "D:\\"}));
+  EXPECT_STREQ(path, "D:");
+  for (const char* e : {"[..]", "[-c-]", "[-d-]"}) {
+    EXPECT_NE(std::find(entries.begin(), entries.end(), e), entries.end()) << e;
+  }
+
+  std::strcpy(path, "D:\\TOOLS");
+  Play({""});
+  EXPECT_EQ(ChooseDirectory(owner, HWND(), DIR_PATHMODE, path), 0);
+  EXPECT_EQ(labels, std::vector<std::string>{"D:\\TOOLS\\"});
+  EXPECT_STREQ(path, "D:\\TOOLS");
+
+  Play({"[..]", "-"});
+  EXPECT_EQ(ChooseDirectory(owner, HWND(), DIR_PATHMODE, path), 1);
+  EXPECT_STREQ(path, "D:\\TOOLS") << "cancel leaves the buffer";
 }
 
 }  // namespace

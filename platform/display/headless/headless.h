@@ -21,7 +21,9 @@ class HeadlessDisplay final : public Display {
   int height() const override { return height_; }
   void Present(HWND, const Surface&, const RECT&) override { ++presents_; }
   void TopLevelChanged(HWND) override {}
-  void TopLevelDestroyed(HWND) override {}
+  void TopLevelDestroyed(HWND hwnd) override {
+    if (destroyed_) destroyed_(hwnd);
+  }
   bool Poll(InputEvent& event) override;
   void Wait() override;
   void Wake() override;
@@ -38,6 +40,8 @@ class HeadlessDisplay final : public Display {
   void Advance(DWORD ms) { clock_ += ms; }
   bool HasInput() const { return !events_.empty(); }
   void set_waiter(std::function<void()> waiter) { waiter_ = std::move(waiter); }
+  // Told of each top level that goes, before its handle can be given again.
+  void set_destroyed_observer(std::function<void(HWND)> observer) { destroyed_ = std::move(observer); }
 
   const Image* cursor() const { return cursor_; }
   int bells() const { return bells_; }
@@ -48,6 +52,7 @@ class HeadlessDisplay final : public Display {
   int width_, height_;
   std::deque<InputEvent> events_;
   std::function<void()> waiter_;
+  std::function<void(HWND)> destroyed_;
   POINT pointer_{0, 0};
   bool buttons_[2] = {false, false};
   DWORD clock_ = 1000;
