@@ -27,9 +27,11 @@ void Prefetcher::QueueFront(const std::vector<std::string>& hosts) {
       ++added;
     }
   }
-  // Wake only as many workers as there is new work for: a wake-up costs more
-  // than a small directory's listing.
-  for (std::size_t i = 0; i < std::min(added, idle_); ++i) work_ready_.notify_one();
+  // Wake only as many workers as there is new work for beyond the one the
+  // caller (a worker itself, mostly) takes next: a wake-up costs more than
+  // a small directory's listing.
+  const std::size_t wake = std::min(added > 0 ? added - 1 : 0, idle_);
+  for (std::size_t i = 0; i < wake; ++i) work_ready_.notify_one();
 }
 
 void Prefetcher::ClearLocked() {
@@ -65,10 +67,12 @@ void Prefetcher::ReadBy(const std::string& host, const Listing& listing) {
   if (!known_.erase(host)) ClearLocked();  // not a directory the walk in progress was heading for
   if (children.empty()) return;
   if (workers_.empty()) {
+    // Two keep well ahead of the walk; more only contend for the lock.
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    for (unsigned i = 0; i < std::min(4u, cores); ++i) workers_.emplace_back([this] { Work(); });
+    for (unsigned i = 0; i < std::min(2u, cores); ++i) workers_.emplace_back([this] { Work(); });
   }
   QueueFront(children);
+  if (idle_ > 0) work_ready_.notify_one();  // the program's thread takes none itself
 }
 
 void Prefetcher::Forget() {

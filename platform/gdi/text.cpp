@@ -273,6 +273,13 @@ int DrawText(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format) {
   else if (single && (format & DT_BOTTOM)) y = rect->bottom - font.height;
   const RECT clip = (format & DT_NOCLIP) ? dc->clip : plat::Intersect(dc->clip, dc->ToSurface(*rect));
   for (const Line& l : lines) {
+    // Lines wholly outside the clip draw nothing (a one-line static showing a long path).
+    const int sy = y + dc->origin.y;
+    if (sy >= clip.bottom) break;
+    if (sy + font.height <= clip.top) {
+      y += font.height;
+      continue;
+    }
     const int w = plat::TextWidth(fonts, font, l.text);
     int x = rect->left;
     if (format & DT_CENTER) x = rect->left + (rect->right - rect->left - w) / 2;
@@ -281,8 +288,8 @@ int DrawText(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format) {
     if (l.underline >= 0) {
       const int ux = x + plat::TextWidth(fonts, font, std::string_view(l.text).substr(0, static_cast<std::size_t>(l.underline)));
       const int uw = fonts.Char(font, l.text, static_cast<std::size_t>(l.underline)).width;
-      const int sy = y + dc->origin.y + font.ascent + 1;
-      dc->surface->Fill({ux + dc->origin.x, sy, ux + dc->origin.x + uw, sy + 1}, clip, plat::ToPixel(dc->state.text));
+      const int uy = sy + font.ascent + 1;
+      dc->surface->Fill({ux + dc->origin.x, uy, ux + dc->origin.x + uw, uy + 1}, clip, plat::ToPixel(dc->state.text));
     }
     y += font.height;
   }
