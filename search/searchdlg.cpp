@@ -193,7 +193,8 @@ BOOL CALLBACK DIALOGKENSAKUPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM l
           EndDialog(hDlg, 1);
           return TRUE;
         case IDC_DRIVELIST:
-          if (HIWORD(lParam) == LBN_DBLCLK) ChooseDirectory(hDlg, GetDlgItem(hDlg, IDC_DRIVELIST), DIR_LISTMODE, NULL);
+          if (HIWORD(lParam) != LBN_DBLCLK) return FALSE;
+          ChooseDirectory(hDlg, GetDlgItem(hDlg, IDC_DRIVELIST), DIR_LISTMODE, NULL);
           return TRUE;
         case IDC_KEEPLIST:
           KeepList = 1;
