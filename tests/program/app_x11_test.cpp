@@ -6,7 +6,11 @@
 #include <X11/Xutil.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/helpers/xvfb.h"
 
@@ -62,6 +66,75 @@ TEST(ProgramOnX11, TheMainWindowIsLaidOutAndTheKeyboardReachesItsButtons) {
   for (int i = 0; i < 300 && waitpid(pid, &status, WNOHANG) == 0; ++i) usleep(10000);
   ASSERT_TRUE(WIFEXITED(status)) << "the program ended";
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// The program's shown windows, as xdotool finds them.
+std::vector<std::string> Windows(pid_t pid) {
+  std::vector<std::string> ids;
+  std::istringstream in(Shell("xdotool search --onlyvisible --pid " + std::to_string(pid)));
+  for (std::string id; in >> id;) ids.push_back(id);
+  return ids;
+}
+
+TEST(ProgramOnX11, ASearchRunFromTheKeyboardAndMouseFillsTheList) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / ("app_x11_search_" + std::to_string(getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root / "c" / "SUB");
+  fs::create_directories(root / "inspect");
+  for (const char* f : {"A.TXT", "SUB/B.TXT", "SUB/C.DOC"}) std::ofstream(root / "c" / f) << "x";
+  testhelpers::Xvfb xvfb("1024x768x24");
+  ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
+  setenv("DISPLAY", xvfb.display().c_str(), 1);
+  setenv("TAMROD_DRIVES", ("C=" + (root / "c").string()).c_str(), 1);
+  setenv("TAMROD_INSPECT", (root / "inspect").c_str(), 1);
+  unsetenv("TAMROD_DISPLAY");
+  pid_t pid = -1;
+  std::string exe = TAMROD_EXE;
+  char* argv[] = {exe.data(), nullptr};
+  ASSERT_EQ(posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, environ), 0);
+  ASSERT_FALSE(Shell("timeout 20 xdotool search --sync --onlyvisible --pid " + std::to_string(pid)).empty());
+  usleep(300000);
+
+  Shell("xdotool key alt+k");
+  std::vector<std::string> windows;
+  for (int i = 0; i < 100 && (windows = Windows(pid)).size() < 2; ++i) usleep(50000);
+  ASSERT_EQ(windows.size(), 2u) << "the search dialog is open";
+  Shell("xdotool type --delay 30 '*.txt'");
+  // The drive list: C:\ is its second line, 43 dialog units (86 pixels) below the client top.
+  std::string dialog;
+  for (const std::string& id : windows) {
+    if (Shell("xdotool getwindowname " + id) != "Tamrod\n") dialog = id;
+  }
+  ASSERT_FALSE(dialog.empty());
+  std::istringstream geometry(Shell("xdotool getwindowgeometry --shell " + dialog));
+  int x = -1, y = -1;
+  for (std::string line; std::getline(geometry, line);) {
+    if (line.rfind("X=", 0) == 0) x = std::stoi(line.substr(2));
+    if (line.rfind("Y=", 0) == 0) y = std::stoi(line.substr(2));
+  }
+  ASSERT_GE(x, 0);
+  Shell("xdotool mousemove " + std::to_string(x + 60) + " " + std::to_string(y + 4 + 20 + 86 + 16 + 8) + " click 1");
+  usleep(200000);
+  Shell("xdotool key Return");  // OK: the run, then its finished dialog
+  usleep(500000);
+  Shell("xdotool key Return");  // closes it
+  usleep(300000);
+
+  const fs::path json = root / "inspect" / "windows.json";
+  for (int i = 0; i < 100 && !fs::exists(json); ++i) {
+    kill(pid, SIGUSR1);
+    usleep(50000);
+  }
+  std::ifstream in(json);
+  std::stringstream all;
+  all << in.rdbuf();
+  const std::string text = all.str();
+  EXPECT_NE(text.find("\"text\":\"Tamrod : (*.txt) ()\""), std::string::npos) << text;
+  EXPECT_NE(text.find("\"count\":2,\"items\":[\"C:\\\\A.TXT\",\"C:\\\\SUB\\\\B.TXT\"]"), std::string::npos) << text;
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
+  fs::remove_all(root);
 }
 
 }  // namespace
