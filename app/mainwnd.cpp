@@ -7,6 +7,8 @@
 #include "app/controls.h"
 #include "app/globals.h"
 #include "app/layout.h"
+#include "listfile/remove.h"
+#include "listfile/sort.h"
 #include "res/resource.h"
 #include "search/resultline.h"
 #include "search/searchdlg.h"
@@ -46,6 +48,19 @@ static LRESULT OnCommand(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     case IDM_EXIT:
     case IDC_EXIT:
       DestroyWindow(hwnd);
+      return 0;
+    case IDM_SORTPATH:
+    case IDM_SORTNAME:
+      SetCursor(LoadCursor(NULL, MAKEINTRESOURCE(IDC_WAIT)));
+      SortResultList(hwnd, LOWORD(wParam) == IDM_SORTPATH ? 1 : 2);
+      SetCursor(LoadCursor(NULL, MAKEINTRESOURCE(IDC_ARROW)));
+      return 0;
+    case IDM_CLEARSELECTED:
+      RemoveSelectedEntries(hwnd);
+      SetFocus(ChildControlTable[6].window);
+      return 0;
+    case IDM_DELETESELECTED:
+      DeleteSelectedFiles(hwnd, ChildControlTable[6].window);
       return 0;
     case IDC_SLOT1:
     case IDC_SLOT2:

@@ -1,0 +1,92 @@
+// Re-sorting a result list of a million lines (SortResultList: every line
+// rewritten into the other form through the temporary file and added back
+// to the sorted list box), against sorting the same lines once in memory.
+// The design's bound is seconds at most.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/globals.h"
+#include "core/platform.h"
+#include "listfile/sort.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+double Seconds(const std::function<void()>& work) {
+  timespec a{}, b{};
+  clock_gettime(CLOCK_MONOTONIC, &a);
+  work();
+  clock_gettime(CLOCK_MONOTONIC, &b);
+  return static_cast<double>(b.tv_sec - a.tv_sec) + static_cast<double>(b.tv_nsec - a.tv_nsec) / 1e9;
+}
+
+std::vector<std::string> Paths(int n) {
+  std::vector<std::string> paths;
+  paths.reserve(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    char path[96];
+    std::snprintf(path, sizeof path, "C:\\DIR%04d\\SUB%03d\\FILE%05d.%s", (i * 7919) % 5000, (i * 31) % 1000, i % 100000,
+                  i % 3 ? "TXT" : "DOC");
+    paths.push_back(path);
+  }
+  return paths;
+}
+
+double g_to_name = 0, g_to_path = 0, g_memory = 0;
+
+void ResortAMillionLines(benchmark::State& state) {
+  const std::vector<std::string> paths = Paths(std::getenv("SORT_LINES") ? std::atoi(std::getenv("SORT_LINES")) : 1000000);
+  WNDCLASS wc{};
+  wc.lpfnWndProc = DefWindowProc;
+  wc.lpszClassName = "BenchHost";
+  RegisterClass(&wc);
+  MainWindow = CreateWindow("BenchHost", "", WS_POPUP, 0, 0, 400, 300, HWND(), LoadMenu(HINSTANCE(), "Tamrod"),
+                            HINSTANCE(), nullptr);
+  HWND list = CreateWindow("LISTBOX", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_SORT | LBS_EXTENDEDSEL, 0, 46, 400, 250,
+                           MainWindow, HMENU(206), HINSTANCE(), nullptr);
+  ChildControlTable[6].window = list;
+  for (auto _ : state) {
+    SendMessage(list, WM_SETREDRAW, FALSE, 0);
+    for (const std::string& p : paths) SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(p.c_str()));
+    SendMessage(list, WM_SETREDRAW, TRUE, 0);
+    g_to_name = Seconds([&] { SortResultList(MainWindow, 2); });
+    g_to_path = Seconds([&] { SortResultList(MainWindow, 1); });
+    std::vector<std::string> copy = paths;
+    g_memory = Seconds([&] { std::stable_sort(copy.begin(), copy.end()); });
+    state.counters["to_name_s"] = g_to_name;
+    state.counters["to_path_s"] = g_to_path;
+  }
+}
+
+}  // namespace
+
+BENCHMARK(ResortAMillionLines)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+int main(int argc, char** argv) {
+  const fs::path dir = fs::temp_directory_path() / ("tamrod_sort_bench_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  setenv("TAMROD_DRIVES", ("C=" + dir.string()).c_str(), 1);
+  setenv("TAMROD_TEMP", dir.c_str(), 1);
+  setenv("TAMROD_DISPLAY", "headless", 1);
+  plat::Platform::Get().display();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  fs::remove_all(dir);
+  if (g_to_name > 0) {
+    std::printf("a million lines: to name order %.2f s, back to path order %.2f s; one in-memory sort %.2f s\n",
+                g_to_name, g_to_path, g_memory);
+    std::printf("ratio: re-sort / in-memory sort = %.1f and %.1f (bound: seconds at most)\n", g_to_name / g_memory,
+                g_to_path / g_memory);
+  }
+  return 0;
+}

@@ -1,0 +1,95 @@
+// The two sort commands. The lines pass through a temporary file: written
+// out in their new form, the list emptied, then read back line by line.
+#include "listfile/sort.h"
+
+#include <cstring>
+
+#include "app/globals.h"
+#include "app/mainwnd.h"
+#include "res/resource.h"
+#include "search/resultline.h"
+#include "search/textutil.h"
+#include "win16/dos.h"
+#include "win16/kernel.h"
+
+static void ShowSortMessage(HWND hwnd, UINT id) {
+  LoadString(ProgramInstance, id, MessageText, sizeof MessageText);
+  MessageBox(hwnd, MessageText, "Tamrod", MB_OK | MB_ICONINFORMATION);
+}
+
+// A path-form line as its name-form line: the name filled with blanks to
+// 12 places, a TAB, the directory. The blanks only line the directories up
+// (reading a line back stops the name at its first blank), so a line that
+// would pass 255 bytes gets fewer of them rather than lose its end.
+static void ToNameForm(LPCSTR path, LPSTR line) {
+  char name[256], dir[256];
+  int fill;
+
+  SplitPath(path, name, dir);
+  fill = 12 - (int)std::strlen(name);
+  const int room = 255 - (int)(std::strlen(name) + 1 + std::strlen(dir));
+  if (fill > room) fill = room;
+  CopyText(line, 256, name);
+  for (; fill > 0; fill--) AppendText(line, 256, " ");
+  AppendText(line, 256, "\t");
+  AppendText(line, 256, dir);
+}
+
+static short WriteLines(HWND list, short order, LPCSTR file) {
+  OFSTRUCT of;
+  char line[256];
+  const int count = (int)SendMessage(list, LB_GETCOUNT, 0, 0);
+  int i;
+
+  const HFILE out = OpenFile(file, &of, OF_CREATE | OF_WRITE);
+  if (out == HFILE_ERROR) return 1;
+  for (i = 0; i < count; i++) {
+    SendMessage(list, LB_GETTEXT, (WPARAM)i, (LPARAM)LineBuffer);
+    if (order == 1) {
+      ResultLineToPath(LineBuffer);
+      CopyText(line, sizeof line, LineBuffer);
+    } else {
+      ToNameForm(LineBuffer, line);
+    }
+    _lwrite(out, line, (UINT)std::strlen(line));
+    _lwrite(out, "\r\n", 2);
+  }
+  _lclose(out);
+  return 0;
+}
+
+short SortResultList(HWND hwnd, short order) {
+  HWND list = ChildControlTable[6].window;
+  const short previous = ResultOrder;
+  char file[256];
+  OFSTRUCT of;
+  DOSFILE* in;
+
+  if (order == ResultOrder) return 0;
+  ResultOrder = order;
+  UpdateSortMenuChecks(hwnd);
+  if (SendMessage(list, LB_GETCOUNT, 0, 0) == 0) return 0;
+
+  file[0] = '\0';
+  if (GetTempFileName(GetTempDrive(0), "TMD", 0, file) == 0 || WriteLines(list, order, file) != 0 ||
+      (in = dos_fopen(file, "r")) == NULL) {
+    if (file[0]) OpenFile(file, &of, OF_DELETE);
+    // The lines keep their form: the order that names it comes back too.
+    ResultOrder = previous;
+    UpdateSortMenuChecks(hwnd);
+    ShowSortMessage(hwnd, IDS_CANNOTOPEN);
+    return 1;
+  }
+  SendMessage(list, LB_RESETCONTENT, 0, 0);
+  while (dos_fgets(LineBuffer, sizeof LineBuffer, in)) {
+    TrimNewline(LineBuffer);
+    // A line of 255 bytes fills the buffer before its line end, which then
+    // reads as an empty line of its own: no result line is empty.
+    if (LineBuffer[0] == '\0') continue;
+    SendMessage(list, LB_ADDSTRING, 0, (LPARAM)LineBuffer);
+  }
+  dos_fclose(in);
+  OpenFile(file, &of, OF_DELETE);
+  ListModified = 1;
+  return 0;
+}

@@ -1,0 +1,189 @@
+// The list operations on the running program: the two sort orders through
+// their temporary file, removing the selected lines, and deleting the
+// selected files after the question.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/globals.h"
+#include "core/platform.h"
+#include "platform/testing/driver.h"
+#include "res/resource.h"
+#include "user/user.h"
+#include "win16/kernel.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using plat::testing::Driver;
+
+class ListOps : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = fs::temp_directory_path() / ("listops_" + std::to_string(getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "c" / "DOS");
+    fs::create_directories(root / "c" / "TEMP");
+    fs::create_directories(root / "d" / "DOS");
+    setenv("TAMROD_DRIVES", ("C=" + (root / "c").string() + ";D=" + (root / "d").string()).c_str(), 1);
+    setenv("TAMROD_TEMP", (root / "c" / "TEMP").c_str(), 1);
+    plat::Platform::Get().ResetDosForTesting();
+    driver.Start(WinMain);
+    list = ChildControlTable[6].window;
+  }
+  void TearDown() override { fs::remove_all(root); }
+
+  void Add(std::vector<std::string> lines) {
+    for (const std::string& l : lines) SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(l.c_str()));
+    driver.RunUntilIdle();
+  }
+  std::vector<std::string> Lines() {
+    std::vector<std::string> out;
+    for (LRESULT i = 0, n = SendMessage(list, LB_GETCOUNT, 0, 0); i < n; ++i) {
+      char buf[256];
+      SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buf));
+      out.push_back(buf);
+    }
+    return out;
+  }
+  void Command(WORD id) {
+    PostMessage(MainWindow, WM_COMMAND, id, 0);
+    driver.RunUntilIdle();
+  }
+  bool Checked(WORD id) { return GetMenuState(GetMenu(MainWindow), id, MF_BYCOMMAND) & MF_CHECKED; }
+  // Answers every message box with `answer`, keeping its text.
+  void Answer(int answer) {
+    driver.When({"#32770", "", ""}, [this, answer](HWND box) {
+      std::string text;
+      for (HWND h : plat::TheUser().Find(box)->children) {
+        const plat::Window* w = plat::TheUser().Find(h);
+        if (w->cls->name == "STATIC" && !w->text.empty()) text = w->text;
+      }
+      boxes.push_back(plat::TheUser().Find(box)->text + "|" + text);
+      PostMessage(box, WM_COMMAND, static_cast<WPARAM>(answer), 0);
+    });
+  }
+
+  fs::path root;
+  Driver driver;
+  HWND list;
+  std::vector<std::string> boxes;
+};
+
+TEST_F(ListOps, SortingRewritesEveryLineIntoTheOtherForm) {
+  const std::string long_dir = "C:\\" + std::string(60, 'D') + "\\" + std::string(60, 'E') + "\\" + std::string(60, 'F') +
+                               "\\" + std::string(60, 'G');  // 246 bytes: the name form of A.B in it fills to 8, not 12
+  Add({"C:\\DOS\\EDIT.COM", "C:\\AUTOEXEC.BAT", "D:\\DOS\\EDIT.COM", "C:\\README.TXT", "C:\\ABCDEFGHIJKLM",
+       long_dir + "\\A.B", long_dir + "\\ABCDE"});
+  SendMessage(list, LB_SETSEL, TRUE, 1);
+  Command(IDM_SORTNAME);
+  EXPECT_EQ(ResultOrder, 2);
+  EXPECT_TRUE(Checked(IDM_SORTNAME));
+  EXPECT_FALSE(Checked(IDM_SORTPATH));
+  // The 255-byte name-form lines survive the temporary file whole.
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"A.B     \t" + long_dir, "ABCDE   \t" + long_dir, "ABCDEFGHIJKLM\tC:",
+                                               "AUTOEXEC.BAT\tC:", "EDIT.COM    \tC:\\DOS", "EDIT.COM    \tD:\\DOS",
+                                               "README.TXT  \tC:"}));
+  EXPECT_EQ(SendMessage(list, LB_GETSELCOUNT, 0, 0), 0) << "no selection afterwards";
+  EXPECT_EQ(ListModified, 1);
+  EXPECT_TRUE(fs::is_empty(root / "c" / "TEMP")) << "the temporary file is gone";
+
+  Command(IDM_SORTPATH);
+  EXPECT_EQ(ResultOrder, 1);
+  EXPECT_TRUE(Checked(IDM_SORTPATH));
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"C:\\ABCDEFGHIJKLM", "C:\\AUTOEXEC.BAT", long_dir + "\\A.B",
+                                               long_dir + "\\ABCDE", "C:\\DOS\\EDIT.COM", "C:\\README.TXT",
+                                               "D:\\DOS\\EDIT.COM"}));
+  EXPECT_TRUE(fs::is_empty(root / "c" / "TEMP"));
+}
+
+TEST_F(ListOps, TheOrderInForceOrAnEmptyListChangesOnlyTheMarks) {
+  Command(IDM_SORTPATH);
+  EXPECT_EQ(ListModified, 0);
+  Command(IDM_SORTNAME);
+  EXPECT_EQ(ResultOrder, 2);
+  EXPECT_TRUE(Checked(IDM_SORTNAME));
+  EXPECT_EQ(ListModified, 0) << "an empty list";
+  Add({"EDIT.COM    \tC:\\DOS"});
+  Command(IDM_SORTNAME);
+  EXPECT_EQ(ListModified, 0) << "the order in force";
+  EXPECT_EQ(Lines(), std::vector<std::string>{"EDIT.COM    \tC:\\DOS"});
+}
+
+TEST_F(ListOps, ASortWithoutATemporaryFileSaysSoAndKeepsTheOrder) {
+  setenv("TAMROD_TEMP", "/nonexistent-dir/x", 1);
+  setenv("TMPDIR", "/nonexistent-dir/y", 1);
+  setenv("XDG_CACHE_HOME", "/nonexistent-dir/z", 1);
+  plat::Platform::Get().ResetDosForTesting();
+  Add({"C:\\DOS\\EDIT.COM"});
+  Answer(IDOK);
+  Command(IDM_SORTNAME);
+  EXPECT_EQ(boxes, std::vector<std::string>{"Tamrod|ファイルがオープン出来ません。"});
+  EXPECT_EQ(Lines(), std::vector<std::string>{"C:\\DOS\\EDIT.COM"});
+  EXPECT_EQ(ResultOrder, 1) << "the lines kept their form, and the order names it";
+  EXPECT_TRUE(Checked(IDM_SORTPATH));
+}
+
+TEST_F(ListOps, RemovingTakesExactlyTheSelectedLines) {
+  Answer(IDOK);
+  Command(IDM_CLEARSELECTED);
+  EXPECT_EQ(boxes, std::vector<std::string>{"Tamrod|ファイルを選択して下さい。"});
+  std::vector<std::string> lines;
+  for (int i = 0; i < 9; ++i) lines.push_back("C:\\F" + std::to_string(i) + ".TXT");
+  Add(lines);
+  for (int i : {2, 5, 7}) SendMessage(list, LB_SETSEL, TRUE, i);
+  Command(IDM_CLEARSELECTED);
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"C:\\F0.TXT", "C:\\F1.TXT", "C:\\F3.TXT", "C:\\F4.TXT", "C:\\F6.TXT",
+                                               "C:\\F8.TXT"}));
+  EXPECT_EQ(ListModified, 1);
+  EXPECT_EQ(WindowLayout.lineCount, 6);
+  EXPECT_EQ(GetFocus(), list);
+
+  SendMessage(list, LB_SETSEL, TRUE, -1);
+  Command(IDM_CLEARSELECTED);
+  EXPECT_TRUE(Lines().empty());
+  EXPECT_EQ(WindowLayout.lineCount, 5) << "the smallest the list allows";
+}
+
+TEST_F(ListOps, DeletingAsksThenDeletesTheFilesOfTheSelectedLines) {
+  std::ofstream(root / "c" / "DOS" / "EDIT.COM") << "x";
+  std::ofstream(root / "c" / "KEEP.TXT") << "x";
+  Add({"EDIT.COM    \tC:\\DOS", "GONE.TXT    \tC:", "KEEP.TXT    \tC:"});
+  ResultOrder = 2;
+  SendMessage(list, LB_SETSEL, TRUE, 0);
+  SendMessage(list, LB_SETSEL, TRUE, 1);
+
+  Answer(IDCANCEL);
+  Command(IDM_DELETESELECTED);
+  EXPECT_EQ(boxes, std::vector<std::string>{"ファイル削除|選択したファイルを削除してよろしいですか？"});
+  EXPECT_EQ(Lines().size(), 3u) << "Cancel changes nothing";
+  EXPECT_TRUE(fs::exists(root / "c" / "DOS" / "EDIT.COM"));
+}
+
+TEST_F(ListOps, DeletingRemovesTheLineAlsoWhenTheFileIsGone) {
+  std::ofstream(root / "c" / "DOS" / "EDIT.COM") << "x";
+  std::ofstream(root / "c" / "KEEP.TXT") << "x";
+  Add({"EDIT.COM    \tC:\\DOS", "GONE.TXT    \tC:", "KEEP.TXT    \tC:"});
+  ResultOrder = 2;
+  SendMessage(list, LB_SETSEL, TRUE, 0);
+  SendMessage(list, LB_SETSEL, TRUE, 1);
+  Answer(IDOK);
+  Command(IDM_DELETESELECTED);
+  EXPECT_EQ(boxes, std::vector<std::string>{"ファイル削除|選択したファイルを削除してよろしいですか？"});
+  EXPECT_FALSE(fs::exists(root / "c" / "DOS" / "EDIT.COM")) << "the name-form line named C:\\DOS\\EDIT.COM";
+  EXPECT_TRUE(fs::exists(root / "c" / "KEEP.TXT"));
+  EXPECT_EQ(Lines(), std::vector<std::string>{"KEEP.TXT    \tC:"});
+  EXPECT_EQ(ListModified, 1);
+
+  boxes.clear();
+  Command(IDM_DELETESELECTED);
+  EXPECT_EQ(boxes, (std::vector<std::string>{"ファイル削除|選択したファイルを削除してよろしいですか？",
+                                             "Tamrod|ファイルを選択して下さい。"}))
+      << "with nothing selected the question comes first";
+}
+
+}  // namespace
