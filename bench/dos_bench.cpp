@@ -10,13 +10,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
-#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "core/platform.h"
+#include "timing.h"
 #include "tree.h"
 #include "win16/dos.h"
 
@@ -52,22 +51,14 @@ long DosWalk(const std::string& dir) {
 // the machine's other work moves either walk's time, not what each needs.
 double g_bare = 0, g_dos = 0;
 
-// <chrono> is not used: its C++20 part does not build with the Shift-JIS execution character set.
-double Seconds(const std::function<long()>& walk) {
-  timespec a{}, b{};
-  clock_gettime(CLOCK_MONOTONIC, &a);
-  benchmark::DoNotOptimize(walk());
-  clock_gettime(CLOCK_MONOTONIC, &b);
-  return static_cast<double>(b.tv_sec - a.tv_sec) + static_cast<double>(b.tv_nsec - a.tv_nsec) / 1e9;
-}
 
 void AlternatingWalks(benchmark::State& state) {
   for (auto _ : state) {
     double bare = 1e9, dos = 1e9;
     for (int round = 0; round < 5; ++round) {
-      bare = std::min(bare, Seconds([] { return BareWalk(); }));
+      bare = std::min(bare, bench::Seconds([] { return BareWalk(); }));
       plat::Platform::Get().ResetDosForTesting();  // nothing cached from the round before
-      dos = std::min(dos, Seconds([] { return DosWalk("B:\\"); }));
+      dos = std::min(dos, bench::Seconds([] { return DosWalk("B:\\"); }));
     }
     state.counters["bare_s"] = bare;
     state.counters["dos_s"] = dos;

@@ -11,14 +11,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "app/globals.h"
 #include "core/platform.h"
 #include "search/searchrun.h"
+#include "timing.h"
 #include "tree.h"
 #include "win16/kernel.h"
 
@@ -45,14 +44,6 @@ long BareWalk(unsigned long long* bytes) {
   return hits;
 }
 
-// <chrono> is not used: its C++20 part does not build with the Shift-JIS execution character set.
-double Seconds(const std::function<void()>& work) {
-  timespec a{}, b{};
-  clock_gettime(CLOCK_MONOTONIC, &a);
-  work();
-  clock_gettime(CLOCK_MONOTONIC, &b);
-  return static_cast<double>(b.tv_sec - a.tv_sec) + static_cast<double>(b.tv_nsec - a.tv_nsec) / 1e9;
-}
 
 bool Installed(const char* tool) {
   return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
@@ -95,20 +86,20 @@ void WholeSearchAgainstOthers(benchmark::State& state) {
     // the machine's other work moves a time, not what the work needs.
     for (int round = 0; round < 5; ++round) {
       unsigned long long bytes = 0;
-      bare = std::min(bare, Seconds([&] {
+      bare = std::min(bare, bench::Seconds([&] {
         g_bare_hits = BareWalk(&bytes);
       }));
       SendMessage(w.list, LB_RESETCONTENT, 0, 0);
       plat::Platform::Get().ResetDosForTesting();  // nothing cached from the round before
-      run = std::min(run, Seconds([&] { RunSearch(w.host, w.list, kPattern, marks, w.path, w.count); }));
+      run = std::min(run, bench::Seconds([&] { RunSearch(w.host, w.list, kPattern, marks, w.path, w.count); }));
       g_hits = FoundCount;
       SendMessage(w.list, LB_RESETCONTENT, 0, 0);
       plat::Platform::Get().ResetDosForTesting();
       FastMode = 1;  // the same run without the path and count shown
-      fast = std::min(fast, Seconds([&] { RunSearch(w.host, w.list, kPattern, marks, w.path, w.count); }));
+      fast = std::min(fast, bench::Seconds([&] { RunSearch(w.host, w.list, kPattern, marks, w.path, w.count); }));
       FastMode = 0;
-      by_find = std::min(by_find, Seconds([&] { benchmark::DoNotOptimize(std::system(find.c_str())); }));
-      if (have_fd) by_fd = std::min(by_fd, Seconds([&] { benchmark::DoNotOptimize(std::system(fd.c_str())); }));
+      by_find = std::min(by_find, bench::Seconds([&] { benchmark::DoNotOptimize(std::system(find.c_str())); }));
+      if (have_fd) by_fd = std::min(by_fd, bench::Seconds([&] { benchmark::DoNotOptimize(std::system(fd.c_str())); }));
     }
     state.counters["run_s"] = run;
     state.counters["bare_s"] = bare;

@@ -8,27 +8,19 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "app/globals.h"
 #include "core/platform.h"
 #include "listfile/sort.h"
+#include "timing.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-double Seconds(const std::function<void()>& work) {
-  timespec a{}, b{};
-  clock_gettime(CLOCK_MONOTONIC, &a);
-  work();
-  clock_gettime(CLOCK_MONOTONIC, &b);
-  return static_cast<double>(b.tv_sec - a.tv_sec) + static_cast<double>(b.tv_nsec - a.tv_nsec) / 1e9;
-}
 
 std::vector<std::string> Paths(int n) {
   std::vector<std::string> paths;
@@ -59,10 +51,10 @@ void ResortAMillionLines(benchmark::State& state) {
     SendMessage(list, WM_SETREDRAW, FALSE, 0);
     for (const std::string& p : paths) SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(p.c_str()));
     SendMessage(list, WM_SETREDRAW, TRUE, 0);
-    g_to_name = Seconds([&] { SortResultList(MainWindow, 2); });
-    g_to_path = Seconds([&] { SortResultList(MainWindow, 1); });
+    g_to_name = bench::Seconds([&] { SortResultList(MainWindow, 2); });
+    g_to_path = bench::Seconds([&] { SortResultList(MainWindow, 1); });
     std::vector<std::string> copy = paths;
-    g_memory = Seconds([&] { std::stable_sort(copy.begin(), copy.end()); });
+    g_memory = bench::Seconds([&] { std::stable_sort(copy.begin(), copy.end()); });
     state.counters["to_name_s"] = g_to_name;
     state.counters["to_path_s"] = g_to_path;
   }

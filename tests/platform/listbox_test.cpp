@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host.h"
+#include "tests/helpers/lists.h"
 #include "user/controls/listitems.h"
 
 namespace {
@@ -29,16 +30,6 @@ class ListBox : public ::testing::Test {
                           HMENU(206), HINSTANCE(), nullptr);
     driver.RunUntilIdle();
     return h;
-  }
-  std::vector<std::string> Items(HWND list) {
-    std::vector<std::string> out;
-    const auto n = SendMessage(list, LB_GETCOUNT, 0, 0);
-    for (LRESULT i = 0; i < n; ++i) {
-      char buf[256];
-      SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buf));
-      out.push_back(buf);
-    }
-    return out;
   }
   std::vector<int> Selected(HWND list) {
     std::vector<int> sel(static_cast<std::size_t>(SendMessage(list, LB_GETSELCOUNT, 0, 0)));
@@ -70,7 +61,7 @@ TEST_F(ListBox, SortsAsThePlatformDid) {
       "\x83\x41", "\x83\x61",  // trail bytes are not folded: ア (0x41) before ッ (0x61)
       "\x88\x9F", "\x95\x5C",
   };
-  EXPECT_EQ(Items(list), want);
+  EXPECT_EQ(testhelpers::ListItems(list), want);
   EXPECT_EQ(SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("AA")), 2) << "answers the new item's place";
 }
 
@@ -105,7 +96,7 @@ TEST_F(ListBox, DeletingSelectedFromTheLastLeavesTheOthers) {
   const std::vector<int> sel = Selected(list);
   ASSERT_EQ(sel, std::vector<int>({2, 5, 7}));
   for (auto it = sel.rbegin(); it != sel.rend(); ++it) SendMessage(list, LB_DELETESTRING, static_cast<WPARAM>(*it), 0);
-  EXPECT_EQ(Items(list), std::vector<std::string>({"item0", "item1", "item3", "item4", "item6", "item8", "item9"}));
+  EXPECT_EQ(testhelpers::ListItems(list), std::vector<std::string>({"item0", "item1", "item3", "item4", "item6", "item8", "item9"}));
   EXPECT_EQ(SendMessage(list, LB_GETSELCOUNT, 0, 0), 0);
   EXPECT_EQ(SendMessage(list, LB_DELETESTRING, 7, 0), LB_ERR);
 }

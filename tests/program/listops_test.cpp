@@ -13,6 +13,7 @@
 #include "core/platform.h"
 #include "platform/testing/driver.h"
 #include "res/resource.h"
+#include "tests/helpers/lists.h"
 #include "user/user.h"
 #include "win16/kernel.h"
 
@@ -41,18 +42,19 @@ class ListOps : public ::testing::Test {
     for (const std::string& l : lines) SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(l.c_str()));
     driver.RunUntilIdle();
   }
-  std::vector<std::string> Lines() {
-    std::vector<std::string> out;
-    for (LRESULT i = 0, n = SendMessage(list, LB_GETCOUNT, 0, 0); i < n; ++i) {
-      char buf[256];
-      SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buf));
-      out.push_back(buf);
-    }
-    return out;
-  }
   void Command(WORD id) {
     PostMessage(MainWindow, WM_COMMAND, id, 0);
     driver.RunUntilIdle();
+  }
+  // C:\DOS\EDIT.COM and C:\KEEP.TXT exist, GONE.TXT does not; the first
+  // two lines, in name form, are selected.
+  void NameFormListWithTwoSelected() {
+  std::ofstream(root / "c" / "DOS" / "EDIT.COM") << "x";
+  std::ofstream(root / "c" / "KEEP.TXT") << "x";
+  Add({"EDIT.COM    \tC:\\DOS", "GONE.TXT    \tC:", "KEEP.TXT    \tC:"});
+  ResultOrder = 2;
+  SendMessage(list, LB_SETSEL, TRUE, 0);
+  SendMessage(list, LB_SETSEL, TRUE, 1);
   }
   bool Checked(WORD id) { return GetMenuState(GetMenu(MainWindow), id, MF_BYCOMMAND) & MF_CHECKED; }
   // Answers every message box with `answer`, keeping its text.
@@ -85,7 +87,7 @@ TEST_F(ListOps, SortingRewritesEveryLineIntoTheOtherForm) {
   EXPECT_TRUE(Checked(IDM_SORTNAME));
   EXPECT_FALSE(Checked(IDM_SORTPATH));
   // The 255-byte name-form lines survive the temporary file whole.
-  EXPECT_EQ(Lines(), (std::vector<std::string>{"A.B     \t" + long_dir, "ABCDE   \t" + long_dir, "ABCDEFGHIJKLM\tC:",
+  EXPECT_EQ(testhelpers::ListItems(list), (std::vector<std::string>{"A.B     \t" + long_dir, "ABCDE   \t" + long_dir, "ABCDEFGHIJKLM\tC:",
                                                "AUTOEXEC.BAT\tC:", "EDIT.COM    \tC:\\DOS", "EDIT.COM    \tD:\\DOS",
                                                "README.TXT  \tC:"}));
   EXPECT_EQ(SendMessage(list, LB_GETSELCOUNT, 0, 0), 0) << "no selection afterwards";
@@ -95,7 +97,7 @@ TEST_F(ListOps, SortingRewritesEveryLineIntoTheOtherForm) {
   Command(IDM_SORTPATH);
   EXPECT_EQ(ResultOrder, 1);
   EXPECT_TRUE(Checked(IDM_SORTPATH));
-  EXPECT_EQ(Lines(), (std::vector<std::string>{"C:\\ABCDEFGHIJKLM", "C:\\AUTOEXEC.BAT", long_dir + "\\A.B",
+  EXPECT_EQ(testhelpers::ListItems(list), (std::vector<std::string>{"C:\\ABCDEFGHIJKLM", "C:\\AUTOEXEC.BAT", long_dir + "\\A.B",
                                                long_dir + "\\ABCDE", "C:\\DOS\\EDIT.COM", "C:\\README.TXT",
                                                "D:\\DOS\\EDIT.COM"}));
   EXPECT_TRUE(fs::is_empty(root / "c" / "TEMP"));
@@ -111,7 +113,7 @@ TEST_F(ListOps, TheOrderInForceOrAnEmptyListChangesOnlyTheMarks) {
   Add({"EDIT.COM    \tC:\\DOS"});
   Command(IDM_SORTNAME);
   EXPECT_EQ(ListModified, 0) << "the order in force";
-  EXPECT_EQ(Lines(), std::vector<std::string>{"EDIT.COM    \tC:\\DOS"});
+  EXPECT_EQ(testhelpers::ListItems(list), std::vector<std::string>{"EDIT.COM    \tC:\\DOS"});
 }
 
 TEST_F(ListOps, ASortWithoutATemporaryFileSaysSoAndKeepsTheOrder) {
@@ -123,7 +125,7 @@ TEST_F(ListOps, ASortWithoutATemporaryFileSaysSoAndKeepsTheOrder) {
   Answer(IDOK);
   Command(IDM_SORTNAME);
   EXPECT_EQ(boxes, std::vector<std::string>{"Tamrod|ファイルがオープン出来ません。"});
-  EXPECT_EQ(Lines(), std::vector<std::string>{"C:\\DOS\\EDIT.COM"});
+  EXPECT_EQ(testhelpers::ListItems(list), std::vector<std::string>{"C:\\DOS\\EDIT.COM"});
   EXPECT_EQ(ResultOrder, 1) << "the lines kept their form, and the order names it";
   EXPECT_TRUE(Checked(IDM_SORTPATH));
 }
@@ -137,7 +139,7 @@ TEST_F(ListOps, RemovingTakesExactlyTheSelectedLines) {
   Add(lines);
   for (int i : {2, 5, 7}) SendMessage(list, LB_SETSEL, TRUE, i);
   Command(IDM_CLEARSELECTED);
-  EXPECT_EQ(Lines(), (std::vector<std::string>{"C:\\F0.TXT", "C:\\F1.TXT", "C:\\F3.TXT", "C:\\F4.TXT", "C:\\F6.TXT",
+  EXPECT_EQ(testhelpers::ListItems(list), (std::vector<std::string>{"C:\\F0.TXT", "C:\\F1.TXT", "C:\\F3.TXT", "C:\\F4.TXT", "C:\\F6.TXT",
                                                "C:\\F8.TXT"}));
   EXPECT_EQ(ListModified, 1);
   EXPECT_EQ(WindowLayout.lineCount, 6);
@@ -145,38 +147,28 @@ TEST_F(ListOps, RemovingTakesExactlyTheSelectedLines) {
 
   SendMessage(list, LB_SETSEL, TRUE, -1);
   Command(IDM_CLEARSELECTED);
-  EXPECT_TRUE(Lines().empty());
+  EXPECT_TRUE(testhelpers::ListItems(list).empty());
   EXPECT_EQ(WindowLayout.lineCount, 5) << "the smallest the list allows";
 }
 
 TEST_F(ListOps, DeletingAsksThenDeletesTheFilesOfTheSelectedLines) {
-  std::ofstream(root / "c" / "DOS" / "EDIT.COM") << "x";
-  std::ofstream(root / "c" / "KEEP.TXT") << "x";
-  Add({"EDIT.COM    \tC:\\DOS", "GONE.TXT    \tC:", "KEEP.TXT    \tC:"});
-  ResultOrder = 2;
-  SendMessage(list, LB_SETSEL, TRUE, 0);
-  SendMessage(list, LB_SETSEL, TRUE, 1);
+  NameFormListWithTwoSelected();
 
   Answer(IDCANCEL);
   Command(IDM_DELETESELECTED);
   EXPECT_EQ(boxes, std::vector<std::string>{"ファイル削除|選択したファイルを削除してよろしいですか？"});
-  EXPECT_EQ(Lines().size(), 3u) << "Cancel changes nothing";
+  EXPECT_EQ(testhelpers::ListItems(list).size(), 3u) << "Cancel changes nothing";
   EXPECT_TRUE(fs::exists(root / "c" / "DOS" / "EDIT.COM"));
 }
 
 TEST_F(ListOps, DeletingRemovesTheLineAlsoWhenTheFileIsGone) {
-  std::ofstream(root / "c" / "DOS" / "EDIT.COM") << "x";
-  std::ofstream(root / "c" / "KEEP.TXT") << "x";
-  Add({"EDIT.COM    \tC:\\DOS", "GONE.TXT    \tC:", "KEEP.TXT    \tC:"});
-  ResultOrder = 2;
-  SendMessage(list, LB_SETSEL, TRUE, 0);
-  SendMessage(list, LB_SETSEL, TRUE, 1);
+  NameFormListWithTwoSelected();
   Answer(IDOK);
   Command(IDM_DELETESELECTED);
   EXPECT_EQ(boxes, std::vector<std::string>{"ファイル削除|選択したファイルを削除してよろしいですか？"});
   EXPECT_FALSE(fs::exists(root / "c" / "DOS" / "EDIT.COM")) << "the name-form line named C:\\DOS\\EDIT.COM";
   EXPECT_TRUE(fs::exists(root / "c" / "KEEP.TXT"));
-  EXPECT_EQ(Lines(), std::vector<std::string>{"KEEP.TXT    \tC:"});
+  EXPECT_EQ(testhelpers::ListItems(list), std::vector<std::string>{"KEEP.TXT    \tC:"});
   EXPECT_EQ(ListModified, 1);
 
   boxes.clear();

@@ -18,6 +18,7 @@
 #include "res/resource.h"
 #include "search/dirget.h"
 #include "search/searchrun.h"
+#include "tests/helpers/lists.h"
 #include "user/user.h"
 #include "win16/dos.h"
 #include "win16/kernel.h"
@@ -64,17 +65,7 @@ class Search : public ::testing::Test {
     GetDlgItemText(dialog, id, text, sizeof text);
     return text;
   }
-  std::vector<std::string> Results() {
-    std::vector<std::string> out;
-    HWND list = ChildControlTable[6].window;
-    const auto n = SendMessage(list, LB_GETCOUNT, 0, 0);
-    for (LRESULT i = 0; i < n; ++i) {
-      char buf[256];
-      SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buf));
-      out.push_back(buf);
-    }
-    return out;
-  }
+  std::vector<std::string> Results() { return testhelpers::ListItems(ChildControlTable[6].window); }
 
   // Opens the criteria dialog with Alt+K and answers it; the progress
   // dialog is left open, finished.
@@ -381,15 +372,6 @@ class Walk : public Search {
     marks[2] = 1;
     RunSearch(host, list, pattern, marks, path, count);
   }
-  std::vector<std::string> Lines() {
-    std::vector<std::string> out;
-    for (LRESULT i = 0, n = SendMessage(list, LB_GETCOUNT, 0, 0); i < n; ++i) {
-      char buf[256];
-      SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buf));
-      out.push_back(buf);
-    }
-    return out;
-  }
   HWND host, list, path, count;
 };
 
@@ -426,7 +408,7 @@ TEST_F(Walk, PathsThatWouldPass255BytesAreNeitherListedNorEntered) {
   }
   ASSERT_EQ(want.size(), 27u);
   Run("*.TXT");
-  EXPECT_EQ(Lines(), want) << "every line fits the program's 256-byte buffers";
+  EXPECT_EQ(testhelpers::ListItems(list), want) << "every line fits the program's 256-byte buffers";
   EXPECT_EQ(FoundCount, 27);
 }
 
