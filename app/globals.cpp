@@ -38,3 +38,6 @@ LONG FoundCount;
 unsigned long long FoundBytes;
 
 AppSlot AppSlots[3];
+HICON SlotIcons[3];
+short SlotIconOwned[3];
+HICON SharedDosIcon;

@@ -78,5 +78,8 @@ extern short FastMode;           // no path and no running count while searching
 extern LONG FoundCount;
 extern unsigned long long FoundBytes;
 
-// The application slots 1 to 3.
+// The application slots 1 to 3, and the icons their buttons show.
 extern AppSlot AppSlots[3];
+extern HICON SlotIcons[3];
+extern short SlotIconOwned[3];  // the icon was extracted from a file: the program destroys it
+extern HICON SharedDosIcon;     // DosIcon, loaded once and shared by every slot that shows it

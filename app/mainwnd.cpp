@@ -12,6 +12,7 @@
 #include "res/resource.h"
 #include "search/resultline.h"
 #include "search/searchdlg.h"
+#include "slots/slotbutton.h"
 #include "search/textutil.h"
 #include "win16/shell.h"
 
@@ -22,6 +23,7 @@ void RefreshSlotButtons(int slot) {
     if (slot != -1 && slot != i) continue;
     UpdateWindow(ChildControlTable[i].window);
     InvalidateRect(ChildControlTable[i].window, NULL, TRUE);
+    RefreshSlotIcon(i);
   }
 }
 
@@ -33,6 +35,8 @@ void UpdateSortMenuChecks(HWND hwnd) {
 }
 
 static LRESULT OnCreate(HWND hwnd) {
+  int i;
+
   uCreateWindow(ProgramInstance, hwnd, ChildControlTable);
   RefreshSlotButtons(-1);
   CreateControlFonts();
@@ -40,6 +44,7 @@ static LRESULT OnCreate(HWND hwnd) {
   DragAcceptFiles(hwnd, TRUE);
   UpdateSortMenuChecks(hwnd);
   if (StartWithSearch == 1) PostMessage(hwnd, WM_COMMAND, IDC_SEARCH, 0);
+  for (i = 0; i < 3; i++) RefreshSlotIcon(i);
   return 0;
 }
 
@@ -148,6 +153,7 @@ LRESULT CALLBACK WNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
       SetFocus(ChildControlTable[CurrentControl].window);
       return 0;
     case WM_DRAWITEM:
+      DrawSlotButton((const DRAWITEMSTRUCT*)lParam);
       return 1;
     case WM_MEASUREITEM: {
       MEASUREITEMSTRUCT* mis = (MEASUREITEMSTRUCT*)lParam;

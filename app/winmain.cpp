@@ -45,8 +45,17 @@ static BOOL RegisterMainClass(void) {
 }
 
 static void FreeWindowResources(void) {
+  int slot;
+
   DeleteObject(ListFont);
   DeleteObject(ButtonFont);
+  if (SharedDosIcon) DestroyIcon(SharedDosIcon);
+  for (slot = 0; slot < 3; slot++) {
+    if (SlotIconOwned[slot] == 1 && SlotIcons[slot]) {
+      DestroyIcon(SlotIcons[slot]);
+      SlotIconOwned[slot] = 0;
+    }
+  }
   if (StartDirBlock) {
     GlobalFree(StartDirBlock);
     StartDirBlock = NULL;

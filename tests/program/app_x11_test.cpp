@@ -56,7 +56,7 @@ TEST(ProgramOnX11, TheMainWindowIsLaidOutAndTheKeyboardReachesItsButtons) {
   usleep(300000);  // the first paint reaches the server
   const int left = a.x, top = a.y;
   EXPECT_EQ(PixelAt(x, left + 100, top + 10), 0x000080u) << "the active caption";
-  EXPECT_EQ(PixelAt(x, left + 100, top + 4 + 20 + 18 + 20), 0xC0C0C0u) << "the grey client under the menu bar";
+  EXPECT_EQ(PixelAt(x, left + 4 + 123, top + 4 + 20 + 18 + 20), 0xC0C0C0u) << "the grey client between the buttons";
   EXPECT_EQ(PixelAt(x, left + 4 + 200, top + 4 + 20 + 18 + 46 + 40), 0xFFFFFFu) << "the empty list";
   XCloseDisplay(x);
 
