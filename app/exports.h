@@ -7,3 +7,4 @@
 #include "search/dirget.h"
 #include "search/searchdlg.h"
 #include "search/searchrun.h"
+#include "slots/register.h"

@@ -41,3 +41,7 @@ AppSlot AppSlots[3];
 HICON SlotIcons[3];
 short SlotIconOwned[3];
 HICON SharedDosIcon;
+
+AppSlot SlotEditCopy;
+HICON IconChoices[64];
+WORD IconChoiceCount;

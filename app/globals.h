@@ -83,3 +83,8 @@ extern AppSlot AppSlots[3];
 extern HICON SlotIcons[3];
 extern short SlotIconOwned[3];  // the icon was extracted from a file: the program destroys it
 extern HICON SharedDosIcon;     // DosIcon, loaded once and shared by every slot that shows it
+
+// The registration dialog: the record it edits, and the icons of its picker.
+extern AppSlot SlotEditCopy;
+extern HICON IconChoices[64];
+extern WORD IconChoiceCount;

@@ -12,6 +12,7 @@
 #include "res/resource.h"
 #include "search/resultline.h"
 #include "search/searchdlg.h"
+#include "slots/register.h"
 #include "slots/slotbutton.h"
 #include "search/textutil.h"
 #include "win16/shell.h"
@@ -91,8 +92,9 @@ static int SlotAtPoint(POINT pt) {
   return -1;
 }
 
-// The slot's record is filled from the dropped program.
-static void DropOnSlot(int slot) {
+// The slot's record is filled from the dropped program and offered for
+// registration; a cancelled registration leaves the slot as it was.
+static void DropOnSlot(HWND hwnd, int slot) {
   AppSlot* s = &AppSlots[slot];
 
   SlotBackup = *s;
@@ -102,6 +104,8 @@ static void DropOnSlot(int slot) {
   SplitPath(s->commandLine, DropPath, s->workDir);
   CopyText(s->iconFile, sizeof s->iconFile, s->commandLine);
   s->iconIndex = 0;
+  if (RegisterSlot(hwnd, slot) != 0) *s = SlotBackup;
+  RefreshSlotIcon(slot);
 }
 
 // The dropped file becomes the list's result file.
@@ -131,7 +135,7 @@ static LRESULT OnDropFiles(HWND hwnd, HDROP drop) {
   DragFinish(drop);
 
   if (slot >= 0) {
-    DropOnSlot(slot);
+    DropOnSlot(hwnd, slot);
   } else {
     DropAsResultFile(hwnd);
   }

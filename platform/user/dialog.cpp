@@ -20,10 +20,11 @@ namespace {
 class DialogState final : public ControlState {
  public:
   DialogSetup setup;
-  // The procedure hears of its dialog from WM_INITDIALOG on, as the
-  // platform's dialogs did: not of the creation's own messages (WM_CREATE,
-  // the first WM_SIZE) nor of the controls being made.
-  bool initialized = false;
+  // The procedure hears of its dialog once the dialog window exists, as the
+  // platform's dialogs did: not of the window's own creation (WM_CREATE, its
+  // first WM_SIZE), but of its controls' (an owner-drawn control's
+  // WM_MEASUREITEM comes before WM_INITDIALOG).
+  bool listening = false;
   bool ended = false;
   int result = 0;
   WORD default_id = 0;
@@ -170,6 +171,7 @@ HWND CreateDialogWindow(HWND owner, DWORD style, const RECT& client, LPCSTR capt
                                      r.top, r.right - r.left, r.bottom - r.top, owner, nullptr, HINSTANCE(),
                                      const_cast<DialogSetup*>(&setup));
   if (Window* w = TheUser().Find(dialog)) w->dialog_template = setup.template_name;
+  if (DialogState* s = StateOfDialog(dialog)) s->listening = true;
   return dialog;
 }
 
@@ -196,7 +198,6 @@ int RunDialog(HWND dialog, HWND owner) {
   if (!s) return -1;
   const HWND first = NextTabStop(dialog, nullptr, false);
   s->focus = first;
-  s->initialized = true;
   const BOOL set_focus = s->setup.proc ? s->setup.proc(dialog, WM_INITDIALOG, first.value, s->setup.param) : TRUE;
   if (!IsWindow(dialog)) return -1;
   // FALSE: the procedure placed the focus itself, or wants it left on the dialog.
@@ -239,7 +240,7 @@ LRESULT DialogClassProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (cs && cs->lpCreateParams) s.setup = *static_cast<const DialogSetup*>(cs->lpCreateParams);
   }
   DialogState* s = dynamic_cast<DialogState*>(w->control.get());
-  if (s && s->setup.proc && s->initialized && message != WM_INITDIALOG) {
+  if (s && s->setup.proc && s->listening && message != WM_INITDIALOG) {
     const BOOL handled = s->setup.proc(hwnd, message, wParam, lParam);
     if (handled || !IsWindow(hwnd)) return handled;
   }

@@ -415,13 +415,32 @@ TEST_F(Drops, OffTheSlotButtonsAFileIsTakenAsAResultFile) {
   for (const AppSlot& s : AppSlots) EXPECT_STREQ(s.commandLine, "");
 }
 
-TEST_F(Drops, OnASlotButtonTheFileFillsThatSlot) {
+TEST_F(Drops, OnASlotButtonTheFileIsOfferedForThatSlot) {
   Run();
   std::strcpy(AppSlots[1].commandLine, "C:\\OLD.EXE");
   AppSlots[1].joinFiles = 1;
+  const AppSlot before = AppSlots[1];
+  // The registration dialog shows the record made from the file; Cancel first, then OK.
+  std::vector<std::string> shown;
+  int answer = IDCANCEL;
+  driver.When({"", "", "D_APP"}, [&](HWND dialog) {
+    for (int id : {IDC_APPCOMMAND, IDC_APPWORKDIR, IDC_APPICONFILE}) {
+      char text[256];
+      GetDlgItemText(dialog, id, text, sizeof text);
+      shown.push_back(text);
+    }
+    shown.push_back(IsDlgButtonChecked(dialog, IDC_APPNORMAL) ? "normal" : "?");
+    shown.push_back(IsDlgButtonChecked(dialog, IDC_APPONEPERFILE) ? "one per file" : "?");
+    PostMessage(dialog, WM_COMMAND, static_cast<WPARAM>(answer), 0);
+  });
   Drop({44 + 37, 4 + 37}, {"C:\\\x95\x5C\\EDIT.EXE", "C:\\OTHER.EXE"});  // the last pixel of slot 2's square
-  EXPECT_STREQ(SlotBackup.commandLine, "C:\\OLD.EXE");
-  EXPECT_EQ(SlotBackup.joinFiles, 1);
+  EXPECT_EQ(shown, (std::vector<std::string>{"C:\\\x95\x5C\\EDIT.EXE", "C:\\\x95\x5C", "C:\\\x95\x5C\\EDIT.EXE",
+                                             "normal", "one per file"}));
+  EXPECT_EQ(std::memcmp(&AppSlots[1], &before, sizeof before), 0) << "Cancel: the slot exactly as before";
+  EXPECT_EQ(ListModified, 0);
+
+  answer = IDOK;
+  Drop({50, 10}, {"C:\\\x95\x5C\\EDIT.EXE"});
   const AppSlot& s = AppSlots[1];
   EXPECT_STREQ(s.commandLine, "C:\\\x95\x5C\\EDIT.EXE");
   EXPECT_STREQ(s.workDir, "C:\\\x95\x5C");
@@ -429,6 +448,7 @@ TEST_F(Drops, OnASlotButtonTheFileFillsThatSlot) {
   EXPECT_EQ(s.iconIndex, 0);
   EXPECT_EQ(s.showCmd, SW_SHOWNORMAL);
   EXPECT_EQ(s.joinFiles, 0);
+  EXPECT_EQ(ListModified, 1);
   EXPECT_STREQ(AppSlots[0].commandLine, "");
   EXPECT_STREQ(AppSlots[2].commandLine, "");
   EXPECT_STREQ(CurrentResultPath, "") << "not a result file";

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -12,9 +13,12 @@
 #include "app/globals.h"
 #include "core/platform.h"
 #include "platform/testing/driver.h"
+#include "listfile/filedlg.h"
 #include "res/resource.h"
+#include "tests/helpers/fixture.h"
 #include "tests/helpers/lists.h"
 #include "user/user.h"
+#include "win16/commdlg.h"
 #include "win16/kernel.h"
 
 namespace {
@@ -25,8 +29,7 @@ using plat::testing::Driver;
 class ListOps : public ::testing::Test {
  protected:
   void SetUp() override {
-    root = fs::temp_directory_path() / ("listops_" + std::to_string(getpid()));
-    fs::remove_all(root);
+    root = testhelpers::FreshDirectory("listops");
     fs::create_directories(root / "c" / "DOS");
     fs::create_directories(root / "c" / "TEMP");
     fs::create_directories(root / "d" / "DOS");
@@ -176,6 +179,42 @@ TEST_F(ListOps, DeletingRemovesTheLineAlsoWhenTheFileIsGone) {
   EXPECT_EQ(boxes, (std::vector<std::string>{"ファイル削除|選択したファイルを削除してよろしいですか？",
                                              "Tamrod|ファイルを選択して下さい。"}))
       << "with nothing selected the question comes first";
+}
+
+TEST_F(ListOps, FileDialogsTakeTheirTitlesAndFiltersFromTheStrings) {
+  char filter[256];
+  EXPECT_EQ(LoadFilterText(HINSTANCE(), IDS_SAVEFILTER, filter), 2);
+  std::vector<std::string> parts;
+  for (const char* p = filter; *p; p += std::strlen(p) + 1) parts.push_back(p);
+  EXPECT_EQ(parts, (std::vector<std::string>{"全ﾌｧｲﾙ(*.*)", "*.*", "ﾌｧｲﾙ(*.TMD)", "*.TMD"}));
+
+  // The save dialog offers the path it is given and returns the name as typed.
+  std::string offered;
+  LRESULT type = -1;
+  driver.When({"#32770", "ファイルの保存", ""}, [&](HWND save) {
+    char text[256];
+    GetDlgItemText(save, edt1, text, sizeof text);
+    offered = text;
+    type = SendDlgItemMessage(save, cmb1, CB_GETCURSEL, 0, 0);
+    SetDlgItemText(save, edt1, "RESULT");
+    PostMessage(save, WM_COMMAND, IDOK, 0);
+  });
+  char path[256] = "C:\\DOS\\OLD.TMD", name[256] = "";
+  EXPECT_EQ(ShowSaveFileDialog(HINSTANCE(), MainWindow, IDS_SAVETITLE, IDS_SAVEFILTER, path, name, "C:\\DOS"), 1);
+  EXPECT_EQ(offered, "OLD.TMD");
+  EXPECT_EQ(type, 1) << "the TMD pair preselected";
+  EXPECT_STREQ(path, "C:\\DOS\\RESULT") << "no extension added";
+  EXPECT_STREQ(name, "RESULT");
+
+  // The open dialog starts with an empty name, whatever the buffer held.
+  driver.When({"#32770", "ファイルを開く", ""}, [&](HWND open) {
+    char text[256];
+    GetDlgItemText(open, edt1, text, sizeof text);
+    offered = text;
+    PostMessage(open, WM_COMMAND, IDCANCEL, 0);
+  });
+  EXPECT_EQ(ShowOpenFileDialog(HINSTANCE(), MainWindow, IDS_OPENTITLE, IDS_OPENFILTER, path, name), 0);
+  EXPECT_EQ(offered, "");
 }
 
 }  // namespace

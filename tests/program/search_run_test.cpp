@@ -18,7 +18,9 @@
 #include "res/resource.h"
 #include "search/dirget.h"
 #include "search/searchrun.h"
+#include "tests/helpers/fixture.h"
 #include "tests/helpers/lists.h"
+#include "tests/platform/host.h"
 #include "user/user.h"
 #include "win16/dos.h"
 #include "win16/kernel.h"
@@ -32,8 +34,7 @@ using plat::testing::kAlt;
 class Search : public ::testing::Test {
  protected:
   void SetUp() override {
-    root = fs::temp_directory_path() / ("search_run_" + std::to_string(getpid()));
-    fs::remove_all(root);
+    root = testhelpers::FreshDirectory("search_run");
     fs::create_directories(root / "c");
     fs::create_directories(root / "d");
     Map("C=" + (root / "c").string() + ";D=" + (root / "d").string());
@@ -311,11 +312,7 @@ TEST_F(Search, TheWalkShowsEachDirectoryAsItEntersIt) {
   File("c/SUB1/INNER/E.TXT");
   File("c/SUB2/F.TXT");
   File("c/SUB2/G.DOC");
-  WNDCLASS wc{};
-  wc.lpfnWndProc = DefWindowProc;
-  wc.lpszClassName = "Host";
-  RegisterClass(&wc);
-  HWND host = CreateWindow("Host", "", WS_POPUP | WS_VISIBLE, 0, 0, 400, 100, HWND(), HMENU(), HINSTANCE(), nullptr);
+  HWND host = testhost::MakeHost();
   HWND list = CreateWindow("LISTBOX", "", WS_CHILD | LBS_SORT, 0, 40, 400, 60, host, HMENU(206), HINSTANCE(), nullptr);
   HWND path = CreateWindow("STATIC", "", WS_CHILD | WS_VISIBLE, 0, 0, 400, 16, host, HMENU(IDC_RUNPATH), HINSTANCE(), nullptr);
   HWND count = CreateWindow("STATIC", "0", WS_CHILD | WS_VISIBLE, 0, 20, 100, 16, host, HMENU(IDC_RUNCOUNT), HINSTANCE(), nullptr);
@@ -357,11 +354,7 @@ TEST_F(Search, TheWalkShowsEachDirectoryAsItEntersIt) {
 class Walk : public Search {
  protected:
   void Run(const char* pattern) {
-    WNDCLASS wc{};
-    wc.lpfnWndProc = DefWindowProc;
-    wc.lpszClassName = "Host";
-    RegisterClass(&wc);
-    host = CreateWindow("Host", "", WS_POPUP, 0, 0, 400, 100, HWND(), HMENU(), HINSTANCE(), nullptr);
+    host = testhost::MakeHost();
     list = CreateWindow("LISTBOX", "", WS_CHILD | LBS_SORT, 0, 40, 400, 60, host, HMENU(206), HINSTANCE(), nullptr);
     path = CreateWindow("STATIC", "", WS_CHILD, 0, 0, 400, 16, host, HMENU(IDC_RUNPATH), HINSTANCE(), nullptr);
     count = CreateWindow("STATIC", "0", WS_CHILD, 0, 20, 100, 16, host, HMENU(IDC_RUNCOUNT), HINSTANCE(), nullptr);
@@ -421,11 +414,7 @@ class Chooser : public Search {
     fs::create_directories(root / "c" / "DOS");
     File("c/AUTOEXEC.BAT");
     fs::create_directories(root / "d" / "TOOLS");
-    WNDCLASS wc{};
-    wc.lpfnWndProc = DefWindowProc;
-    wc.lpszClassName = "Host";
-    RegisterClass(&wc);
-    owner = CreateWindow("Host", "", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, HWND(), HMENU(), HINSTANCE(), nullptr);
+    owner = testhost::MakeHost();
     driver.RunUntilIdle();
     driver.When({"#32770", "ディレクトリ指定", ""}, [this](HWND chooser) {
       HWND list = GetDlgItem(chooser, IDC_DIRLIST);

@@ -14,6 +14,7 @@
 #include "platform/testing/driver.h"
 #include "slots/launch.h"
 #include "slots/slotbutton.h"
+#include "tests/helpers/fixture.h"
 #include "user/user.h"
 #include "win16/kernel.h"
 
@@ -36,8 +37,7 @@ TEST(IsExecutableName, TheTextAfterTheLastDotDecides) {
 class SlotButtons : public ::testing::Test {
  protected:
   void SetUp() override {
-    root = fs::temp_directory_path() / ("slotbutton_" + std::to_string(getpid()));
-    fs::remove_all(root);
+    root = testhelpers::FreshDirectory("slotbutton");
     fs::create_directories(root / "c" / "DOS");
     std::ofstream(root / "c" / "DOS" / "EDIT.COM") << "MZ not an icon file";
     std::ofstream(root / "c" / "README.TXT") << "text";
