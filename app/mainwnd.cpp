@@ -12,6 +12,7 @@
 #include "res/resource.h"
 #include "search/resultline.h"
 #include "search/searchdlg.h"
+#include "slots/launch.h"
 #include "slots/register.h"
 #include "slots/slotbutton.h"
 #include "search/textutil.h"
@@ -68,14 +69,23 @@ static LRESULT OnCommand(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     case IDM_DELETESELECTED:
       DeleteSelectedFiles(hwnd, ChildControlTable[6].window);
       return 0;
+    case IDM_REGISTERSLOT1:
+    case IDM_REGISTERSLOT2:
+    case IDM_REGISTERSLOT3:
+      UseSlot(hwnd, LOWORD(wParam) - IDM_REGISTERSLOT1, FALSE);
+      return 0;
     case IDC_SLOT1:
     case IDC_SLOT2:
     case IDC_SLOT3:
+      UseSlot(hwnd, LOWORD(wParam) - IDC_SLOT1, SlotRightClick == 0);
       CurrentControl = 6;
       return 0;
     case IDC_SEARCH:
       OpenSearchDialog(hwnd);
       SetFocus(ChildControlTable[6].window);
+      return 0;
+    case IDC_RESULTLIST:
+      if (HIWORD(lParam) == LBN_DBLCLK) OpenCurrentItem(hwnd, ChildControlTable[6].window);
       return 0;
   }
   return DefWindowProc(hwnd, WM_COMMAND, wParam, lParam);
@@ -165,6 +175,12 @@ LRESULT CALLBACK WNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
       mis->itemHeight = 38;
       return 0;
     }
+    case WM_VKEYTOITEM:
+      if (LOWORD(wParam) == VK_RETURN && (HWND)LOWORD(lParam) == ChildControlTable[6].window) {
+        OpenCurrentItem(hwnd, ChildControlTable[6].window);
+        return -1;  // the list box goes on with its own handling of the key
+      }
+      break;
     case WM_COMMAND:
       return OnCommand(hwnd, wParam, lParam);
     case WM_DROPFILES:

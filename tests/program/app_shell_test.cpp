@@ -74,6 +74,11 @@ Extent WindowSize() {
 class Shell : public ::testing::Test {
  protected:
   void Run(std::string tail = "") {
+    // A slot button's click opens the registration of an unregistered slot.
+    driver.When({"", "", "D_APP"}, [this](HWND dialog) {
+      ++registrations;
+      if (cancel_registrations) PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
+    });
     driver.Start(WinMain, std::move(tail));
     ASSERT_TRUE(IsWindow(MainWindow));
     g_seen.clear();
@@ -85,6 +90,8 @@ class Shell : public ::testing::Test {
     driver.RunUntilIdle();
   }
   Driver driver;
+  int registrations = 0;
+  bool cancel_registrations = true;
 };
 
 // The start state of each kind of command tail, in a first instance.
@@ -240,6 +247,7 @@ TEST_F(Shell, TheFocusComesBackToTheControlLastUsed) {
 
   driver.Click(Control(1));  // a slot button used
   EXPECT_EQ(Commands(), std::vector<WPARAM>{IDC_SLOT2});
+  EXPECT_EQ(registrations, 1);
   EXPECT_EQ(CurrentControl, 6);
   SetFocus(MainWindow);
   driver.RunUntilIdle();
@@ -416,6 +424,7 @@ TEST_F(Drops, OffTheSlotButtonsAFileIsTakenAsAResultFile) {
 }
 
 TEST_F(Drops, OnASlotButtonTheFileIsOfferedForThatSlot) {
+  cancel_registrations = false;  // this test answers the dialog itself
   Run();
   std::strcpy(AppSlots[1].commandLine, "C:\\OLD.EXE");
   AppSlots[1].joinFiles = 1;

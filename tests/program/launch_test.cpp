@@ -1,0 +1,175 @@
+// Opening and launching files from the running program. The programs it
+// starts are a helper that writes its directory, arguments and show state
+// to a file, reached as C:\BIN\ECHO.EXE.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/globals.h"
+#include "core/platform.h"
+#include "platform/testing/driver.h"
+#include "res/resource.h"
+#include "tests/helpers/fixture.h"
+#include "user/user.h"
+#include "win16/kernel.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using plat::testing::Driver;
+
+class Launch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = testhelpers::FreshDirectory("launch");
+    fs::create_directories(root / "c" / "BIN");
+    fs::create_directories(root / "c" / "DOC");
+    fs::create_symlink(ECHO_ARGS, root / "c" / "BIN" / "ECHO.EXE");
+    for (const char* f : {"A.TXT", "B.TXT", "C.TXT", "D.XYZ"}) std::ofstream(root / "c" / "DOC" / f) << "x";
+    out = root / "echo.out";
+    setenv("TAMROD_DRIVES", ("C=" + (root / "c").string()).c_str(), 1);
+    setenv("TAMROD_EXTENSIONS", "TXT=C:\\BIN\\ECHO.EXE", 1);
+    setenv("XDG_DATA_HOME", (root / "nothing").c_str(), 1);  // no desktop association for .XYZ
+    setenv("XDG_DATA_DIRS", (root / "nothing").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (root / "nothing").c_str(), 1);
+    setenv("ECHO_ARGS_OUT", out.c_str(), 1);
+    setenv("ECHO_ARGS_APPEND", "1", 1);
+    plat::Platform::Get().ResetDosForTesting();
+    driver.Start(WinMain);
+    list = ChildControlTable[6].window;
+    driver.When({"#32770", "Tamrod", ""}, [this](HWND box) {
+      for (HWND h : plat::TheUser().Find(box)->children) {
+        const plat::Window* w = plat::TheUser().Find(h);
+        if (w->cls->name == "STATIC" && !w->text.empty()) messages.push_back(w->text);
+      }
+      PostMessage(box, WM_COMMAND, IDOK, 0);
+    });
+  }
+  void TearDown() override { fs::remove_all(root); }
+
+  std::string Host(const char* rel) { return (root / "c" / rel).string(); }
+  void Add(std::vector<std::string> lines) {
+    for (const std::string& l : lines) SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(l.c_str()));
+    driver.RunUntilIdle();
+  }
+  void SetSlot(int slot, const char* command, const char* dir, short show, short join) {
+    std::strcpy(AppSlots[slot].commandLine, command);
+    std::strcpy(AppSlots[slot].workDir, dir);
+    AppSlots[slot].showCmd = show;
+    AppSlots[slot].joinFiles = join;
+  }
+  // The starts the helper recorded, each its lines; waits for `n` of them.
+  std::vector<std::vector<std::string>> Starts(std::size_t n) {
+    std::vector<std::vector<std::string>> starts;
+    for (int i = 0; i < 300; ++i) {
+      starts.clear();
+      std::ifstream in(out);
+      for (std::string line; std::getline(in, line);) {
+        if (line == "---") starts.emplace_back();
+        else if (!starts.empty()) starts.back().push_back(line);
+      }
+      const bool whole = !starts.empty() && !starts.back().empty() && starts.back().back().rfind("show=", 0) == 0;
+      if (starts.size() >= n && whole) break;
+      usleep(10000);
+    }
+    return starts;
+  }
+  void Command(WORD id) {
+    PostMessage(MainWindow, WM_COMMAND, id, 0);
+    driver.RunUntilIdle();
+  }
+
+  fs::path root, out;
+  Driver driver;
+  HWND list;
+  std::vector<std::string> messages;
+};
+
+TEST_F(Launch, ADoubleClickStartsAProgramOrOpensADocumentWithItsProgram) {
+  Add({"C:\\BIN\\ECHO.EXE", "C:\\DOC\\A.TXT"});
+  driver.DoubleClick(list, 20, 8);
+  driver.display().Advance(600);
+  auto starts = Starts(1);
+  ASSERT_EQ(starts.size(), 1u);
+  EXPECT_EQ(starts[0].back(), "show=1") << "a program itself, in a normal window";
+  EXPECT_EQ(starts[0].size(), 2u) << "no arguments";
+
+  driver.DoubleClick(list, 20, 24);
+  starts = Starts(2);
+  ASSERT_EQ(starts.size(), 2u);
+  EXPECT_EQ(starts[1], (std::vector<std::string>{starts[1][0], Host("DOC/A.TXT"), "show=1"})) << "its associated program";
+  EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(Launch, WithoutAnAssociationTheFileGoesToSlotOne) {
+  Add({"D.XYZ       \tC:\\DOC"});  // in name form: opened as its path
+  ResultOrder = 2;
+  driver.Click(list, 20, 8);
+  driver.Key(VK_RETURN);
+  EXPECT_EQ(messages, std::vector<std::string>{"関連アプリケイションを登録して下さい。"}) << "slot 1 is empty";
+
+  SetSlot(0, "C:\\BIN\\ECHO.EXE", "C:\\BIN", SW_SHOWMAXIMIZED, 0);
+  driver.Key(VK_RETURN);
+  const auto starts = Starts(1);
+  ASSERT_EQ(starts.size(), 1u);
+  EXPECT_EQ(starts[0], (std::vector<std::string>{Host("BIN"), Host("DOC/D.XYZ"), "show=3"}))
+      << "in slot 1's directory, maximized";
+  char cwd[256];
+  EXPECT_STREQ(_getcwd(cwd, sizeof cwd), "C:\\BIN") << "the change of directory stays";
+}
+
+TEST_F(Launch, ASlotStartsOncePerFileOrOnceForAll) {
+  Add({"C:\\DOC\\A.TXT", "C:\\DOC\\B.TXT", "C:\\DOC\\C.TXT"});
+  SendMessage(list, LB_SETSEL, TRUE, -1);
+  SetSlot(1, "C:\\BIN\\ECHO.EXE", "", SW_SHOWNORMAL, 0);
+  Command(IDC_SLOT2);
+  auto starts = Starts(3);
+  ASSERT_EQ(starts.size(), 3u);
+  // The three run side by side: which writes first is theirs to settle.
+  std::vector<std::string> files;
+  for (const auto& start : starts) files.push_back(start.size() == 3 ? start[1] : "?");
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{Host("DOC/A.TXT"), Host("DOC/B.TXT"), Host("DOC/C.TXT")}));
+
+  fs::remove(out);
+  AppSlots[1].joinFiles = 1;
+  Command(IDC_SLOT2);
+  starts = Starts(1);
+  ASSERT_EQ(starts.size(), 1u);
+  EXPECT_EQ(starts[0], (std::vector<std::string>{starts[0][0], Host("DOC/A.TXT"), Host("DOC/B.TXT"), Host("DOC/C.TXT"),
+                                                 "show=1"}));
+  EXPECT_EQ(CurrentControl, 6);
+}
+
+TEST_F(Launch, AStartThatFailsSaysSoAndStopsTheRest) {
+  Add({"C:\\DOC\\A.TXT", "C:\\DOC\\B.TXT"});
+  SendMessage(list, LB_SETSEL, TRUE, -1);
+  SetSlot(2, "C:\\BIN\\NONE.EXE", "", SW_SHOWNORMAL, 0);
+  Command(IDC_SLOT3);
+  EXPECT_EQ(messages, std::vector<std::string>{"アプリケイション起動異常 ERRCODE : 2"}) << "once, not once a file";
+}
+
+TEST_F(Launch, AnUnregisteredSlotOrTheRightButtonOpensTheRegistration) {
+  int registrations = 0;
+  driver.When({"", "", "D_APP"}, [&](HWND dialog) {
+    ++registrations;
+    PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
+  });
+  Command(IDC_SLOT1);
+  EXPECT_EQ(registrations, 1) << "unregistered";
+  SetSlot(0, "C:\\BIN\\ECHO.EXE", "", SW_SHOWNORMAL, 0);
+  driver.Click(ChildControlTable[0].window, -1, -1, 1);
+  EXPECT_EQ(registrations, 2) << "the right button";
+  Command(IDM_REGISTERSLOT1);
+  EXPECT_EQ(registrations, 3);
+  EXPECT_FALSE(fs::exists(out)) << "nothing started";
+}
+
+}  // namespace
