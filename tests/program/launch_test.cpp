@@ -16,6 +16,7 @@
 #include "core/platform.h"
 #include "platform/testing/driver.h"
 #include "res/resource.h"
+#include "tests/helpers/boxes.h"
 #include "tests/helpers/fixture.h"
 #include "user/user.h"
 #include "win16/kernel.h"
@@ -44,13 +45,7 @@ class Launch : public ::testing::Test {
     plat::Platform::Get().ResetDosForTesting();
     driver.Start(WinMain);
     list = ChildControlTable[6].window;
-    driver.When({"#32770", "Tamrod", ""}, [this](HWND box) {
-      for (HWND h : plat::TheUser().Find(box)->children) {
-        const plat::Window* w = plat::TheUser().Find(h);
-        if (w->cls->name == "STATIC" && !w->text.empty()) messages.push_back(w->text);
-      }
-      PostMessage(box, WM_COMMAND, IDOK, 0);
-    });
+    testhelpers::AnswerMessageBoxes(driver, messages, IDOK, "Tamrod");
   }
   void TearDown() override { fs::remove_all(root); }
 
@@ -113,7 +108,7 @@ TEST_F(Launch, WithoutAnAssociationTheFileGoesToSlotOne) {
   ResultOrder = 2;
   driver.Click(list, 20, 8);
   driver.Key(VK_RETURN);
-  EXPECT_EQ(messages, std::vector<std::string>{"関連アプリケイションを登録して下さい。"}) << "slot 1 is empty";
+  EXPECT_EQ(messages, std::vector<std::string>{"Tamrod|関連アプリケイションを登録して下さい。"}) << "slot 1 is empty";
 
   SetSlot(0, "C:\\BIN\\ECHO.EXE", "C:\\BIN", SW_SHOWMAXIMIZED, 0);
   driver.Key(VK_RETURN);
@@ -153,7 +148,7 @@ TEST_F(Launch, AStartThatFailsSaysSoAndStopsTheRest) {
   SendMessage(list, LB_SETSEL, TRUE, -1);
   SetSlot(2, "C:\\BIN\\NONE.EXE", "", SW_SHOWNORMAL, 0);
   Command(IDC_SLOT3);
-  EXPECT_EQ(messages, std::vector<std::string>{"アプリケイション起動異常 ERRCODE : 2"}) << "once, not once a file";
+  EXPECT_EQ(messages, std::vector<std::string>{"Tamrod|アプリケイション起動異常 ERRCODE : 2"}) << "once, not once a file";
 }
 
 TEST_F(Launch, AnUnregisteredSlotOrTheRightButtonOpensTheRegistration) {

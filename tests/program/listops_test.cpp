@@ -15,6 +15,7 @@
 #include "platform/testing/driver.h"
 #include "listfile/filedlg.h"
 #include "res/resource.h"
+#include "tests/helpers/boxes.h"
 #include "tests/helpers/fixture.h"
 #include "tests/helpers/lists.h"
 #include "user/user.h"
@@ -60,18 +61,8 @@ class ListOps : public ::testing::Test {
   SendMessage(list, LB_SETSEL, TRUE, 1);
   }
   bool Checked(WORD id) { return GetMenuState(GetMenu(MainWindow), id, MF_BYCOMMAND) & MF_CHECKED; }
-  // Answers every message box with `answer`, keeping its text.
-  void Answer(int answer) {
-    driver.When({"#32770", "", ""}, [this, answer](HWND box) {
-      std::string text;
-      for (HWND h : plat::TheUser().Find(box)->children) {
-        const plat::Window* w = plat::TheUser().Find(h);
-        if (w->cls->name == "STATIC" && !w->text.empty()) text = w->text;
-      }
-      boxes.push_back(plat::TheUser().Find(box)->text + "|" + text);
-      PostMessage(box, WM_COMMAND, static_cast<WPARAM>(answer), 0);
-    });
-  }
+  // Answers every message box with `answer`, keeping its caption and text.
+  void Answer(int answer) { testhelpers::AnswerMessageBoxes(driver, boxes, answer); }
 
   fs::path root;
   Driver driver;

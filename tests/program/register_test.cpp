@@ -17,6 +17,7 @@
 #include "platform/testing/driver.h"
 #include "res/resource.h"
 #include "slots/register.h"
+#include "tests/helpers/boxes.h"
 #include "tests/helpers/fixture.h"
 #include "tests/platform/host.h"
 #include "user/user.h"
@@ -49,13 +50,7 @@ class Registration : public ::testing::Test {
     owner = testhost::MakeHost();
     driver.RunUntilIdle();
     driver.When({"", "", "D_APP"}, [this](HWND dialog) { play(dialog); });
-    driver.When({"#32770", "Tamrod", ""}, [this](HWND box) {
-      for (HWND h : plat::TheUser().Find(box)->children) {
-        const plat::Window* w = plat::TheUser().Find(h);
-        if (w->cls->name == "STATIC" && !w->text.empty()) messages.push_back(w->text);
-      }
-      PostMessage(box, WM_COMMAND, IDOK, 0);
-    });
+    testhelpers::AnswerMessageBoxes(driver, messages, IDOK, "Tamrod");
   }
   void TearDown() override { fs::remove_all(root); }
 
@@ -135,7 +130,7 @@ TEST_F(Registration, ANewIconFileIsShownFirstAndEveryFieldIsNeeded) {
     Command(dialog, IDCANCEL);
   };
   EXPECT_EQ(RegisterSlot(owner, 1), 1);
-  EXPECT_EQ(messages, (std::vector<std::string>{"アイコンがありません。", "未入力の項目があります。"}));
+  EXPECT_EQ(messages, (std::vector<std::string>{"Tamrod|アイコンがありません。", "Tamrod|未入力の項目があります。"}));
   EXPECT_EQ(std::memcmp(&slot, &before, sizeof before), 0) << "Cancel stores nothing";
   EXPECT_FALSE(DestroyIcon(first_icon)) << "the picker's first icons went when the file changed";
   EXPECT_EQ(ListModified, 0);
