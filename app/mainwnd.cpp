@@ -7,7 +7,9 @@
 #include "app/controls.h"
 #include "app/globals.h"
 #include "app/layout.h"
+#include "listfile/datafile.h"
 #include "listfile/remove.h"
+#include "listfile/resultfile.h"
 #include "listfile/sort.h"
 #include "res/resource.h"
 #include "search/resultline.h"
@@ -43,6 +45,11 @@ static LRESULT OnCreate(HWND hwnd) {
   RefreshSlotButtons(-1);
   CreateControlFonts();
   LayOutMainWindow(hwnd);
+  if (CurrentResultPath[0] != '\0') {
+    OpenResultFile(hwnd, 1);
+  } else if (HistoryShown == 1) {
+    LoadSavedPathHistory(hwnd);
+  }
   DragAcceptFiles(hwnd, TRUE);
   UpdateSortMenuChecks(hwnd);
   if (StartWithSearch == 1) PostMessage(hwnd, WM_COMMAND, IDC_SEARCH, 0);
@@ -52,6 +59,15 @@ static LRESULT OnCreate(HWND hwnd) {
 
 static LRESULT OnCommand(HWND hwnd, WPARAM wParam, LPARAM lParam) {
   switch (LOWORD(wParam)) {
+    case IDM_OPEN:
+      OpenResultFile(hwnd, 0);
+      return 0;
+    case IDM_SAVE:
+      SaveResultFile(hwnd, 1);
+      return 0;
+    case IDM_SAVEAS:
+      SaveResultFile(hwnd, 0);
+      return 0;
     case IDM_EXIT:
     case IDC_EXIT:
       DestroyWindow(hwnd);
@@ -125,6 +141,10 @@ static void DropAsResultFile(HWND hwnd) {
   CopyText(previous, sizeof previous, CurrentResultPath);
   CopyText(CurrentResultPath, sizeof CurrentResultPath, DropPath);
   SplitPath(CurrentResultPath, CurrentResultName, DropPath);
+  if (OpenResultFile(hwnd, 1) != 0) {
+    CopyText(CurrentResultPath, sizeof CurrentResultPath, previous);
+    SplitPath(CurrentResultPath, CurrentResultName, DropPath);
+  }
   SetActiveWindow(hwnd);
 }
 

@@ -84,6 +84,12 @@ HFILE OpenFile(LPCSTR path, OFSTRUCT* of, UINT style) {
     return HFILE_ERROR;
   }
   if (style & OF_EXIST) {
+    // Asked of the disk, not of a kept listing: the file may have gone since.
+    struct stat st {};
+    if (lstat(host.c_str(), &st) != 0) {
+      Note(of, ERROR_FILE_NOT_FOUND, full);
+      return HFILE_ERROR;
+    }
     Note(of, 0, full);
     return 1;  // the file is there; no handle stays open
   }

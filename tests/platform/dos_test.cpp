@@ -272,6 +272,10 @@ TEST_F(Dos, FilesByHandle) {
   EXPECT_TRUE(fs::exists(root / "c/ADIR"));
   EXPECT_NE(OpenFile("C:\\NEW.TMD", &of, OF_DELETE), HFILE_ERROR);
   EXPECT_FALSE(fs::exists(root / "c/NEW.TMD"));
+  Make("GONE.TMD");
+  EXPECT_NE(OpenFile("C:\\GONE.TMD", &of, OF_EXIST), HFILE_ERROR);
+  fs::remove(root / "c/GONE.TMD");  // by another program: the kept listing still names it
+  EXPECT_EQ(OpenFile("C:\\GONE.TMD", &of, OF_EXIST), HFILE_ERROR) << "the disk is asked, not the listing";
 }
 
 TEST_F(Dos, TextStreamsWriteCrLfAndReadLinesAsTheRuntimeDid) {

@@ -4,20 +4,26 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "app/controls.h"
 #include "app/globals.h"
 #include "app/layout.h"
+#include "core/platform.h"
 #include "platform/testing/driver.h"
 #include "res/resource.h"
+#include "tests/helpers/boxes.h"
+#include "tests/helpers/fixture.h"
 #include "user/user.h"
 #include "win16/kernel.h"
 #include "win16/shell.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 using plat::testing::Driver;
 using plat::testing::kAlt;
 using plat::testing::kShift;
@@ -108,6 +114,8 @@ class StartState : public ::testing::TestWithParam<StartCase> {};
 TEST_P(StartState, FollowsTheCommandTail) {
   const StartCase& c = GetParam();
   Driver driver;
+  std::vector<std::string> boxes;
+  testhelpers::AnswerMessageBoxes(driver, boxes, IDOK, "Tamrod");
   driver.Start(WinMain, c.tail);
   EXPECT_EQ(StartWithSearch, c.startWithSearch);
   EXPECT_EQ(HistoryShown, c.historyShown);
@@ -116,6 +124,10 @@ TEST_P(StartState, FollowsTheCommandTail) {
   char caption[64];
   GetWindowText(MainWindow, caption, sizeof caption);
   EXPECT_STREQ(caption, "Tamrod");
+  // A file named on the command line is opened at once; none of these exists.
+  const bool named = c.path[0] != '\0';
+  EXPECT_EQ(boxes, named ? std::vector<std::string>{"Tamrod|ファイルがオープン出来ません。"} : std::vector<std::string>{});
+  EXPECT_EQ(SendMessage(ChildControlTable[6].window, LB_GETCOUNT, 0, 0), 0) << "an empty list";
 }
 
 INSTANTIATE_TEST_SUITE_P(Tails, StartState,
@@ -404,10 +416,23 @@ HDROP MakeDrop(POINT at, bool outside, const std::vector<std::string>& paths) {
 
 class Drops : public Shell {
  protected:
+  void SetUp() override {
+    root = testhelpers::FreshDirectory("app_drops");
+    fs::create_directories(root / "RES");
+    // A result file with one line, and a file that is none.
+    std::string file = "Tamrod Ver1.1\r\n*.TXT\r\n1\r\n";
+    for (int i = 0; i < 10 + 3 * 8; ++i) file += (i >= 10 && (i - 10) % 8 >= 3 && (i - 10) % 8 <= 5) ? "0\r\n" : "\r\n";
+    std::ofstream(root / "RES" / "A.TMD", std::ios::binary) << file << "C:\\X.TXT\r\n";
+    std::ofstream(root / "RES" / "BAD.TMD") << "not a result file\n";
+    setenv("TAMROD_DRIVES", ("C=" + root.string()).c_str(), 1);
+    plat::Platform::Get().ResetDosForTesting();
+  }
+  void TearDown() override { fs::remove_all(root); }
   void Drop(POINT at, const std::vector<std::string>& paths, bool outside = false) {
     PostMessage(MainWindow, WM_DROPFILES, MakeDrop(at, outside, paths).value, 0);
     driver.RunUntilIdle();
   }
+  fs::path root;
 };
 
 TEST_F(Drops, OffTheSlotButtonsAFileIsTakenAsAResultFile) {
@@ -415,12 +440,23 @@ TEST_F(Drops, OffTheSlotButtonsAFileIsTakenAsAResultFile) {
   for (POINT at : {POINT{42, 10}, POINT{82, 41}, POINT{250, 10}, POINT{100, 80}, POINT{44, 42}}) {
     SCOPED_TRACE(at.x);
     CurrentResultPath[0] = '\0';
-    Drop(at, {"C:\\RES\\A.TMD", "C:\\RES\\B.TMD", "C:\\RES\\C.TMD"});
+    SendMessage(ChildControlTable[6].window, LB_RESETCONTENT, 0, 0);
+    Drop(at, {"C:\\RES\\A.TMD", "C:\\RES\\BAD.TMD", "C:\\RES\\C.TMD"});
     EXPECT_STREQ(CurrentResultPath, "C:\\RES\\A.TMD") << "only the first file counts";
     EXPECT_STREQ(CurrentResultName, "A.TMD");
+    EXPECT_EQ(SendMessage(ChildControlTable[6].window, LB_GETCOUNT, 0, 0), 1) << "read as a result file";
     EXPECT_EQ(GetActiveWindow(), MainWindow);
   }
   for (const AppSlot& s : AppSlots) EXPECT_STREQ(s.commandLine, "");
+
+  // One that is no result file: the message, and the previous file stays current.
+  std::vector<std::string> boxes;
+  testhelpers::AnswerMessageBoxes(driver, boxes);
+  Drop({100, 80}, {"C:\\RES\\BAD.TMD"});
+  EXPECT_EQ(boxes, std::vector<std::string>{"Tamrod|検索用ファイルではありません。"});
+  EXPECT_STREQ(CurrentResultPath, "C:\\RES\\A.TMD");
+  EXPECT_STREQ(CurrentResultName, "A.TMD");
+  EXPECT_EQ(GetActiveWindow(), MainWindow);
 }
 
 TEST_F(Drops, OnASlotButtonTheFileIsOfferedForThatSlot) {
