@@ -4,6 +4,7 @@
 
 #include "app/controls.h"
 #include "app/mainwnd.h"
+#include "app/smalldlg.h"
 #include "search/dirget.h"
 #include "search/searchdlg.h"
 #include "search/searchrun.h"

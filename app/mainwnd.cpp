@@ -7,6 +7,7 @@
 #include "app/controls.h"
 #include "app/globals.h"
 #include "app/layout.h"
+#include "app/smalldlg.h"
 #include "listfile/datafile.h"
 #include "listfile/remove.h"
 #include "listfile/resultfile.h"
@@ -59,8 +60,11 @@ static LRESULT OnCreate(HWND hwnd) {
 
 static LRESULT OnCommand(HWND hwnd, WPARAM wParam, LPARAM lParam) {
   switch (LOWORD(wParam)) {
+    case IDM_NEWSEARCH:
+      StartNewSearchInstance();
+      return 0;
     case IDM_OPEN:
-      OpenResultFile(hwnd, 0);
+      if (ConfirmSaveChanges(hwnd) == 0) OpenResultFile(hwnd, 0);
       return 0;
     case IDM_SAVE:
       SaveResultFile(hwnd, 1);
@@ -70,7 +74,10 @@ static LRESULT OnCommand(HWND hwnd, WPARAM wParam, LPARAM lParam) {
       return 0;
     case IDM_EXIT:
     case IDC_EXIT:
-      DestroyWindow(hwnd);
+      if (ConfirmSaveChanges(hwnd) == 0) DestroyWindow(hwnd);
+      return 0;
+    case IDM_ABOUT:
+      ShowAboutDialog(hwnd);
       return 0;
     case IDM_SORTPATH:
     case IDM_SORTNAME:
@@ -95,6 +102,10 @@ static LRESULT OnCommand(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     case IDC_SLOT3:
       UseSlot(hwnd, LOWORD(wParam) - IDC_SLOT1, SlotRightClick == 0);
       CurrentControl = 6;
+      return 0;
+    case IDC_OPTIONS:
+      ShowOptionsDialog(hwnd);
+      SetFocus(ChildControlTable[6].window);
       return 0;
     case IDC_SEARCH:
       OpenSearchDialog(hwnd);
@@ -138,6 +149,7 @@ static void DropOnSlot(HWND hwnd, int slot) {
 static void DropAsResultFile(HWND hwnd) {
   char previous[256];  // as long as CurrentResultPath, so that any path fits
 
+  if (ConfirmSaveChanges(hwnd) != 0) return;
   CopyText(previous, sizeof previous, CurrentResultPath);
   CopyText(CurrentResultPath, sizeof CurrentResultPath, DropPath);
   SplitPath(CurrentResultPath, CurrentResultName, DropPath);
@@ -182,6 +194,9 @@ LRESULT CALLBACK WNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
       return 0;
     case WM_SIZE:
       if (FollowWindowSize(hwnd, wParam, (short)LOWORD(lParam), (short)HIWORD(lParam))) return 0;
+      break;
+    case WM_CLOSE:
+      if (ConfirmSaveChanges(hwnd) != 0) return 0;
       break;
     case WM_SETFOCUS:
       SetFocus(ChildControlTable[CurrentControl].window);

@@ -1,6 +1,7 @@
 // The directory chooser. Its only state is the directory it shows, which
 // always ends with a backslash while it runs; the list box's directory
 // listing fills it with [NAME], [..] and, in path mode, [-x-] entries.
+#include "app/winmain.h"
 #include "search/dirget.h"
 
 #include <cstring>
@@ -91,13 +92,6 @@ BOOL CALLBACK DIALOGDIRGETPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM lP
   return FALSE;
 }
 
-static int RunChooser(HWND owner) {
-  FARPROC proc = MakeProcInstance((FARPROC)DIALOGDIRGETPROC, ProgramInstance);
-  const int result = DialogBox(ProgramInstance, "D_DIRGET", owner, (DLGPROC)proc);
-  FreeProcInstance(proc);
-  return result;
-}
-
 short ChooseDirectory(HWND owner, HWND list, short mode, LPSTR path) {
   if (mode == DIR_PATHMODE) {
     int length;
@@ -106,7 +100,7 @@ short ChooseDirectory(HWND owner, HWND list, short mode, LPSTR path) {
     CopyText(ChooserDir, sizeof ChooserDir, path);
     if (ChooserDir[0] == '\0' && !_getcwd(ChooserDir, sizeof ChooserDir)) ChooserDir[0] = '\0';
     if (!EndsWithBackslash(ChooserDir)) AppendText(ChooserDir, sizeof ChooserDir, "\\");
-    if (RunChooser(owner) == 1) return 1;
+    if (RunModalDialog("D_DIRGET", owner, DIALOGDIRGETPROC) == 1) return 1;
     length = (int)std::strlen(ChooserDir);
     if (length > 0) ChooserDir[length - 1] = '\0';
     CopyText(path, 256, ChooserDir);
@@ -116,7 +110,7 @@ short ChooseDirectory(HWND owner, HWND list, short mode, LPSTR path) {
   const LRESULT k = SendMessage(list, LB_GETCURSEL, 0, 0);
   ListingAttributes = 0x8010;
   SendMessage(list, LB_GETTEXT, (WPARAM)k, (LPARAM)ChooserDir);
-  if (RunChooser(owner) == 0) {
+  if (RunModalDialog("D_DIRGET", owner, DIALOGDIRGETPROC) == 0) {
     SendMessage(list, LB_DELETESTRING, (WPARAM)k, 0);
     SendMessage(list, LB_INSERTSTRING, (WPARAM)k, (LPARAM)ChooserDir);
     SendMessage(list, LB_SETSEL, TRUE, k);

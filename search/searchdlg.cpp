@@ -1,5 +1,6 @@
 // The search criteria dialog. What it shows comes back at its next opening:
 // the criteria live in globals for the instance's life.
+#include "app/winmain.h"
 #include "search/searchdlg.h"
 
 #include <cstring>
@@ -214,9 +215,7 @@ BOOL CALLBACK DIALOGKENSAKUPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM l
 
 short OpenSearchDialog(HWND hwnd) {
   HWND main = GetParent(hwnd) ? GetParent(hwnd) : hwnd;
-  FARPROC proc = MakeProcInstance((FARPROC)DIALOGKENSAKUPROC, ProgramInstance);
-  const int result = DialogBox(ProgramInstance, "D_KENSAKU", hwnd, (DLGPROC)proc);
-  FreeProcInstance(proc);
+  const int result = RunModalDialog("D_KENSAKU", hwnd, DIALOGKENSAKUPROC);
   if (result == 1) return 0;
 
   ResultOrder = 1;

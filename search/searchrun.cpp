@@ -1,6 +1,7 @@
 // The search run. It holds the program's only thread from its start to its
 // end inside one command of the progress dialog: nothing else runs, and
 // the only sign of life is the text it sets into two static controls.
+#include "app/winmain.h"
 #include "search/searchrun.h"
 
 #include <cstring>
@@ -221,7 +222,5 @@ BOOL CALLBACK DIALOGKESAKUCYU(HWND hDlg, UINT message, WPARAM wParam, LPARAM) {
 }
 
 void ShowSearchProgress(HWND owner) {
-  FARPROC proc = MakeProcInstance((FARPROC)DIALOGKESAKUCYU, ProgramInstance);
-  DialogBox(ProgramInstance, "D_KENSAKUCYU", owner, (DLGPROC)proc);
-  FreeProcInstance(proc);
+  RunModalDialog("D_KENSAKUCYU", owner, DIALOGKESAKUCYU);
 }

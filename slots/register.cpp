@@ -1,6 +1,7 @@
 // The registration dialog. It edits a copy of the slot's record, which goes
 // back into the slot only when the dialog is confirmed. Every icon the
 // picker extracted is destroyed on every way out of the dialog.
+#include "app/winmain.h"
 #include "slots/register.h"
 
 #include <cstring>
@@ -223,14 +224,11 @@ BOOL CALLBACK DIALOGAPP(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 short RegisterSlot(HWND owner, int slot) {
-  FARPROC proc;
   int result;
 
   SlotEditCopy = AppSlots[slot];
   ClearIconChoices();
-  proc = MakeProcInstance((FARPROC)DIALOGAPP, ProgramInstance);
-  result = DialogBox(ProgramInstance, "D_APP", owner, (DLGPROC)proc);
-  FreeProcInstance(proc);
+  result = RunModalDialog("D_APP", owner, DIALOGAPP);
   if (result != 0) return 1;
   TrimToFirstWord(SlotEditCopy.workDir);
   TrimToFirstWord(SlotEditCopy.iconFile);

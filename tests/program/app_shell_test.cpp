@@ -283,9 +283,13 @@ TEST_F(Shell, EnterClicksAButtonAndReachesTheParentFromTheList) {
 
 TEST_F(Shell, AltKeysReachTheirCommandsFromEveryControl) {
   Run();
-  int searches = 0;
+  int searches = 0, options = 0;
   driver.When({"", "", "D_KENSAKU"}, [&](HWND dialog) {
     ++searches;
+    PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
+  });
+  driver.When({"", "", "D_OPTION"}, [&](HWND dialog) {
+    ++options;
     PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
   });
   for (int i = 0; i < 7; ++i) {
@@ -296,6 +300,7 @@ TEST_F(Shell, AltKeysReachTheirCommandsFromEveryControl) {
   const std::vector<WPARAM> want{204, 203, 204, 203, 204, 203, 204, 203, 204, 203, 204, 203, 204, 203};
   EXPECT_EQ(Commands(), want);
   EXPECT_EQ(searches, 7) << "Alt+K opened the search dialog each time";
+  EXPECT_EQ(options, 7) << "Alt+O the options dialog";
   Focus(2);
   driver.Key('X', kAlt);
   EXPECT_EQ(Commands().back(), static_cast<WPARAM>(IDC_EXIT));
