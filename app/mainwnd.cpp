@@ -15,10 +15,10 @@
 #include "res/resource.h"
 #include "search/resultline.h"
 #include "search/searchdlg.h"
+#include "search/textutil.h"
 #include "slots/launch.h"
 #include "slots/register.h"
 #include "slots/slotbutton.h"
-#include "search/textutil.h"
 #include "win16/shell.h"
 
 void RefreshSlotButtons(int slot) {

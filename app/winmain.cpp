@@ -1,17 +1,18 @@
 // The entry point: the command line becomes the start state, the first
 // instance registers the class, the main window is made and the message
 // loop runs with the accelerators; after it, what the window made is freed.
+#include "app/winmain.h"
+
+#include <cstring>
+
+#include "app/controls.h"
 #include "app/globals.h"
 #include "app/mainwnd.h"
-#include "app/controls.h"
-#include "app/winmain.h"
 #include "res/resource.h"
 #include "search/resultline.h"
 #include "search/textutil.h"
 #include "slots/appslot.h"
 #include "win16/kernel.h"
-
-#include <cstring>
 
 void ShowErrorBox(LPCSTR text, LPCSTR title) {
   MessageBeep(MB_ICONHAND);

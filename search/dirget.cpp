@@ -1,12 +1,12 @@
 // The directory chooser. Its only state is the directory it shows, which
 // always ends with a backslash while it runs; the list box's directory
 // listing fills it with [NAME], [..] and, in path mode, [-x-] entries.
-#include "app/winmain.h"
 #include "search/dirget.h"
 
 #include <cstring>
 
 #include "app/globals.h"
+#include "app/winmain.h"
 #include "res/resource.h"
 #include "search/resultline.h"
 #include "search/textutil.h"

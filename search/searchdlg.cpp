@@ -1,6 +1,5 @@
 // The search criteria dialog. What it shows comes back at its next opening:
 // the criteria live in globals for the instance's life.
-#include "app/winmain.h"
 #include "search/searchdlg.h"
 
 #include <cstring>
@@ -8,6 +7,7 @@
 #include "app/globals.h"
 #include "app/layout.h"
 #include "app/mainwnd.h"
+#include "app/winmain.h"
 #include "res/resource.h"
 #include "search/dirget.h"
 #include "search/resultline.h"

@@ -1,12 +1,12 @@
 // The search run. It holds the program's only thread from its start to its
 // end inside one command of the progress dialog: nothing else runs, and
 // the only sign of life is the text it sets into two static controls.
-#include "app/winmain.h"
 #include "search/searchrun.h"
 
 #include <cstring>
 
 #include "app/globals.h"
+#include "app/winmain.h"
 #include "res/resource.h"
 #include "search/matcher.h"
 #include "search/resultline.h"

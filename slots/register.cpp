@@ -1,12 +1,12 @@
 // The registration dialog. It edits a copy of the slot's record, which goes
 // back into the slot only when the dialog is confirmed. Every icon the
 // picker extracted is destroyed on every way out of the dialog.
-#include "app/winmain.h"
 #include "slots/register.h"
 
 #include <cstring>
 
 #include "app/globals.h"
+#include "app/winmain.h"
 #include "listfile/filedlg.h"
 #include "res/resource.h"
 #include "search/dirget.h"
