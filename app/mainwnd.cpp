@@ -16,6 +16,7 @@
 #include "search/resultline.h"
 #include "search/searchdlg.h"
 #include "search/textutil.h"
+#include "slots/dragout.h"
 #include "slots/launch.h"
 #include "slots/register.h"
 #include "slots/slotbutton.h"
@@ -113,6 +114,9 @@ static LRESULT OnCommand(HWND hwnd, WPARAM wParam, LPARAM lParam) {
       return 0;
     case IDC_RESULTLIST:
       if (HIWORD(lParam) == LBN_DBLCLK) OpenCurrentItem(hwnd, ChildControlTable[6].window);
+      return 0;
+    case IDM_DRAGFILES:
+      DragSelectedFiles(hwnd, ChildControlTable[6].window);
       return 0;
   }
   return DefWindowProc(hwnd, WM_COMMAND, wParam, lParam);

@@ -58,6 +58,9 @@ class Display {
   virtual void Wait() = 0;
   // Ends a Wait() from anywhere, a signal handler included.
   virtual void Wake() = 0;
+  // A loop that polls (PeekMessage found nothing) lets a moment pass: at
+  // most a few milliseconds, sooner when input arrives.
+  virtual void Pause() = 0;
 
   virtual void SetCursor(const Image* cursor) = 0;
   virtual void GrabPointer(bool grab) = 0;

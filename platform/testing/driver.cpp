@@ -52,6 +52,10 @@ Driver::Driver() {
   auto display = std::make_unique<HeadlessDisplay>();
   display_ = display.get();
   display_->set_waiter([this] { Idle(); });
+  // A polling loop of the program (a drag) gives the test its turn too.
+  display_->set_pauser([this] {
+    if (started_ && std::this_thread::get_id() == program_.get_id()) Idle();
+  });
   // A hook fires once a window; a handle given again later is another window.
   display_->set_destroyed_observer([this](HWND hwnd) {
     for (Hook& hook : hooks_) hook.fired.erase(hwnd.value);
@@ -75,6 +79,7 @@ Driver::~Driver() {
   }
   if (program_.joinable()) program_.join();
   display_->set_waiter(nullptr);
+  display_->set_pauser(nullptr);
   display_->set_destroyed_observer(nullptr);
 }
 

@@ -80,7 +80,14 @@ BOOL GetMessage(LPMSG msg, HWND hwnd, UINT first, UINT last) {
 }
 
 BOOL PeekMessage(LPMSG msg, HWND hwnd, UINT first, UINT last, UINT remove) {
-  return plat::Peek(msg, hwnd, first, last, remove & PM_REMOVE);
+  if (plat::Peek(msg, hwnd, first, last, remove & PM_REMOVE)) return TRUE;
+  // Nothing: a loop that polls shows what it drew and lets a moment pass
+  // rather than spin.
+  if (plat::Platform::Get().has_display()) {
+    plat::PresentDirty(true);
+    plat::TheDisplay().Pause();
+  }
+  return FALSE;
 }
 
 BOOL TranslateMessage(const MSG* msg) {

@@ -27,6 +27,9 @@ class HeadlessDisplay final : public Display {
   bool Poll(InputEvent& event) override;
   void Wait() override;
   void Wake() override;
+  void Pause() override {
+    if (pauser_) pauser_();
+  }
   void SetCursor(const Image* cursor) override { cursor_ = cursor; }
   void GrabPointer(bool grab) override { grabbed_ = grab; }
   void Bell() override { ++bells_; }
@@ -40,6 +43,9 @@ class HeadlessDisplay final : public Display {
   void Advance(DWORD ms) { clock_ += ms; }
   bool HasInput() const { return !events_.empty(); }
   void set_waiter(std::function<void()> waiter) { waiter_ = std::move(waiter); }
+  // Called where a polling loop lets a moment pass (the test driver gives
+  // the test its turn there, as at a wait).
+  void set_pauser(std::function<void()> pauser) { pauser_ = std::move(pauser); }
   // Told of each top level that goes, before its handle can be given again.
   void set_destroyed_observer(std::function<void(HWND)> observer) { destroyed_ = std::move(observer); }
 
@@ -52,6 +58,7 @@ class HeadlessDisplay final : public Display {
   int width_, height_;
   std::deque<InputEvent> events_;
   std::function<void()> waiter_;
+  std::function<void()> pauser_;
   std::function<void(HWND)> destroyed_;
   POINT pointer_{0, 0};
   bool buttons_[2] = {false, false};

@@ -508,6 +508,13 @@ void X11Display::Wait() {
   }
 }
 
+void X11Display::Pause() {
+  XFlush(dpy_);
+  if (XPending(dpy_)) return;
+  pollfd fd{ConnectionNumber(dpy_), POLLIN, 0};
+  poll(&fd, 1, 5);
+}
+
 void X11Display::Wake() {
   const char b = 1;
   if (wake_pipe_[1] >= 0) [[maybe_unused]] auto n = write(wake_pipe_[1], &b, 1);

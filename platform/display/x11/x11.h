@@ -33,6 +33,7 @@ class X11Display final : public Display {
   void TopLevelDestroyed(HWND top) override;
   bool Poll(InputEvent& event) override;
   void Wait() override;
+  void Pause() override;
   void Wake() override;
   void SetCursor(const Image* cursor) override;
   void GrabPointer(bool grab) override;
