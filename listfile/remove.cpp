@@ -5,15 +5,11 @@
 
 #include "app/globals.h"
 #include "app/layout.h"
+#include "app/winmain.h"
 #include "res/resource.h"
 #include "search/resultline.h"
 #include "win16/dos.h"
 #include "win16/kernel.h"
-
-static void ShowRemoveMessage(HWND hwnd, UINT id) {
-  LoadString(ProgramInstance, id, MessageText, sizeof MessageText);
-  MessageBox(hwnd, MessageText, "Tamrod", MB_OK | MB_ICONINFORMATION);
-}
 
 // Each selected line from the last to the first: its file deleted first
 // when `deleteFiles` says so (whether that works is not looked at), then
@@ -25,13 +21,13 @@ static short RemoveLines(HWND hwnd, HWND list, BOOL deleteFiles) {
   const LONG count = (LONG)SendMessage(list, LB_GETSELCOUNT, 0, 0);
 
   if (count <= 0) {
-    ShowRemoveMessage(hwnd, IDS_NOSELECTION);
+    ShowMessage(hwnd, IDS_NOSELECTION, "Tamrod");
     return 1;
   }
   // A global block: a list of a million lines may have more selected than a local heap holds.
   block = GlobalAlloc(GMEM_MOVEABLE, (DWORD)count * sizeof(int));
   if (!block) {
-    ShowRemoveMessage(hwnd, IDS_NOMEMORY);
+    ShowMessage(hwnd, IDS_NOMEMORY, "Tamrod");
     return 1;
   }
   int* positions = (int*)GlobalLock(block);

@@ -8,6 +8,7 @@
 #include "app/globals.h"
 #include "app/layout.h"
 #include "app/mainwnd.h"
+#include "app/winmain.h"
 #include "listfile/datafile.h"
 #include "listfile/filedlg.h"
 #include "res/resource.h"
@@ -18,11 +19,6 @@
 
 static const char Version11[] = "Tamrod Ver1.1";
 static const char Version10[] = "Tamrod Ver1.0";
-
-static void ShowFileMessage(HWND hwnd, UINT id) {
-  LoadString(ProgramInstance, id, MessageText, sizeof MessageText);
-  MessageBox(hwnd, MessageText, "Tamrod", MB_OK | MB_ICONINFORMATION);
-}
 
 static void SetResultCaption(HWND hwnd) {
   FormatText(LineBuffer, sizeof LineBuffer, "Tamrod : (%s) (%s)", SearchPattern, CurrentResultName);
@@ -84,12 +80,12 @@ short SaveResultFile(HWND hwnd, short mode) {
     }
   } else if (CurrentResultPath[0] == '\0') {
     MessageBeep(MB_ICONHAND);
-    ShowFileMessage(hwnd, IDS_NOFILENAME);
+    ShowMessage(hwnd, IDS_NOFILENAME, "Tamrod");
     return 1;
   }
   file = OpenFile(CurrentResultPath, &of, OF_CREATE | OF_WRITE);
   if (file == HFILE_ERROR) {
-    ShowFileMessage(hwnd, IDS_CANNOTOPEN);
+    ShowMessage(hwnd, IDS_CANNOTOPEN, "Tamrod");
     return 1;
   }
   WriteHead(file);
@@ -190,7 +186,7 @@ static short ReadResultFile(HWND hwnd) {
   DOSFILE* in = dos_fopen(CurrentResultPath, "r");
 
   if (!in) {
-    ShowFileMessage(hwnd, IDS_CANNOTOPEN);
+    ShowMessage(hwnd, IDS_CANNOTOPEN, "Tamrod");
     return 1;
   }
   if (!ReadLine(in, line)) {
@@ -199,7 +195,7 @@ static short ReadResultFile(HWND hwnd) {
   }
   const BOOL v11 = std::strcmp(line, Version11) == 0;
   if (!v11 && std::strcmp(line, Version10) != 0) {
-    ShowFileMessage(hwnd, IDS_NOTRESULTFILE);
+    ShowMessage(hwnd, IDS_NOTRESULTFILE, "Tamrod");
     dos_fclose(in);
     return 1;
   }

@@ -6,16 +6,12 @@
 
 #include "app/globals.h"
 #include "app/mainwnd.h"
+#include "app/winmain.h"
 #include "res/resource.h"
 #include "search/resultline.h"
 #include "search/textutil.h"
 #include "win16/dos.h"
 #include "win16/kernel.h"
-
-static void ShowSortMessage(HWND hwnd, UINT id) {
-  LoadString(ProgramInstance, id, MessageText, sizeof MessageText);
-  MessageBox(hwnd, MessageText, "Tamrod", MB_OK | MB_ICONINFORMATION);
-}
 
 // A path-form line as its name-form line: the name filled with blanks to
 // 12 places, a TAB, the directory. The blanks only line the directories up
@@ -77,7 +73,7 @@ short SortResultList(HWND hwnd, short order) {
     // The lines keep their form: the order that names it comes back too.
     ResultOrder = previous;
     UpdateSortMenuChecks(hwnd);
-    ShowSortMessage(hwnd, IDS_CANNOTOPEN);
+    ShowMessage(hwnd, IDS_CANNOTOPEN, "Tamrod");
     return 1;
   }
   SendMessage(list, LB_RESETCONTENT, 0, 0);

@@ -22,11 +22,6 @@
 static int EntryDrive[27];
 static int EntryCount;
 
-static void ShowMessage(HWND owner, UINT id, LPCSTR caption) {
-  LoadString(ProgramInstance, id, MessageText, sizeof MessageText);
-  MessageBox(owner, MessageText, caption, MB_OK | MB_ICONINFORMATION);
-}
-
 short CheckPattern(HWND hDlg, LPCSTR pattern) {
   if (pattern[0] == '\0' || pattern[0] == ' ') {
     ShowMessage(hDlg, IDS_BADPATTERN, "Tamrod");

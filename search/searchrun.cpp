@@ -27,11 +27,6 @@ static char RunLine[256];
 
 #define NAME_RECORD 13  // one 8.3 name and its NUL
 
-static void ShowRunMessage(UINT id) {
-  LoadString(ProgramInstance, id, MessageText, sizeof MessageText);
-  MessageBox(RunOwner, MessageText, "ファイル検索", MB_OK | MB_ICONINFORMATION);
-}
-
 // `dir` + a backslash unless it ends with one + `name` into `out`; FALSE
 // when the whole would not fit into 255 bytes.
 static BOOL JoinPath(LPSTR out, LPCSTR dir, LPCSTR name) {
@@ -63,7 +58,7 @@ static short ListDirectory(LPCSTR copy, HGLOBAL* subdirs, DWORD* subdirCount) {
       HGLOBAL grown = *subdirs ? GlobalReAlloc(*subdirs, (*subdirCount + 1) * NAME_RECORD, GMEM_MOVEABLE)
                                : GlobalAlloc(GMEM_MOVEABLE, NAME_RECORD);
       if (!grown) {
-        ShowRunMessage(IDS_NOMEMORY);
+        ShowMessage(RunOwner, IDS_NOMEMORY, "ファイル検索");
         return 1;
       }
       *subdirs = grown;
@@ -97,7 +92,7 @@ short WalkDirectory(LPCSTR dir) {
   const int copySize = (int)std::strlen(dir) + 1;
   pathBlock = LocalAlloc(LMEM_MOVEABLE, (UINT)copySize);
   if (!pathBlock) {
-    ShowRunMessage(IDS_NOMEMORY);
+    ShowMessage(RunOwner, IDS_NOMEMORY, "ファイル検索");
     return 1;
   }
   char* copy = (char*)LocalLock(pathBlock);
@@ -131,7 +126,7 @@ short SearchDrives(const BYTE* marks) {
     _dos_setdrive((unsigned)(d + 1), &drives);
     _dos_getdrive(&drive);
     if (drive != (unsigned)(d + 1)) {
-      ShowRunMessage(IDS_BADDRIVE);
+      ShowMessage(RunOwner, IDS_BADDRIVE, "ファイル検索");
       GlobalUnlock(StartDirBlock);
       _dos_setdrive(startDrive, &drives);
       return 1;

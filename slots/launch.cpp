@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/globals.h"
+#include "app/winmain.h"
 #include "res/resource.h"
 #include "search/resultline.h"
 #include "search/textutil.h"
@@ -20,10 +21,6 @@ BOOL IsExecutableName(LPCSTR path) {
   LPCSTR dot = std::strrchr(path, '.');
   if (!dot) return FALSE;
   return std::strcmp(dot + 1, "EXE") == 0 || std::strcmp(dot + 1, "COM") == 0 || std::strcmp(dot + 1, "BAT") == 0;
-}
-
-static void ShowLaunchMessage(HWND owner, LPCSTR text) {
-  MessageBox(owner, text, "Tamrod", MB_OK | MB_ICONINFORMATION);
 }
 
 // `first`, a blank, `second` into the 256-byte `line`; FALSE when it would not fit.
@@ -67,8 +64,7 @@ short LaunchSlot(HWND owner, int slot, LPCSTR arguments) {
   UINT result = 0;
 
   if (s->commandLine[0] == '\0') {
-    LoadString(ProgramInstance, IDS_NOSLOTPROGRAM, MessageText, sizeof MessageText);
-    ShowLaunchMessage(owner, MessageText);
+    ShowMessage(owner, IDS_NOSLOTPROGRAM, "Tamrod");
     return 1;
   }
   const BOOL fits = JoinCommand(command, s->commandLine, arguments);
@@ -83,7 +79,7 @@ short LaunchSlot(HWND owner, int slot, LPCSTR arguments) {
   if (result >= 32) return 0;
   LoadString(ProgramInstance, IDS_STARTFAILED, MessageText, sizeof MessageText);
   FormatText(LineBuffer, sizeof LineBuffer, "%s ERRCODE : %d", MessageText, (int)result);
-  ShowLaunchMessage(owner, LineBuffer);
+  MessageBox(owner, LineBuffer, "Tamrod", MB_OK | MB_ICONINFORMATION);
   return 1;
 }
 
@@ -131,8 +127,7 @@ short UseSlot(HWND hwnd, int slot, BOOL launch) {
   // A global block: a list of a million lines may have more selected than a local heap holds.
   block = GlobalAlloc(GMEM_MOVEABLE, (DWORD)count * sizeof(int));
   if (!block) {
-    LoadString(ProgramInstance, IDS_NOMEMORY, MessageText, sizeof MessageText);
-    ShowLaunchMessage(hwnd, MessageText);
+    ShowMessage(hwnd, IDS_NOMEMORY, "Tamrod");
     return 1;
   }
   int* positions = (int*)GlobalLock(block);

@@ -16,11 +16,6 @@
 #include "win16/kernel.h"
 #include "win16/shell.h"
 
-static void ShowRegisterMessage(HWND hDlg, UINT id) {
-  LoadString(ProgramInstance, id, MessageText, sizeof MessageText);
-  MessageBox(hDlg, MessageText, "Tamrod", MB_OK | MB_ICONINFORMATION);
-}
-
 static void ClearIconChoices(void) {
   int i;
 
@@ -40,7 +35,7 @@ void FillIconChoices(HWND hDlg, int position, BOOL quiet) {
   TrimToFirstWord(file);
   count = (int)ExtractIcon(ProgramInstance, file, 0xFFFF).value;
   if (count == 0) {
-    if (!quiet) ShowRegisterMessage(hDlg, IDS_NOICON);
+    if (!quiet) ShowMessage(hDlg, IDS_NOICON, "Tamrod");
     return;
   }
   previous = SetCursor(LoadCursor(NULL, MAKEINTRESOURCE(IDC_WAIT)));
@@ -123,7 +118,7 @@ static void OnOk(HWND hDlg) {
     SlotEditCopy.iconIndex = (short)ReleaseIconChoices(hDlg);
     EndDialog(hDlg, 0);
   } else {
-    ShowRegisterMessage(hDlg, IDS_FIELDMISSING);
+    ShowMessage(hDlg, IDS_FIELDMISSING, "Tamrod");
   }
 }
 
