@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "user/inspect.h"
+#include "user/user.h"
 
 namespace plat {
 
@@ -21,7 +22,8 @@ Display& Platform::display() {
     if (!display_) std::exit(1);
     gdi_.fonts().Preflight();
     // Windows made before the display opened are shown on it now.
-    for (HWND top : user_.top_levels) display_->TopLevelChanged(top);
+    for (HWND top : user_.top_levels) NotifyDisplay(user_.Find(top));
+    if (user_.active) display_->ActiveChanged(user_.active);
   }
   return *display_;
 }

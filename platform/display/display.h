@@ -1,7 +1,10 @@
 // The small interface between USER and a display: X11 for people, headless
 // for tests. A display shows the top-level windows' framebuffers, delivers
 // raw input, waits for it, and knows the pointer. Everything a window is and
-// does stays in USER; the display only mirrors the top levels.
+// does stays in USER: USER describes each top level to the display
+// (TopLevel) and says which one is active; the display never reads USER's
+// or GDI's state, it reports what the desktop did as InputEvents and USER
+// decides what follows.
 #pragma once
 
 #include <memory>
@@ -17,7 +20,7 @@ namespace plat {
 class Image;
 
 struct InputEvent {
-  enum class Kind { MouseMove, ButtonDown, ButtonUp, Wheel, KeyDown, KeyUp, Text, Close, Placed, Shown, Focused } kind = Kind::MouseMove;
+  enum class Kind { MouseMove, ButtonDown, ButtonUp, Wheel, KeyDown, KeyUp, Text, Close, Placed, Shown, Focused, Exposed } kind = Kind::MouseMove;
   POINT pos{0, 0};    // screen coordinates of mouse events
   int button = 0;     // 0 left, 1 right
   int wheel = 0;      // Wheel: notches, positive away from the user
@@ -25,9 +28,10 @@ struct InputEvent {
   WORD scan = 0;      // scan code for the message's lParam
   std::string text;   // Shift-JIS: what a key down types, or committed input-method text
   HWND window;        // Close: the top level the user asked to close; Placed: the one moved or sized;
-                      // Focused: the one the desktop gave the keyboard
-  RECT rect{};        // Placed: where the desktop put it, in screen coordinates
+                      // Focused: the one the desktop gave (or offers) the keyboard; Exposed: the one to show again
+  RECT rect{};        // Placed: where the desktop put it, in screen coordinates; Exposed: what to show, in window coordinates
   int show = 0;       // Shown: SW_MINIMIZE or SW_RESTORE, as the desktop did to `window`
+  bool offered = false;  // Focused: the desktop only offers the keyboard; USER chooses who takes it (GiveKeyboard)
   DWORD time = 0;     // milliseconds, the display's clock
 };
 
@@ -39,6 +43,22 @@ struct ForeignWindow {
   bool accepts_files = false;
 };
 
+// What USER tells the display of one top level: everything the desktop
+// needs to show it, and nothing of the window's inner state.
+struct TopLevel {
+  enum class Kind { Normal, Dialog, Popup, DropDown };
+  Kind kind = Kind::Normal;   // Dialog: owned; Popup: no caption (menus); DropDown: a combo box's list
+  HWND owner;                 // another top level, or none
+  std::string title;          // Shift-JIS
+  const Image* icon = nullptr;  // the class icon, or none
+  RECT rect{};                // on the screen
+  bool shown = false;         // visible and not minimized
+  bool minimized = false;
+  bool enabled = true;
+  bool accepts_files = false; // WS_EX_ACCEPTFILES: files may be dropped on it
+  bool on_top = false;        // first in USER's z-order
+};
+
 class Display {
  public:
   virtual ~Display() = default;
@@ -48,9 +68,15 @@ class Display {
 
   // The framebuffer of top level `top` changed inside `dirty` (window coordinates).
   virtual void Present(HWND top, const Surface& surface, const RECT& dirty) = 0;
-  // A top level was created, moved, sized, shown, hidden, retitled or raised.
-  virtual void TopLevelChanged(HWND top) = 0;
+  // A top level was created, moved, sized, shown, hidden, retitled, raised,
+  // enabled or disabled, or began or stopped taking dropped files.
+  virtual void TopLevelChanged(HWND top, const TopLevel& description) = 0;
   virtual void TopLevelDestroyed(HWND top) = 0;
+  // USER activated `top` (none: no top level of the process is active).
+  virtual void ActiveChanged(HWND top) = 0;
+  // After a Focused event that only offered the keyboard: USER's choice of
+  // the top level that takes it.
+  virtual void GiveKeyboard(HWND) {}
 
   // Takes the next raw input event, if there is one.
   virtual bool Poll(InputEvent& event) = 0;
@@ -62,7 +88,10 @@ class Display {
   // most a few milliseconds, sooner when input arrives.
   virtual void Pause() = 0;
 
-  virtual void SetCursor(const Image* cursor) = 0;
+  // Shows cursor handle `cursor` (0: none) with its image. The display may
+  // keep what it made of the image until CursorDestroyed of that handle.
+  virtual void SetCursor(WORD cursor, const Image* image) = 0;
+  virtual void CursorDestroyed(WORD) {}
   virtual void GrabPointer(bool grab) = 0;
   virtual void Bell() = 0;
   virtual POINT pointer() const = 0;
@@ -90,8 +119,6 @@ class Display {
 // when there is none.
 std::unique_ptr<Display> OpenDisplay();
 
-// Composes the visible top levels in z-order over the desktop.
-Surface ComposeScreen(int width, int height);
 // Writes a surface as an RGB PNG; false when the file cannot be written.
 bool WritePng(const Surface& surface, const std::string& path);
 

@@ -143,6 +143,8 @@ WORD Load(HandleKind kind, LPCSTR name) {
 BOOL Destroy(HandleKind kind, WORD handle) {
   Image* image = TheGdi().FindImage(handle, kind);
   if (!image || image->shared) return FALSE;
+  // What the display made of a cursor goes with its handle, not its address.
+  if (kind == HandleKind::Cursor && Platform::Get().has_display()) Platform::Get().display().CursorDestroyed(handle);
   TheGdi().handles().Remove(handle, kind);
   return TRUE;
 }

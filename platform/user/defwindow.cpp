@@ -54,7 +54,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       w->text = lParam ? reinterpret_cast<LPCSTR>(lParam) : "";
       if (!w->child()) {
         w->nc_dirty = true;
-        if (plat::Platform::Get().has_display()) plat::TheDisplay().TopLevelChanged(hwnd);
+        plat::NotifyDisplay(w);
       }
       return TRUE;
     case WM_GETTEXT: {

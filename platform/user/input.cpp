@@ -148,14 +148,36 @@ void Key(const InputEvent& e) {
   Post(target, m, vk, lp, e, chars);
 }
 
+// The desktop activated a top level (a window manager, the task bar), or
+// offers it the keyboard; a modal dialog's owner passes it on to the dialog.
+void Focused(const InputEvent& e) {
+  Window* w = TheUser().Find(e.window);
+  if (!w || !w->visible || w->minimized) return;
+  Window* target = !(w->style & WS_DISABLED) ? w : EnabledPopupOf(w);
+  if (!target) return;
+  ActivateTopLevel(target, WA_ACTIVE);
+  if (e.offered) TheDisplay().GiveKeyboard(target->hwnd);
+}
+
+// The desktop lost a part of a top level's picture: shown again from its
+// framebuffer, without asking the program to paint.
+void Exposed(const InputEvent& e) {
+  Window* w = TheUser().Find(e.window);
+  if (w && w->surface && ReallyVisible(w)) TheDisplay().Present(w->hwnd, *w->surface, e.rect);
+}
+
 }  // namespace
 
 InputEvent NextRawInput() {
   Display& display = TheDisplay();
   InputEvent e;
-  while (!display.Poll(e)) {
-    PresentDirty(true);
-    display.Wait();
+  for (;;) {
+    while (!display.Poll(e)) {
+      PresentDirty(true);
+      display.Wait();
+    }
+    if (e.kind != InputEvent::Kind::Exposed) break;
+    Exposed(e);  // the platform's own loops keep the screen whole too
   }
   if (e.kind == InputEvent::Kind::KeyDown || e.kind == InputEvent::Kind::KeyUp) NoteKey(e);
   if (e.kind == InputEvent::Kind::ButtonDown) TheUser().alt_alone = false;
@@ -193,14 +215,8 @@ void DispatchInput() {
       case InputEvent::Kind::Close:
         if (Window* w = TheUser().Find(e.window)) Post(w, WM_SYSCOMMAND, SC_CLOSE, 0, e);
         break;
-      case InputEvent::Kind::Focused:
-        // The desktop activated a top level (a window manager, the task bar); a
-        // modal dialog's owner passes it on to the dialog.
-        if (Window* w = TheUser().Find(e.window); w && w->visible && !w->minimized) {
-          if (!(w->style & WS_DISABLED)) ActivateTopLevel(w, WA_ACTIVE);
-          else if (Window* popup = EnabledPopupOf(w)) ActivateTopLevel(popup, WA_ACTIVE);
-        }
-        break;
+      case InputEvent::Kind::Focused: Focused(e); break;
+      case InputEvent::Kind::Exposed: Exposed(e); break;
       case InputEvent::Kind::Shown:
         if (Window* w = TheUser().Find(e.window); w && w->minimized != (e.show == SW_MINIMIZE)) ShowWindow(w->hwnd, e.show);
         break;
@@ -274,7 +290,7 @@ int GetAsyncKeyState(int vk) {
 HCURSOR SetCursor(HCURSOR cursor) {
   const HCURSOR old = TheUser().cursor;
   TheUser().cursor = cursor;
-  if (old != cursor) plat::TheDisplay().SetCursor(plat::TheGdi().FindImage(cursor.value, plat::HandleKind::Cursor));
+  if (old != cursor) plat::TheDisplay().SetCursor(cursor.value, plat::TheGdi().FindImage(cursor.value, plat::HandleKind::Cursor));
   return old;
 }
 

@@ -115,6 +115,22 @@ void PresentDirty(bool force) {
   }
 }
 
+Surface ComposeScreen(int width, int height) {
+  Surface screen(width, height, ToPixel(GetSysColor(COLOR_BACKGROUND)));
+  const auto& tops = TheUser().top_levels;
+  for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
+    const Window* w = TheUser().Find(*it);
+    if (!w || !w->surface || !ReallyVisible(w)) continue;
+    const RECT r = Intersect(w->rect, screen.bounds());
+    for (int y = r.top; y < r.bottom; ++y) {
+      const std::uint32_t* src = w->surface->row(y - w->rect.top);
+      std::uint32_t* dst = screen.row(y);
+      for (int x = r.left; x < r.right; ++x) dst[x] = src[x - w->rect.left];
+    }
+  }
+  return screen;
+}
+
 }  // namespace plat
 
 using plat::TheUser;

@@ -21,6 +21,7 @@ namespace plat {
 
 class Display;
 struct InputEvent;
+struct TopLevel;
 
 struct WindowClass {
   std::string name;  // Shift-JIS, as registered
@@ -131,6 +132,10 @@ void PresentDirty(bool force);            // shows what was drawn
 void PaintNow(Window* w);                 // WM_NCPAINT/WM_PAINT for w and its children, now
 Window* NextToPaint();
 void ActivateTopLevel(Window* top, WPARAM how);
+TopLevel DescribeTopLevel(const Window* top);  // what the display is told of a top level
+void NotifyDisplay(Window* w);            // tells the display of a top level's change (children: nothing)
+// Composes the visible top levels in z-order over the desktop.
+Surface ComposeScreen(int width, int height);
 void DispatchInput();                     // turns waiting display input into messages
 Window* OwnWindowAt(POINT screen);        // this process's deepest window under a point
 HWND ForeignWindowAt(POINT screen);       // another program's window on top at a point, or none

@@ -6,6 +6,7 @@
 
 #include "core/platform.h"
 #include "display/display.h"
+#include "gdi/gdi.h"
 #include "user/controls/controls.h"
 #include "user/menu.h"
 #include "user/shared_classes.h"
@@ -51,9 +52,7 @@ void ExposeUnder(Window* w) {
   }
 }
 
-void Notify(Window* w) {
-  if (!w->child() && Platform::Get().has_display()) TheDisplay().TopLevelChanged(w->hwnd);
-}
+void Notify(Window* w) { NotifyDisplay(w); }
 
 // Another top level to activate when `gone` stops being the active one: its
 // owner if that can take it, else the next shown and enabled one.
@@ -61,6 +60,7 @@ void ActivateAnother(Window* gone) {
   User& user = TheUser();
   if (user.active != gone->hwnd) return;
   user.active = nullptr;
+  if (Platform::Get().has_display()) TheDisplay().ActiveChanged(nullptr);
   auto usable = [&](Window* c) {
     return c && c != gone && c->visible && !c->minimized && !(c->style & WS_DISABLED) && !c->destroying;
   };
@@ -91,6 +91,29 @@ void SetVisible(Window* w, bool visible) {
 }
 
 }  // namespace
+
+TopLevel DescribeTopLevel(const Window* w) {
+  TopLevel d;
+  const bool captionless_popup = (w->style & WS_POPUP) && (w->style & WS_CAPTION) != WS_CAPTION;
+  if (w->cls && w->cls->name == "#32769") d.kind = TopLevel::Kind::DropDown;
+  else if (captionless_popup) d.kind = TopLevel::Kind::Popup;
+  else if (w->owner) d.kind = TopLevel::Kind::Dialog;
+  d.owner = w->owner;
+  d.title = w->text;
+  d.icon = w->cls ? TheGdi().FindImage(w->cls->icon.value, HandleKind::Icon) : nullptr;
+  d.rect = w->rect;
+  d.shown = ReallyVisible(w);
+  d.minimized = w->minimized;
+  d.enabled = !(w->style & WS_DISABLED);
+  d.accepts_files = (w->ex_style & WS_EX_ACCEPTFILES) != 0;
+  const auto& tops = TheUser().top_levels;
+  d.on_top = !tops.empty() && tops.front() == w->hwnd;
+  return d;
+}
+
+void NotifyDisplay(Window* w) {
+  if (w && !w->child() && !w->foreign && Platform::Get().has_display()) TheDisplay().TopLevelChanged(w->hwnd, DescribeTopLevel(w));
+}
 
 LRESULT Send(Window* w, UINT message, WPARAM wParam, LPARAM lParam) {
   if (!w || !w->proc) return 0;
@@ -139,6 +162,7 @@ void ActivateTopLevel(Window* top, WPARAM how) {
   user.active = top->hwnd;
   ToFront(top);
   Notify(top);
+  if (Platform::Get().has_display()) TheDisplay().ActiveChanged(top->hwnd);
   if (old) {
     Send(old, WM_NCACTIVATE, FALSE, 0);
     Send(old, WM_ACTIVATE, WA_INACTIVE, MAKELONG(top->hwnd.value, old->minimized));
@@ -504,8 +528,12 @@ LONG_PTR SetWindowLong(HWND hwnd, int index, LONG_PTR value) {
     case GWL_STYLE:
       w->style = static_cast<DWORD>(value);
       w->visible = w->style & WS_VISIBLE;
+      plat::NotifyDisplay(w);
       break;
-    case GWL_EXSTYLE: w->ex_style = static_cast<DWORD>(value); break;
+    case GWL_EXSTYLE:
+      w->ex_style = static_cast<DWORD>(value);
+      plat::NotifyDisplay(w);  // taking dropped files or not is the desktop's business too
+      break;
     case GWL_ID: w->id = static_cast<WORD>(value); break;
   }
   return old;
@@ -533,6 +561,7 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
   if (enable) w->style &= ~WS_DISABLED;
   else w->style |= WS_DISABLED;
   if (!enable && plat::InSubtree(TheUser().focus, w)) SetFocus(nullptr);
+  plat::NotifyDisplay(w);
   plat::Send(w, WM_ENABLE, enable ? TRUE : FALSE, 0);
   InvalidateRect(hwnd, nullptr, TRUE);
   return was_disabled;

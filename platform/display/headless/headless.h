@@ -7,6 +7,7 @@
 
 #include <deque>
 #include <functional>
+#include <map>
 
 #include "display/display.h"
 
@@ -20,17 +21,19 @@ class HeadlessDisplay final : public Display {
   int width() const override { return width_; }
   int height() const override { return height_; }
   void Present(HWND, const Surface&, const RECT&) override { ++presents_; }
-  void TopLevelChanged(HWND) override {}
+  void TopLevelChanged(HWND top, const TopLevel& description) override { tops_[top.value] = description; }
   void TopLevelDestroyed(HWND hwnd) override {
+    tops_.erase(hwnd.value);
     if (destroyed_) destroyed_(hwnd);
   }
+  void ActiveChanged(HWND top) override { active_ = top; }
   bool Poll(InputEvent& event) override;
   void Wait() override;
   void Wake() override;
   void Pause() override {
     if (pauser_) pauser_();
   }
-  void SetCursor(const Image* cursor) override { cursor_ = cursor; }
+  void SetCursor(WORD, const Image* image) override { cursor_ = image; }
   void GrabPointer(bool grab) override { grabbed_ = grab; }
   void Bell() override { ++bells_; }
   POINT pointer() const override { return pointer_; }
@@ -50,6 +53,12 @@ class HeadlessDisplay final : public Display {
   void set_destroyed_observer(std::function<void(HWND)> observer) { destroyed_ = std::move(observer); }
 
   const Image* cursor() const { return cursor_; }
+  // What USER last told of a top level; nullptr for one it never told of or destroyed.
+  const TopLevel* top_level(HWND top) const {
+    auto it = tops_.find(top.value);
+    return it == tops_.end() ? nullptr : &it->second;
+  }
+  HWND active() const { return active_; }
   int bells() const { return bells_; }
   int presents() const { return presents_; }
   bool grabbed() const { return grabbed_; }
@@ -64,6 +73,8 @@ class HeadlessDisplay final : public Display {
   bool buttons_[2] = {false, false};
   DWORD clock_ = 1000;
   const Image* cursor_ = nullptr;
+  std::map<WORD, TopLevel> tops_;
+  HWND active_;
   int bells_ = 0, presents_ = 0;
   bool grabbed_ = false;
   int wake_pipe_[2] = {-1, -1};

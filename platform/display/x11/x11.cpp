@@ -1,9 +1,9 @@
-// The X11 display (see x11.h): windows, presenting, input, cursors.
+// The X11 display (see x11.h): opening it, the X windows of the top levels,
+// presenting their framebuffers, cursors, and other programs' windows.
 #include "display/x11/x11.h"
 
 #include <X11/Xatom.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <time.h>
@@ -18,15 +18,23 @@
 
 #include "gdi/gdi.h"
 #include "text/sjis.h"
-#include "user/user.h"
 #include "win16/user.h"
 
 namespace plat {
-namespace {
+namespace x11 {
 
 // X errors are reported, never fatal: a window that went away between a
 // request and its reply must not end the program.
+namespace {
 bool x_error_seen = false;
+}  // namespace
+
+bool ErrorSeen(bool reset) {
+  const bool seen = x_error_seen;
+  if (reset) x_error_seen = false;
+  return seen;
+}
+
 int NoteXError(::Display* dpy, XErrorEvent* e) {
   char text[128];
   XGetErrorText(dpy, e->error_code, text, sizeof text);
@@ -46,15 +54,7 @@ std::string Utf8(const std::string& sjis) {
   return u ? *u : sjis;
 }
 
-// A window property of the given type (AnyPropertyType: any), read whole
-// (up to `max_items`): its type, and its items as 8-bit bytes or longs.
-struct Property {
-  Atom type = None;
-  std::string bytes;
-  std::vector<long> longs;
-};
-
-Property ReadProperty(::Display* dpy, ::Window xid, Atom name, Atom type, long max_items, bool remove = false) {
+Property ReadProperty(::Display* dpy, ::Window xid, Atom name, Atom type, long max_items, bool remove) {
   Property p;
   int format = 0;
   unsigned long count = 0, after = 0;
@@ -68,7 +68,7 @@ Property ReadProperty(::Display* dpy, ::Window xid, Atom name, Atom type, long m
   return p;
 }
 
-}  // namespace
+}  // namespace x11
 
 std::unique_ptr<X11Display> X11Display::Open() {
   // The locale matters only to the input method, which needs one it supports.
@@ -89,7 +89,7 @@ std::unique_ptr<X11Display> X11Display::Open() {
 }
 
 X11Display::X11Display(::Display* dpy) : dpy_(dpy) {
-  XSetErrorHandler(NoteXError);
+  XSetErrorHandler(x11::NoteXError);
   screen_ = DefaultScreen(dpy_);
   width_ = DisplayWidth(dpy_, screen_);
   height_ = DisplayHeight(dpy_, screen_);
@@ -129,7 +129,7 @@ X11Display::~X11Display() {
     if (tw.ic) XDestroyIC(tw.ic);
     XDestroyWindow(dpy_, tw.xid);
   }
-  for (auto& [image, cursor] : cursors_) XFreeCursor(dpy_, cursor);
+  for (auto& [handle, cursor] : cursors_) XFreeCursor(dpy_, cursor);
   if (im_) XCloseIM(im_);
   XDestroyWindow(dpy_, selection_window_);
   XCloseDisplay(dpy_);
@@ -152,11 +152,10 @@ HWND X11Display::HandleOf(::Window xid) const {
   return HWND();
 }
 
-void X11Display::Create(HWND top, TopWindow& tw) {
-  const plat::Window* w = TheUser().Find(top);
+void X11Display::Create(HWND, TopWindow& tw, const TopLevel& d) {
   // Menus and drop-down lists are popups without a caption: the window
   // manager leaves them alone.
-  const bool popup = (w->style & WS_POPUP) && (w->style & WS_CAPTION) != WS_CAPTION;
+  const bool popup = d.kind == TopLevel::Kind::Popup || d.kind == TopLevel::Kind::DropDown;
   XSetWindowAttributes a{};
   a.background_pixmap = None;
   a.bit_gravity = NorthWestGravity;
@@ -164,9 +163,10 @@ void X11Display::Create(HWND top, TopWindow& tw) {
   a.cursor = cursor_;
   a.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
                  PointerMotionMask | StructureNotifyMask | FocusChangeMask;
-  tw.rect = w->rect;
-  tw.xid = XCreateWindow(dpy_, RootWindow(dpy_, screen_), w->rect.left, w->rect.top,
-                         static_cast<unsigned>(std::max(w->width(), 1)), static_cast<unsigned>(std::max(w->height(), 1)),
+  tw.rect = d.rect;
+  tw.xid = XCreateWindow(dpy_, RootWindow(dpy_, screen_), d.rect.left, d.rect.top,
+                         static_cast<unsigned>(std::max<int>(d.rect.right - d.rect.left, 1)),
+                         static_cast<unsigned>(std::max<int>(d.rect.bottom - d.rect.top, 1)),
                          0, CopyFromParent, InputOutput, CopyFromParent,
                          CWBackPixmap | CWBitGravity | CWOverrideRedirect | CWEventMask | (cursor_ ? CWCursor : 0), &a);
   XClassHint class_hint{const_cast<char*>("tamrod"), const_cast<char*>("Tamrod")};
@@ -185,17 +185,19 @@ void X11Display::Create(HWND top, TopWindow& tw) {
   // The platform draws the Windows frame itself: no decorations.
   const long motif[5] = {2, 0, 0, 0, 0};
   XChangeProperty(dpy_, tw.xid, motif_hints_, motif_hints_, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(motif), 5);
-  const bool combo = w->cls && w->cls->name == "#32769";  // a combo box's drop-down list
-  const Atom type = combo ? type_combo_ : popup ? type_popup_ : w->owner ? type_dialog_ : type_normal_;
+  const Atom type = d.kind == TopLevel::Kind::DropDown ? type_combo_
+                    : d.kind == TopLevel::Kind::Popup  ? type_popup_
+                    : d.kind == TopLevel::Kind::Dialog ? type_dialog_
+                                                       : type_normal_;
   XChangeProperty(dpy_, tw.xid, net_wm_type_, XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&type), 1);
   // The class icon, for the task bar and the window switcher.
-  if (const Image* icon = w->cls ? TheGdi().FindImage(w->cls->icon.value, HandleKind::Icon) : nullptr) {
+  if (const Image* icon = d.icon) {
     std::vector<long> data = {icon->width, icon->height};
     for (std::uint32_t p : icon->pixels) data.push_back(static_cast<long>(p));
     XChangeProperty(dpy_, tw.xid, net_wm_icon_, XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
   }
-  if (auto owner = tops_.find(w->owner.value); w->owner && owner != tops_.end()) {
+  if (auto owner = tops_.find(d.owner.value); d.owner && owner != tops_.end()) {
     XSetTransientForHint(dpy_, tw.xid, owner->second.xid);
   }
   if (im_) {
@@ -212,36 +214,36 @@ void X11Display::Create(HWND top, TopWindow& tw) {
 void X11Display::SetTitle(TopWindow& tw, const std::string& sjis) {
   if (tw.title == sjis) return;
   tw.title = sjis;
-  const std::string utf8 = Utf8(sjis);
+  const std::string utf8 = x11::Utf8(sjis);
   XChangeProperty(dpy_, tw.xid, net_wm_name_, utf8_string_, 8, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int>(utf8.size()));
   XStoreName(dpy_, tw.xid, utf8.c_str());
 }
 
-void X11Display::TopLevelChanged(HWND top) {
-  const plat::Window* w = TheUser().Find(top);
-  if (!w) return;
+void X11Display::TopLevelChanged(HWND top, const TopLevel& d) {
   TopWindow& tw = tops_[top.value];
-  if (!tw.xid) Create(top, tw);
-  if (tw.rect != w->rect) {
-    if (tw.rect.right - tw.rect.left != w->width() || tw.rect.bottom - tw.rect.top != w->height()) DropImage(tw);
-    tw.rect = w->rect;
-    XMoveResizeWindow(dpy_, tw.xid, w->rect.left, w->rect.top, static_cast<unsigned>(std::max(w->width(), 1)),
-                      static_cast<unsigned>(std::max(w->height(), 1)));
+  if (!tw.xid) Create(top, tw, d);
+  tw.desc = d;
+  if (tw.rect != d.rect) {
+    if (tw.rect.right - tw.rect.left != d.rect.right - d.rect.left || tw.rect.bottom - tw.rect.top != d.rect.bottom - d.rect.top) {
+      DropImage(tw);
+    }
+    tw.rect = d.rect;
+    XMoveResizeWindow(dpy_, tw.xid, d.rect.left, d.rect.top, static_cast<unsigned>(std::max<int>(d.rect.right - d.rect.left, 1)),
+                      static_cast<unsigned>(std::max<int>(d.rect.bottom - d.rect.top, 1)));
   }
-  SetTitle(tw, w->text);
-  const bool visible = ReallyVisible(w) && !w->minimized;
-  if (visible && !tw.mapped) {
+  SetTitle(tw, d.title);
+  if (d.shown && !tw.mapped) {
     XMapRaised(dpy_, tw.xid);
     tw.mapped = true;
     ++tw.own_maps;
-  } else if (!visible && tw.mapped) {
+  } else if (!d.shown && tw.mapped) {
     ++tw.own_unmaps;
     // Minimized under a window manager: its icon, from which the user restores it.
-    if (w->minimized && WindowManagerRunning()) XIconifyWindow(dpy_, tw.xid, screen_);
+    if (d.minimized && WindowManagerRunning()) XIconifyWindow(dpy_, tw.xid, screen_);
     else XUnmapWindow(dpy_, tw.xid);
     tw.mapped = false;
-  } else if (visible && !TheUser().top_levels.empty() && TheUser().top_levels.front() == top) {
+  } else if (d.shown && d.on_top) {
     XRaiseWindow(dpy_, tw.xid);
   }
   XFlush(dpy_);
@@ -255,6 +257,13 @@ void X11Display::TopLevelDestroyed(HWND top) {
   XDestroyWindow(dpy_, it->second.xid);
   if (grab_ == it->second.xid) grab_ = 0;
   tops_.erase(it);
+  XFlush(dpy_);
+}
+
+void X11Display::GiveKeyboard(HWND top) {
+  auto it = tops_.find(top.value);
+  if (it == tops_.end() || !it->second.mapped) return;
+  XSetInputFocus(dpy_, it->second.xid, RevertToParent, offered_time_);
   XFlush(dpy_);
 }
 
@@ -281,11 +290,11 @@ void X11Display::Present(HWND top, const Surface& surface, const RECT& dirty) {
       tw.shm.shmid = shmget(IPC_PRIVATE, static_cast<std::size_t>(tw.image->bytes_per_line) * tw.image->height, IPC_CREAT | 0600);
       tw.shm.shmaddr = tw.image->data = static_cast<char*>(tw.shm.shmid >= 0 ? shmat(tw.shm.shmid, nullptr, 0) : reinterpret_cast<void*>(-1));
       tw.shm.readOnly = False;
-      x_error_seen = false;
+      x11::ErrorSeen(true);
       const bool attached = tw.shm.shmaddr != reinterpret_cast<char*>(-1) && XShmAttach(dpy_, &tw.shm);
       XSync(dpy_, False);
       if (tw.shm.shmid >= 0) shmctl(tw.shm.shmid, IPC_RMID, nullptr);  // gone once both sides detach
-      if (!attached || x_error_seen) {
+      if (!attached || x11::ErrorSeen()) {
         // A server on another machine: plain XPutImage from now on.
         if (tw.shm.shmaddr != reinterpret_cast<char*>(-1)) shmdt(tw.shm.shmaddr);
         tw.image->data = nullptr;
@@ -315,215 +324,10 @@ void X11Display::Present(HWND top, const Surface& surface, const RECT& dirty) {
   XFlush(dpy_);
 }
 
-bool X11Display::Poll(InputEvent& event) {
-  while (events_.empty() && XPending(dpy_)) {
-    XEvent xe;
-    XNextEvent(dpy_, &xe);
-    if (XFilterEvent(&xe, None)) continue;  // the input method's
-    Translate(xe);
-  }
-  if (events_.empty()) return false;
-  event = std::move(events_.front());
-  events_.pop_front();
-  return true;
-}
-
-void X11Display::Translate(XEvent& xe) {
-  InputEvent e;
-  e.time = now();
-  switch (xe.type) {
-    case ButtonPress:
-    case ButtonRelease:
-      if (xe.xbutton.button == Button4 || xe.xbutton.button == Button5) {
-        if (xe.type != ButtonPress) return;
-        e.kind = InputEvent::Kind::Wheel;
-        e.wheel = xe.xbutton.button == Button4 ? 1 : -1;
-        e.pos = {xe.xbutton.x_root, xe.xbutton.y_root};
-        break;
-      }
-      if (xe.xbutton.button != Button1 && xe.xbutton.button != Button3) return;
-      e.kind = xe.type == ButtonPress ? InputEvent::Kind::ButtonDown : InputEvent::Kind::ButtonUp;
-      e.button = xe.xbutton.button == Button1 ? 0 : 1;
-      e.pos = {xe.xbutton.x_root, xe.xbutton.y_root};
-      break;
-    case MotionNotify:
-      while (XCheckTypedWindowEvent(dpy_, xe.xmotion.window, MotionNotify, &xe)) {
-      }
-      e.kind = InputEvent::Kind::MouseMove;
-      e.pos = {xe.xmotion.x_root, xe.xmotion.y_root};
-      break;
-    case KeyPress:
-    case KeyRelease: KeyEvent(xe.xkey, xe.type == KeyPress); return;
-    case Expose: {
-      // Re-presented from the framebuffer; the program is not asked to paint.
-      const HWND h = HandleOf(xe.xexpose.window);
-      const plat::Window* w = TheUser().Find(h);
-      if (w && w->surface) {
-        const RECT r{xe.xexpose.x, xe.xexpose.y, xe.xexpose.x + xe.xexpose.width, xe.xexpose.y + xe.xexpose.height};
-        Present(h, *w->surface, r);
-      }
-      return;
-    }
-    case MapNotify: {
-      TopWindow* tw = Find(xe.xmap.window);
-      if (!tw) return;
-      const HWND h = HandleOf(tw->xid);
-      if (tw->own_maps > 0) --tw->own_maps;
-      else if (!tw->mapped) {
-        // The window manager restored it from its icon.
-        tw->mapped = true;
-        e.kind = InputEvent::Kind::Shown;
-        e.window = h;
-        e.show = SW_RESTORE;
-        break;
-      }
-      // Without a window manager nobody else gives the keyboard to the active window.
-      if (tw->mapped && h == TheUser().active && !WindowManagerRunning()) {
-        XSetInputFocus(dpy_, tw->xid, RevertToParent, CurrentTime);
-      }
-      return;
-    }
-    case UnmapNotify: {
-      TopWindow* tw = Find(xe.xunmap.window);
-      if (!tw) return;
-      if (tw->own_unmaps > 0) {
-        --tw->own_unmaps;  // the platform's own
-        return;
-      }
-      if (!tw->mapped || !Iconic(tw->xid)) return;  // a window manager reparenting, not iconifying
-      // The window manager iconified it (from a task bar, a key).
-      tw->mapped = false;
-      e.kind = InputEvent::Kind::Shown;
-      e.window = HandleOf(tw->xid);
-      e.show = SW_MINIMIZE;
-      break;
-    }
-    case FocusIn: {
-      TopWindow* tw = Find(xe.xfocus.window);
-      if (!tw) return;
-      if (tw->ic) XSetICFocus(tw->ic);
-      if (xe.xfocus.mode == NotifyGrab || xe.xfocus.mode == NotifyUngrab) return;
-      // A notice that is already out of date (the focus has moved on, perhaps
-      // by the platform itself) activates nothing.
-      ::Window focus = 0;
-      int revert = 0;
-      XGetInputFocus(dpy_, &focus, &revert);
-      if (focus != tw->xid) return;
-      e.kind = InputEvent::Kind::Focused;
-      e.window = HandleOf(tw->xid);
-      break;
-    }
-    case FocusOut:
-      if (TopWindow* tw = Find(xe.xfocus.window); tw && tw->ic) XUnsetICFocus(tw->ic);
-      return;
-    case MappingNotify: XRefreshKeyboardMapping(&xe.xmapping); return;
-    case SelectionRequest: AnswerSelectionRequest(xe.xselectionrequest); return;
-    case ConfigureNotify: {
-      TopWindow* tw = Find(xe.xconfigure.window);
-      if (!tw) return;
-      while (XCheckTypedWindowEvent(dpy_, xe.xconfigure.window, ConfigureNotify, &xe)) {
-      }
-      // A reparenting window manager reports the place inside its frame: ask for the root's.
-      int x = xe.xconfigure.x, y = xe.xconfigure.y;
-      if (!xe.xconfigure.send_event) {
-        ::Window child;
-        XTranslateCoordinates(dpy_, tw->xid, RootWindow(dpy_, screen_), 0, 0, &x, &y, &child);
-      }
-      const RECT placed{x, y, x + xe.xconfigure.width, y + xe.xconfigure.height};
-      if (placed == tw->rect) return;  // where the platform itself put it
-      if (placed.right - placed.left != tw->rect.right - tw->rect.left || placed.bottom - placed.top != tw->rect.bottom - tw->rect.top) {
-        DropImage(*tw);
-      }
-      tw->rect = placed;
-      e.kind = InputEvent::Kind::Placed;
-      e.window = HandleOf(tw->xid);
-      e.rect = placed;
-      break;
-    }
-    case SelectionClear:
-      if (xe.xselectionclear.selection == clipboard_) owns_clipboard_ = false;
-      return;
-    case ClientMessage:
-      if (xe.xclient.message_type == wm_protocols_ && static_cast<Atom>(xe.xclient.data.l[0]) == wm_take_focus_) {
-        // The window manager offers the keyboard: to the window, or to the
-        // dialog that keeps it disabled.
-        const plat::Window* w = TheUser().Find(HandleOf(xe.xclient.window));
-        ::Window target = xe.xclient.window;
-        if (w && (w->style & WS_DISABLED)) {
-          if (auto active = tops_.find(TheUser().active.value); active != tops_.end()) target = active->second.xid;
-        }
-        XSetInputFocus(dpy_, target, RevertToParent, static_cast<Time>(xe.xclient.data.l[1]));
-        return;
-      }
-      if (xe.xclient.message_type != wm_protocols_ || static_cast<Atom>(xe.xclient.data.l[0]) != wm_delete_) return;
-      e.kind = InputEvent::Kind::Close;
-      e.window = HandleOf(xe.xclient.window);
-      break;
-    default: return;
-  }
-  events_.push_back(std::move(e));
-}
-
-void X11Display::KeyEvent(XKeyEvent& ke, bool down) {
-  char buf[64];
-  KeySym sym = NoSymbol;
-  int n = 0;
-  TopWindow* tw = Find(ke.window);
-  if (down && tw && tw->ic) {
-    Status status = 0;
-    n = Xutf8LookupString(tw->ic, &ke, buf, sizeof buf - 1, &sym, &status);
-    if (status == XBufferOverflow || status == XLookupNone) n = 0;
-    if (status == XLookupChars) sym = NoSymbol;  // committed text without a key
-  } else {
-    n = XLookupString(&ke, buf, sizeof buf - 1, &sym, nullptr);
-    if (!down) n = 0;
-  }
-  buf[std::max(n, 0)] = '\0';
-  InputEvent e;
-  e.time = now();
-  e.pos = pointer();
-  e.vk = VirtualKeyOf(sym);
-  e.scan = static_cast<WORD>(ke.keycode >= 8 ? ke.keycode - 8 : 0);
-  if (n > 0) {
-    auto sjis = sjis::FromUtf8(buf);
-    if (sjis) e.text = *sjis;
-  }
-  if (!e.vk) {
-    // A key the platform has no virtual key for, or input-method text: characters only.
-    if (!down || e.text.empty()) return;
-    e.kind = InputEvent::Kind::Text;
-  } else {
-    e.kind = down ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp;
-  }
-  events_.push_back(std::move(e));
-}
-
-void X11Display::Wait() {
-  XFlush(dpy_);
-  if (XPending(dpy_)) return;
-  pollfd fds[2] = {{ConnectionNumber(dpy_), POLLIN, 0}, {wake_pipe_[0], POLLIN, 0}};
-  poll(fds, wake_pipe_[0] >= 0 ? 2 : 1, -1);
-  char drain[64];
-  while (wake_pipe_[0] >= 0 && read(wake_pipe_[0], drain, sizeof drain) > 0) {
-  }
-}
-
-void X11Display::Pause() {
-  XFlush(dpy_);
-  if (XPending(dpy_)) return;
-  pollfd fd{ConnectionNumber(dpy_), POLLIN, 0};
-  poll(&fd, 1, 5);
-}
-
-void X11Display::Wake() {
-  const char b = 1;
-  if (wake_pipe_[1] >= 0) [[maybe_unused]] auto n = write(wake_pipe_[1], &b, 1);
-}
-
-void X11Display::SetCursor(const Image* image) {
+void X11Display::SetCursor(WORD handle, const Image* image) {
   Cursor cursor = 0;
-  if (image) {
-    auto it = cursors_.find(image);
+  if (handle && image) {
+    auto it = cursors_.find(handle);
     if (it == cursors_.end()) {
       // A two-colour X cursor: dark pixels black, light ones white, alpha as the mask.
       const int stride = (image->width + 7) / 8;
@@ -546,7 +350,7 @@ void X11Display::SetCursor(const Image* image) {
       XColor black{}, white{};
       white.red = white.green = white.blue = 0xFFFF;
       black.flags = white.flags = DoRed | DoGreen | DoBlue;
-      it = cursors_.emplace(image, XCreatePixmapCursor(dpy_, src, msk, &black, &white, static_cast<unsigned>(image->hot_x),
+      it = cursors_.emplace(handle, XCreatePixmapCursor(dpy_, src, msk, &black, &white, static_cast<unsigned>(image->hot_x),
                                                        static_cast<unsigned>(image->hot_y))).first;
       XFreePixmap(dpy_, src);
       XFreePixmap(dpy_, msk);
@@ -563,43 +367,18 @@ void X11Display::SetCursor(const Image* image) {
   XSync(dpy_, False);  // shown at once, also while the program does not return to its loop
 }
 
-void X11Display::GrabPointer(bool grab) {
-  if (!grab) {
-    if (grab_) XUngrabPointer(dpy_, CurrentTime);
-    grab_ = 0;
-    XFlush(dpy_);
-    return;
+void X11Display::CursorDestroyed(WORD handle) {
+  auto it = cursors_.find(handle);
+  if (it == cursors_.end()) return;
+  if (it->second == cursor_) {
+    // Still shown: the windows fall back to the default until the next SetCursor.
+    for (auto& [h, tw] : tops_) XUndefineCursor(dpy_, tw.xid);
+    cursor_ = 0;
   }
-  auto it = tops_.find(TheUser().active.value);
-  if (it == tops_.end() || !it->second.mapped) return;
-  grab_ = it->second.xid;
-  XGrabPointer(dpy_, grab_, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync, GrabModeAsync,
-               None, cursor_, CurrentTime);
+  XFreeCursor(dpy_, it->second);
+  cursors_.erase(it);
   XFlush(dpy_);
 }
-
-void X11Display::Bell() {
-  XBell(dpy_, 0);
-  XFlush(dpy_);
-}
-
-POINT X11Display::pointer() const {
-  ::Window root, child;
-  int rx = 0, ry = 0, wx, wy;
-  unsigned mask;
-  XQueryPointer(dpy_, RootWindow(dpy_, screen_), &root, &child, &rx, &ry, &wx, &wy, &mask);
-  return {rx, ry};
-}
-
-bool X11Display::button_down(int button) const {
-  ::Window root, child;
-  int rx, ry, wx, wy;
-  unsigned mask = 0;
-  XQueryPointer(dpy_, RootWindow(dpy_, screen_), &root, &child, &rx, &ry, &wx, &wy, &mask);
-  return mask & (button == 0 ? Button1Mask : Button3Mask);
-}
-
-DWORD X11Display::now() const { return MonotonicMs(); }
 
 bool X11Display::BeginMoveSize(HWND top, int hit, POINT start) {
   auto it = tops_.find(top.value);
@@ -607,7 +386,7 @@ bool X11Display::BeginMoveSize(HWND top, int hit, POINT start) {
   // Is _NET_WM_MOVERESIZE among what the window manager supports?
   const Atom moveresize = XInternAtom(dpy_, "_NET_WM_MOVERESIZE", False);
   const auto supported =
-      ReadProperty(dpy_, RootWindow(dpy_, screen_), XInternAtom(dpy_, "_NET_SUPPORTED", False), XA_ATOM, 4096).longs;
+      x11::ReadProperty(dpy_, RootWindow(dpy_, screen_), XInternAtom(dpy_, "_NET_SUPPORTED", False), XA_ATOM, 4096).longs;
   if (std::find(supported.begin(), supported.end(), static_cast<long>(moveresize)) == supported.end()) return false;
   // The window manager's directions: corners and sides clockwise from the top left, then move.
   long direction;
@@ -655,7 +434,7 @@ std::vector<ForeignWindow> X11Display::ForeignWindowsAt(POINT screen) {
   const Atom wm_state = XInternAtom(dpy_, "WM_STATE", False), xdnd_aware = XInternAtom(dpy_, "XdndAware", False);
   std::size_t top = 0;
   for (std::size_t i = 0; i < path.size(); ++i) {
-    if (ReadProperty(dpy_, path[i], wm_state, AnyPropertyType, 1).type != None) {
+    if (x11::ReadProperty(dpy_, path[i], wm_state, AnyPropertyType, 1).type != None) {
       top = i;
       break;
     }
@@ -669,7 +448,7 @@ std::vector<ForeignWindow> X11Display::ForeignWindowsAt(POINT screen) {
     ForeignWindow f;
     f.id = path[i];
     f.rect = {rx, ry, rx + a.width, ry + a.height};
-    f.accepts_files = ReadProperty(dpy_, path[i], xdnd_aware, XA_ATOM, 1).type != None;
+    f.accepts_files = x11::ReadProperty(dpy_, path[i], xdnd_aware, XA_ATOM, 1).type != None;
     chain.push_back(f);
   }
   return chain;
@@ -678,71 +457,13 @@ std::vector<ForeignWindow> X11Display::ForeignWindowsAt(POINT screen) {
 // ICCCM: a window manager that iconifies a window says so in its WM_STATE.
 bool X11Display::Iconic(::Window xid) {
   const Atom wm_state = XInternAtom(dpy_, "WM_STATE", False);
-  const auto state = ReadProperty(dpy_, xid, wm_state, wm_state, 2).longs;
+  const auto state = x11::ReadProperty(dpy_, xid, wm_state, wm_state, 2).longs;
   return !state.empty() && state[0] == IconicState;
 }
 
 bool X11Display::WindowManagerRunning() {
-  return ReadProperty(dpy_, RootWindow(dpy_, screen_), XInternAtom(dpy_, "_NET_SUPPORTING_WM_CHECK", False), XA_WINDOW, 1)
+  return x11::ReadProperty(dpy_, RootWindow(dpy_, screen_), XInternAtom(dpy_, "_NET_SUPPORTING_WM_CHECK", False), XA_WINDOW, 1)
              .longs.size() == 1;
-}
-
-void X11Display::SetClipboardText(const std::string& sjis) {
-  clipboard_utf8_ = Utf8(sjis);
-  XSetSelectionOwner(dpy_, clipboard_, selection_window_, CurrentTime);
-  owns_clipboard_ = XGetSelectionOwner(dpy_, clipboard_) == selection_window_;
-}
-
-void X11Display::AnswerSelectionRequest(const XSelectionRequestEvent& request) {
-  XSelectionEvent reply{};
-  reply.type = SelectionNotify;
-  reply.requestor = request.requestor;
-  reply.selection = request.selection;
-  reply.target = request.target;
-  reply.time = request.time;
-  reply.property = request.property ? request.property : request.target;  // old clients name no property
-  if (request.selection != clipboard_ || !owns_clipboard_) {
-    reply.property = None;
-  } else if (request.target == targets_) {
-    const Atom offered[] = {targets_, utf8_string_, XA_STRING};
-    XChangeProperty(dpy_, request.requestor, reply.property, XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(offered), 3);
-  } else if (request.target == utf8_string_ || request.target == XA_STRING) {
-    // STRING is Latin-1: only text that is ASCII goes out as it is.
-    const bool ascii = std::all_of(clipboard_utf8_.begin(), clipboard_utf8_.end(), [](char c) { return (c & 0x80) == 0; });
-    if (request.target == XA_STRING && !ascii) {
-      reply.property = None;
-    } else {
-      XChangeProperty(dpy_, request.requestor, reply.property, request.target, 8, PropModeReplace,
-                      reinterpret_cast<const unsigned char*>(clipboard_utf8_.data()), static_cast<int>(clipboard_utf8_.size()));
-    }
-  } else {
-    reply.property = None;
-  }
-  XSendEvent(dpy_, request.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
-  XFlush(dpy_);
-}
-
-std::optional<std::string> X11Display::ClipboardText() {
-  if (owns_clipboard_) return std::nullopt;  // the process's own copy
-  if (XGetSelectionOwner(dpy_, clipboard_) == None) return std::string();
-  XDeleteProperty(dpy_, selection_window_, selection_property_);
-  XConvertSelection(dpy_, clipboard_, utf8_string_, selection_property_, selection_window_, CurrentTime);
-  XFlush(dpy_);
-  // The owner answers within a second or not at all; other events wait in the queue.
-  XEvent xe;
-  const DWORD deadline = now() + 1000;
-  bool answered = false;
-  while (!(answered = XCheckTypedWindowEvent(dpy_, selection_window_, SelectionNotify, &xe)) && now() < deadline) {
-    pollfd fd{ConnectionNumber(dpy_), POLLIN, 0};
-    poll(&fd, 1, 20);
-  }
-  if (!answered || xe.xselection.property == None) return std::string();
-  const Property got = ReadProperty(dpy_, selection_window_, selection_property_, AnyPropertyType, 1 << 20, true);
-  const std::string text = got.type == utf8_string_ || got.type == XA_STRING ? got.bytes : std::string();
-  // Text with characters Shift-JIS cannot hold is not pasted at all rather than half.
-  auto sjis = sjis::FromUtf8(text);
-  return sjis ? *sjis : std::string();
 }
 
 }  // namespace plat

@@ -2,7 +2,11 @@
 // window (the platform draws its own frame and caption, so the window
 // manager is asked for no decorations), framebuffers put to the screen with
 // MIT-SHM when the server offers it, X input turned into raw input events.
-// Start reading at X11Display::Open; keys.cpp maps key symbols to virtual keys.
+// It knows the program's windows only as USER describes them (TopLevel).
+// Start reading at X11Display::Open. The class is split by concern:
+// x11.cpp windows, presenting and cursors; x11_input.cpp events, keys, the
+// mouse and the input method; x11_selection.cpp the clipboard; xdnd.cpp
+// files dragged in and out; keys.cpp maps key symbols to virtual keys.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -20,6 +24,24 @@ namespace plat {
 // The virtual key of an X key symbol, 0 when it has none.
 WORD VirtualKeyOf(KeySym sym);
 
+namespace x11 {
+
+// A window property of the given type (AnyPropertyType: any), read whole
+// (up to `max_items`): its type, and its items as 8-bit bytes or longs.
+struct Property {
+  Atom type = None;
+  std::string bytes;
+  std::vector<long> longs;
+};
+Property ReadProperty(::Display* dpy, ::Window xid, Atom name, Atom type, long max_items, bool remove = false);
+
+std::string Utf8(const std::string& sjis);  // as it stands when it has no UTF-8 form
+DWORD MonotonicMs();
+// X errors are noted, never fatal; this tells whether one came since the last reset.
+bool ErrorSeen(bool reset = false);
+
+}  // namespace x11
+
 class X11Display final : public Display {
  public:
   // nullptr (after saying why on standard error) when $DISPLAY cannot be opened.
@@ -29,13 +51,16 @@ class X11Display final : public Display {
   int width() const override { return width_; }
   int height() const override { return height_; }
   void Present(HWND top, const Surface& surface, const RECT& dirty) override;
-  void TopLevelChanged(HWND top) override;
+  void TopLevelChanged(HWND top, const TopLevel& description) override;
   void TopLevelDestroyed(HWND top) override;
+  void ActiveChanged(HWND top) override { active_ = top; }
+  void GiveKeyboard(HWND top) override;
   bool Poll(InputEvent& event) override;
   void Wait() override;
   void Pause() override;
   void Wake() override;
-  void SetCursor(const Image* cursor) override;
+  void SetCursor(WORD cursor, const Image* image) override;
+  void CursorDestroyed(WORD cursor) override;
   void GrabPointer(bool grab) override;
   void Bell() override;
   POINT pointer() const override;
@@ -49,8 +74,9 @@ class X11Display final : public Display {
  private:
   struct TopWindow {
     ::Window xid = 0;
-    RECT rect{};
-    std::string title;
+    TopLevel desc;  // what USER last said of it
+    RECT rect{};    // where the X window is, as far as the display knows
+    std::string title;  // the title last set on the X window
     bool mapped = false;
     // Maps and unmaps the platform asked for whose notices have not come yet:
     // a notice beyond them is the window manager's doing.
@@ -64,7 +90,7 @@ class X11Display final : public Display {
   explicit X11Display(::Display* dpy);
   TopWindow* Find(::Window xid);
   HWND HandleOf(::Window xid) const;
-  void Create(HWND top, TopWindow& tw);
+  void Create(HWND top, TopWindow& tw, const TopLevel& d);
   void SetTitle(TopWindow& tw, const std::string& sjis);
   void DropImage(TopWindow& tw);
   void Translate(XEvent& xe);
@@ -81,8 +107,10 @@ class X11Display final : public Display {
   bool shm_ = false;
   XIM im_ = nullptr;
   std::map<WORD, TopWindow> tops_;  // by HWND value
+  HWND active_;
+  Time offered_time_ = CurrentTime;  // of the window manager's last WM_TAKE_FOCUS
   std::deque<InputEvent> events_;
-  std::map<const Image*, Cursor> cursors_;
+  std::map<WORD, Cursor> cursors_;  // by cursor handle, until it is destroyed
   Cursor cursor_ = 0;
   ::Window grab_ = 0;
   int wake_pipe_[2] = {-1, -1};

@@ -1,0 +1,258 @@
+// The X11 display's input (see x11.h): X events turned into raw input
+// events, keys through the input method, the mouse and its grab, and the
+// waits between events.
+#include "display/x11/x11.h"
+
+#include <X11/Xatom.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "text/sjis.h"
+#include "win16/user.h"
+
+namespace plat {
+
+bool X11Display::Poll(InputEvent& event) {
+  while (events_.empty() && XPending(dpy_)) {
+    XEvent xe;
+    XNextEvent(dpy_, &xe);
+    if (XFilterEvent(&xe, None)) continue;  // the input method's
+    Translate(xe);
+  }
+  if (events_.empty()) return false;
+  event = std::move(events_.front());
+  events_.pop_front();
+  return true;
+}
+
+void X11Display::Translate(XEvent& xe) {
+  InputEvent e;
+  e.time = now();
+  switch (xe.type) {
+    case ButtonPress:
+    case ButtonRelease:
+      if (xe.xbutton.button == Button4 || xe.xbutton.button == Button5) {
+        if (xe.type != ButtonPress) return;
+        e.kind = InputEvent::Kind::Wheel;
+        e.wheel = xe.xbutton.button == Button4 ? 1 : -1;
+        e.pos = {xe.xbutton.x_root, xe.xbutton.y_root};
+        break;
+      }
+      if (xe.xbutton.button != Button1 && xe.xbutton.button != Button3) return;
+      e.kind = xe.type == ButtonPress ? InputEvent::Kind::ButtonDown : InputEvent::Kind::ButtonUp;
+      e.button = xe.xbutton.button == Button1 ? 0 : 1;
+      e.pos = {xe.xbutton.x_root, xe.xbutton.y_root};
+      break;
+    case MotionNotify:
+      while (XCheckTypedWindowEvent(dpy_, xe.xmotion.window, MotionNotify, &xe)) {
+      }
+      e.kind = InputEvent::Kind::MouseMove;
+      e.pos = {xe.xmotion.x_root, xe.xmotion.y_root};
+      break;
+    case KeyPress:
+    case KeyRelease: KeyEvent(xe.xkey, xe.type == KeyPress); return;
+    case Expose: {
+      // USER shows it again from the framebuffer; the program is not asked to paint.
+      const HWND h = HandleOf(xe.xexpose.window);
+      if (!h) return;
+      e.kind = InputEvent::Kind::Exposed;
+      e.window = h;
+      e.rect = {xe.xexpose.x, xe.xexpose.y, xe.xexpose.x + xe.xexpose.width, xe.xexpose.y + xe.xexpose.height};
+      break;
+    }
+    case MapNotify: {
+      TopWindow* tw = Find(xe.xmap.window);
+      if (!tw) return;
+      const HWND h = HandleOf(tw->xid);
+      if (tw->own_maps > 0) --tw->own_maps;
+      else if (!tw->mapped) {
+        // The window manager restored it from its icon.
+        tw->mapped = true;
+        e.kind = InputEvent::Kind::Shown;
+        e.window = h;
+        e.show = SW_RESTORE;
+        break;
+      }
+      // Without a window manager nobody else gives the keyboard to the active window.
+      if (tw->mapped && h == active_ && !WindowManagerRunning()) {
+        XSetInputFocus(dpy_, tw->xid, RevertToParent, CurrentTime);
+      }
+      return;
+    }
+    case UnmapNotify: {
+      TopWindow* tw = Find(xe.xunmap.window);
+      if (!tw) return;
+      if (tw->own_unmaps > 0) {
+        --tw->own_unmaps;  // the platform's own
+        return;
+      }
+      if (!tw->mapped || !Iconic(tw->xid)) return;  // a window manager reparenting, not iconifying
+      // The window manager iconified it (from a task bar, a key).
+      tw->mapped = false;
+      e.kind = InputEvent::Kind::Shown;
+      e.window = HandleOf(tw->xid);
+      e.show = SW_MINIMIZE;
+      break;
+    }
+    case FocusIn: {
+      TopWindow* tw = Find(xe.xfocus.window);
+      if (!tw) return;
+      if (tw->ic) XSetICFocus(tw->ic);
+      if (xe.xfocus.mode == NotifyGrab || xe.xfocus.mode == NotifyUngrab) return;
+      // A notice that is already out of date (the focus has moved on, perhaps
+      // by the platform itself) activates nothing.
+      ::Window focus = 0;
+      int revert = 0;
+      XGetInputFocus(dpy_, &focus, &revert);
+      if (focus != tw->xid) return;
+      e.kind = InputEvent::Kind::Focused;
+      e.window = HandleOf(tw->xid);
+      break;
+    }
+    case FocusOut:
+      if (TopWindow* tw = Find(xe.xfocus.window); tw && tw->ic) XUnsetICFocus(tw->ic);
+      return;
+    case MappingNotify: XRefreshKeyboardMapping(&xe.xmapping); return;
+    case SelectionRequest: AnswerSelectionRequest(xe.xselectionrequest); return;
+    case ConfigureNotify: {
+      TopWindow* tw = Find(xe.xconfigure.window);
+      if (!tw) return;
+      while (XCheckTypedWindowEvent(dpy_, xe.xconfigure.window, ConfigureNotify, &xe)) {
+      }
+      // A reparenting window manager reports the place inside its frame: ask for the root's.
+      int x = xe.xconfigure.x, y = xe.xconfigure.y;
+      if (!xe.xconfigure.send_event) {
+        ::Window child;
+        XTranslateCoordinates(dpy_, tw->xid, RootWindow(dpy_, screen_), 0, 0, &x, &y, &child);
+      }
+      const RECT placed{x, y, x + xe.xconfigure.width, y + xe.xconfigure.height};
+      if (placed == tw->rect) return;  // where the platform itself put it
+      if (placed.right - placed.left != tw->rect.right - tw->rect.left || placed.bottom - placed.top != tw->rect.bottom - tw->rect.top) {
+        DropImage(*tw);
+      }
+      tw->rect = placed;
+      e.kind = InputEvent::Kind::Placed;
+      e.window = HandleOf(tw->xid);
+      e.rect = placed;
+      break;
+    }
+    case SelectionClear:
+      if (xe.xselectionclear.selection == clipboard_) owns_clipboard_ = false;
+      return;
+    case ClientMessage:
+      if (xe.xclient.message_type == wm_protocols_ && static_cast<Atom>(xe.xclient.data.l[0]) == wm_take_focus_) {
+        // The window manager offers the keyboard: USER says who takes it (the
+        // window, or the dialog that keeps it disabled) through GiveKeyboard.
+        offered_time_ = static_cast<Time>(xe.xclient.data.l[1]);
+        e.kind = InputEvent::Kind::Focused;
+        e.window = HandleOf(xe.xclient.window);
+        e.offered = true;
+        break;
+      }
+      if (xe.xclient.message_type != wm_protocols_ || static_cast<Atom>(xe.xclient.data.l[0]) != wm_delete_) return;
+      e.kind = InputEvent::Kind::Close;
+      e.window = HandleOf(xe.xclient.window);
+      break;
+    default: return;
+  }
+  events_.push_back(std::move(e));
+}
+
+void X11Display::KeyEvent(XKeyEvent& ke, bool down) {
+  char buf[64];
+  KeySym sym = NoSymbol;
+  int n = 0;
+  TopWindow* tw = Find(ke.window);
+  if (down && tw && tw->ic) {
+    Status status = 0;
+    n = Xutf8LookupString(tw->ic, &ke, buf, sizeof buf - 1, &sym, &status);
+    if (status == XBufferOverflow || status == XLookupNone) n = 0;
+    if (status == XLookupChars) sym = NoSymbol;  // committed text without a key
+  } else {
+    n = XLookupString(&ke, buf, sizeof buf - 1, &sym, nullptr);
+    if (!down) n = 0;
+  }
+  buf[std::max(n, 0)] = '\0';
+  InputEvent e;
+  e.time = now();
+  e.pos = pointer();
+  e.vk = VirtualKeyOf(sym);
+  e.scan = static_cast<WORD>(ke.keycode >= 8 ? ke.keycode - 8 : 0);
+  if (n > 0) {
+    auto sjis = sjis::FromUtf8(buf);
+    if (sjis) e.text = *sjis;
+  }
+  if (!e.vk) {
+    // A key the platform has no virtual key for, or input-method text: characters only.
+    if (!down || e.text.empty()) return;
+    e.kind = InputEvent::Kind::Text;
+  } else {
+    e.kind = down ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp;
+  }
+  events_.push_back(std::move(e));
+}
+
+void X11Display::Wait() {
+  XFlush(dpy_);
+  if (XPending(dpy_)) return;
+  pollfd fds[2] = {{ConnectionNumber(dpy_), POLLIN, 0}, {wake_pipe_[0], POLLIN, 0}};
+  poll(fds, wake_pipe_[0] >= 0 ? 2 : 1, -1);
+  char drain[64];
+  while (wake_pipe_[0] >= 0 && read(wake_pipe_[0], drain, sizeof drain) > 0) {
+  }
+}
+
+void X11Display::Pause() {
+  XFlush(dpy_);
+  if (XPending(dpy_)) return;
+  pollfd fd{ConnectionNumber(dpy_), POLLIN, 0};
+  poll(&fd, 1, 5);
+}
+
+void X11Display::Wake() {
+  const char b = 1;
+  if (wake_pipe_[1] >= 0) [[maybe_unused]] auto n = write(wake_pipe_[1], &b, 1);
+}
+
+void X11Display::GrabPointer(bool grab) {
+  if (!grab) {
+    if (grab_) XUngrabPointer(dpy_, CurrentTime);
+    grab_ = 0;
+    XFlush(dpy_);
+    return;
+  }
+  auto it = tops_.find(active_.value);
+  if (it == tops_.end() || !it->second.mapped) return;
+  grab_ = it->second.xid;
+  XGrabPointer(dpy_, grab_, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync, GrabModeAsync,
+               None, cursor_, CurrentTime);
+  XFlush(dpy_);
+}
+
+void X11Display::Bell() {
+  XBell(dpy_, 0);
+  XFlush(dpy_);
+}
+
+POINT X11Display::pointer() const {
+  ::Window root, child;
+  int rx = 0, ry = 0, wx, wy;
+  unsigned mask;
+  XQueryPointer(dpy_, RootWindow(dpy_, screen_), &root, &child, &rx, &ry, &wx, &wy, &mask);
+  return {rx, ry};
+}
+
+bool X11Display::button_down(int button) const {
+  ::Window root, child;
+  int rx, ry, wx, wy;
+  unsigned mask = 0;
+  XQueryPointer(dpy_, RootWindow(dpy_, screen_), &root, &child, &rx, &ry, &wx, &wy, &mask);
+  return mask & (button == 0 ? Button1Mask : Button3Mask);
+}
+
+DWORD X11Display::now() const { return x11::MonotonicMs(); }
+
+}  // namespace plat
