@@ -20,8 +20,8 @@ namespace plat {
 class Image;
 
 struct InputEvent {
-  enum class Kind { MouseMove, ButtonDown, ButtonUp, Wheel, KeyDown, KeyUp, Text, Close, Placed, Shown, Focused, Exposed } kind = Kind::MouseMove;
-  POINT pos{0, 0};    // screen coordinates of mouse events
+  enum class Kind { MouseMove, ButtonDown, ButtonUp, Wheel, KeyDown, KeyUp, Text, Close, Placed, Shown, Focused, Exposed, FilesDropped } kind = Kind::MouseMove;
+  POINT pos{0, 0};    // screen coordinates of mouse events and of FilesDropped
   int button = 0;     // 0 left, 1 right
   int wheel = 0;      // Wheel: notches, positive away from the user
   WORD vk = 0;        // virtual key of key events
@@ -32,6 +32,11 @@ struct InputEvent {
   RECT rect{};        // Placed: where the desktop put it, in screen coordinates; Exposed: what to show, in window coordinates
   int show = 0;       // Shown: SW_MINIMIZE or SW_RESTORE, as the desktop did to `window`
   bool offered = false;  // Focused: the desktop only offers the keyboard; USER chooses who takes it (GiveKeyboard)
+  // FilesDropped on `window`: a text/uri-list (UTF-8) from another program,
+  // or (dropped_block) the dropped-files block of another instance of this
+  // program, byte for byte. USER answers with DropAnswered.
+  std::string dropped;
+  bool dropped_block = false;
   DWORD time = 0;     // milliseconds, the display's clock
 };
 
@@ -58,6 +63,18 @@ struct TopLevel {
   bool accepts_files = false; // WS_EX_ACCEPTFILES: files may be dropped on it
   bool on_top = false;        // first in USER's z-order
 };
+
+// Files dragged from this process onto another program's window, in each
+// form a target may ask for.
+struct OutgoingFiles {
+  std::string uri_list;  // text/uri-list: file:// URIs, CR LF after each
+  std::string text;      // the host paths (UTF-8), one a line
+  std::string block;     // the dropped-files block as the program built it
+};
+
+// The private selection type that carries a dropped-files block between
+// instances of this program.
+inline constexpr const char* kDropBlockType = "application/x-tamrod-dropfiles";
 
 class Display {
  public:
@@ -107,6 +124,20 @@ class Display {
   // its top-level window; empty when the point is over this process's
   // windows or over nothing.
   virtual std::vector<ForeignWindow> ForeignWindowsAt(POINT) { return {}; }
+
+  // Dragging files out. While a drag holds the capture with the left button
+  // down, USER says where the pointer is: over another program's top level
+  // `top` whose deepest window that takes dropped files is `target` (both 0
+  // over none; target 0 when nothing there takes files).
+  virtual void DragOver(std::uint64_t /*top*/, std::uint64_t /*target*/, POINT /*screen*/) {}
+  // The capture was released: unless DropFiles follows before the process
+  // next looks for input, the target hears that the drag left it.
+  virtual void DragReleased() {}
+  // The files were posted to `top`: true when the display took them for the
+  // target the drag is over, and delivers them in its own time.
+  virtual bool DropFiles(std::uint64_t /*top*/, OutgoingFiles) { return false; }
+  // After FilesDropped: whether the files reached a window of the process.
+  virtual void DropAnswered(bool /*accepted*/) {}
 
   // The desktop's clipboard, in Shift-JIS. Without one (headless) the
   // process's own copy is all there is: ClipboardText answers nullopt.

@@ -3,6 +3,8 @@
 // window's parents up to its top level and WS_EX_ACCEPTFILES where it takes
 // dropped files, so that a drag can ask about the window under the pointer.
 // These windows are in no window list: nothing paints, shows or walks them.
+#include <algorithm>
+
 #include "core/platform.h"
 #include "display/display.h"
 #include "user/user.h"
@@ -13,6 +15,7 @@ HWND ForeignWindowAt(POINT screen) {
   Platform& platform = Platform::Get();
   if (!platform.has_display()) return nullptr;
   const std::vector<ForeignWindow> chain = platform.display().ForeignWindowsAt(screen);
+  TrackDrag(chain, screen);
   User& user = TheUser();
   static const auto cls = [] {
     auto c = std::make_shared<WindowClass>();
@@ -37,7 +40,10 @@ HWND ForeignWindowAt(POINT screen) {
       w->hwnd = h;
     }
     w->style = WS_VISIBLE | (parent ? WS_CHILD : WS_POPUP);
-    w->ex_style = it->accepts_files ? WS_EX_ACCEPTFILES : 0;
+    // A top level takes files when any window of it does (a toolkit may mark
+    // only an inner window); its windows each say for themselves.
+    const bool any = std::any_of(chain.begin(), chain.end(), [](const ForeignWindow& f) { return f.accepts_files; });
+    w->ex_style = (parent ? it->accepts_files : any) ? WS_EX_ACCEPTFILES : 0;
     w->parent = parent;
     w->visible = true;
     w->rect = {it->rect.left - origin.x, it->rect.top - origin.y, it->rect.right - origin.x, it->rect.bottom - origin.y};

@@ -176,8 +176,10 @@ InputEvent NextRawInput() {
       PresentDirty(true);
       display.Wait();
     }
-    if (e.kind != InputEvent::Kind::Exposed) break;
-    Exposed(e);  // the platform's own loops keep the screen whole too
+    // The platform's own loops keep the screen whole and answer drops too.
+    if (e.kind == InputEvent::Kind::Exposed) Exposed(e);
+    else if (e.kind == InputEvent::Kind::FilesDropped) FilesDropped(e);
+    else break;
   }
   if (e.kind == InputEvent::Kind::KeyDown || e.kind == InputEvent::Kind::KeyUp) NoteKey(e);
   if (e.kind == InputEvent::Kind::ButtonDown) TheUser().alt_alone = false;
@@ -217,6 +219,7 @@ void DispatchInput() {
         break;
       case InputEvent::Kind::Focused: Focused(e); break;
       case InputEvent::Kind::Exposed: Exposed(e); break;
+      case InputEvent::Kind::FilesDropped: FilesDropped(e); break;
       case InputEvent::Kind::Shown:
         if (Window* w = TheUser().Find(e.window); w && w->minimized != (e.show == SW_MINIMIZE)) ShowWindow(w->hwnd, e.show);
         break;
@@ -265,7 +268,10 @@ HWND SetCapture(HWND hwnd) {
 void ReleaseCapture() {
   if (!TheUser().capture) return;
   TheUser().capture = nullptr;
-  if (plat::Platform::Get().has_display()) plat::TheDisplay().GrabPointer(false);
+  if (plat::Platform::Get().has_display()) {
+    plat::TheDisplay().GrabPointer(false);
+    plat::TheDisplay().DragReleased();
+  }
 }
 
 HWND GetCapture() { return TheUser().capture; }

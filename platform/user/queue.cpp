@@ -6,6 +6,7 @@
 #include "display/display.h"
 #include "user/inspect.h"
 #include "user/user.h"
+#include "win16/shell.h"
 
 namespace plat {
 namespace {
@@ -60,6 +61,10 @@ LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (hwnd && !IsWindow(hwnd)) return FALSE;
+  // Another program's window: only dropped files reach it, through the desktop.
+  if (plat::Window* w = TheUser().Find(hwnd); w && w->foreign) {
+    return message == WM_DROPFILES && plat::PostFilesToForeign(w, HGLOBAL(static_cast<WORD>(wParam)));
+  }
   const DWORD now = plat::Platform::Get().has_display() ? plat::TheDisplay().now() : 0;
   TheUser().queue.push_back(MSG{hwnd, message, wParam, lParam, now, {0, 0}, 0});
   return TRUE;

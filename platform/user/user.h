@@ -22,6 +22,7 @@ namespace plat {
 class Display;
 struct InputEvent;
 struct TopLevel;
+struct ForeignWindow;
 
 struct WindowClass {
   std::string name;  // Shift-JIS, as registered
@@ -139,6 +140,11 @@ Surface ComposeScreen(int width, int height);
 void DispatchInput();                     // turns waiting display input into messages
 Window* OwnWindowAt(POINT screen);        // this process's deepest window under a point
 HWND ForeignWindowAt(POINT screen);       // another program's window on top at a point, or none
+// Files crossing the desktop (dragdrop.cpp): a drag's pointer over other
+// programs' windows, a block posted to one of them, files dropped by others.
+void TrackDrag(const std::vector<ForeignWindow>& chain, POINT screen);
+bool PostFilesToForeign(Window* w, HGLOBAL block);
+void FilesDropped(const InputEvent& e);
 // The next raw input event for the platform's own modal loops (moving,
 // sizing, menus, scroll bars): shows what was drawn and waits while there is
 // none, and keeps the key and mouse state as the messages would have.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/dropblock.h"
 #include "win16/dos.h"
 #include "win16/kernel.h"
 #include "win16/shell.h"
@@ -113,6 +114,45 @@ TEST(Drop, APostedDropReachesTheWindowWithTheBlockAsBuilt) {
   EXPECT_EQ(DragQueryFile(received, 0, path, sizeof path), 4);
   EXPECT_STREQ(path, "C:\\B");
   DragFinish(received);
+}
+
+std::string Bytes(HGLOBAL h) {
+  const char* p = static_cast<const char*>(GlobalLock(h));
+  std::string bytes(p, GlobalSize(h));
+  GlobalUnlock(h);
+  return bytes;
+}
+
+TEST(Drop, BlocksForFilesFromTheDesktopTakeWhatFitsBelow64KbInOrder) {
+  // 300 paths of 249 bytes: 8 + 262 * 250 + 1 is the most below 0x10000.
+  std::vector<std::string> paths;
+  for (int i = 0; i < 300; ++i) paths.push_back("C:\\" + std::string(246 - std::to_string(i).size(), 'A') + std::to_string(i));
+  HDROP drop = plat::MakeDropBlock(paths, {-3, 7}, true);
+  ASSERT_TRUE(drop);
+  EXPECT_EQ(DragQueryFile(drop, 0xFFFF, nullptr, 0), 262u);
+  EXPECT_LE(GlobalSize(drop), 0xFFFFu);
+  char last[256];
+  EXPECT_EQ(DragQueryFile(drop, 261, last, sizeof last), 249u);
+  EXPECT_EQ(std::string(last), paths[261]);
+  POINT p{};
+  EXPECT_FALSE(DragQueryPoint(drop, &p)) << "outside the client area";
+  EXPECT_EQ(p.x, -3);
+  EXPECT_EQ(p.y, 7);
+
+  // Another instance's block keeps its bytes; only the point is the receiver's.
+  const std::string sent = Bytes(drop);
+  HDROP copy = plat::CopyDropBlock(sent, {40, 50}, false);
+  ASSERT_TRUE(copy);
+  std::string expected = sent;
+  expected.replace(2, 6, std::string("\x28\x00\x32\x00\x00\x00", 6));
+  EXPECT_EQ(Bytes(copy), expected);
+  DragFinish(copy);
+  DragFinish(drop);
+
+  for (const std::string& bad : {std::string("\x08\0\0\0\0\0\0\0C:\\A", 12), std::string("\x04\0\0\0\0\0\0\0C\0\0", 12),
+                                 std::string(8, '\0')}) {
+    EXPECT_FALSE(plat::CopyDropBlock(bad, {0, 0}, false)) << "a block that does not hold together";
+  }
 }
 
 TEST(Module, TheExecutablesOwnDosPath) {

@@ -29,7 +29,27 @@ void HeadlessDisplay::Inject(InputEvent event, DWORD step) {
   events_.push_back(std::move(event));
 }
 
+std::vector<ForeignWindow> HeadlessDisplay::ForeignWindowsAt(POINT p) {
+  for (const ForeignWindow& f : foreign_) {
+    if (p.x >= f.rect.left && p.x < f.rect.right && p.y >= f.rect.top && p.y < f.rect.bottom) return {f};
+  }
+  return {};
+}
+
+bool HeadlessDisplay::DropFiles(std::uint64_t top, OutgoingFiles files) {
+  if (!over_target_ || top != over_top_) return false;
+  released_ = false;
+  drops_.push_back({over_target_, std::move(files)});
+  return true;
+}
+
 bool HeadlessDisplay::Poll(InputEvent& event) {
+  // As on a desktop: a drag let go over a target without files leaves it.
+  if (released_) {
+    released_ = false;
+    ++leaves_;
+    over_top_ = over_target_ = 0;
+  }
   if (events_.empty()) return false;
   event = std::move(events_.front());
   events_.pop_front();

@@ -2,7 +2,10 @@
 // injected at screen coordinates with a clock the test controls; the screen
 // is composed from the windows' framebuffers when a screenshot is asked for.
 // A waiter, when set, is called where the process would wait for input: the
-// test driver hands control back to the test there.
+// test driver hands control back to the test there. Tests may put other
+// programs' windows on the screen (SetForeignWindows); files dragged onto
+// them are kept (drops()), and files another program drops come as injected
+// FilesDropped events, whose answers are kept too.
 #pragma once
 
 #include <deque>
@@ -45,6 +48,22 @@ class HeadlessDisplay final : public Display {
   void Inject(InputEvent event, DWORD step = 10);
   void Advance(DWORD ms) { clock_ += ms; }
   bool HasInput() const { return !events_.empty(); }
+
+  // Other programs' top levels, the topmost first; a point over one of them
+  // is over that program (the test keeps them clear of the process's windows).
+  void SetForeignWindows(std::vector<ForeignWindow> windows) { foreign_ = std::move(windows); }
+  std::vector<ForeignWindow> ForeignWindowsAt(POINT screen) override;
+  void DragOver(std::uint64_t top, std::uint64_t target, POINT) override { over_top_ = top, over_target_ = target; }
+  void DragReleased() override { released_ = over_target_ != 0; }
+  bool DropFiles(std::uint64_t top, OutgoingFiles files) override;
+  void DropAnswered(bool accepted) override { answers_.push_back(accepted); }
+  struct Drop {
+    std::uint64_t target;
+    OutgoingFiles files;
+  };
+  const std::vector<Drop>& drops() const { return drops_; }
+  int leaves() const { return leaves_; }                   // drags released over a target without files
+  const std::vector<bool>& answers() const { return answers_; }  // DropAnswered, in order
   void set_waiter(std::function<void()> waiter) { waiter_ = std::move(waiter); }
   // Called where a polling loop lets a moment pass (the test driver gives
   // the test its turn there, as at a wait).
@@ -78,6 +97,12 @@ class HeadlessDisplay final : public Display {
   int bells_ = 0, presents_ = 0;
   bool grabbed_ = false;
   int wake_pipe_[2] = {-1, -1};
+  std::vector<ForeignWindow> foreign_;
+  std::uint64_t over_top_ = 0, over_target_ = 0;
+  bool released_ = false;
+  std::vector<Drop> drops_;
+  int leaves_ = 0;
+  std::vector<bool> answers_;
 };
 
 }  // namespace plat

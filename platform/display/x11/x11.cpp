@@ -119,6 +119,7 @@ X11Display::X11Display(::Display* dpy) : dpy_(dpy) {
   clipboard_ = atom("CLIPBOARD");
   targets_ = atom("TARGETS");
   selection_property_ = atom("TAMROD_SELECTION");
+  InternXdndAtoms();
   selection_window_ = XCreateSimpleWindow(dpy_, RootWindow(dpy_, screen_), 0, 0, 1, 1, 0, 0, 0);
   if (pipe2(wake_pipe_, O_CLOEXEC | O_NONBLOCK) != 0) wake_pipe_[0] = wake_pipe_[1] = -1;
 }
@@ -222,7 +223,9 @@ void X11Display::SetTitle(TopWindow& tw, const std::string& sjis) {
 
 void X11Display::TopLevelChanged(HWND top, const TopLevel& d) {
   TopWindow& tw = tops_[top.value];
-  if (!tw.xid) Create(top, tw, d);
+  const bool made = !tw.xid;
+  if (made) Create(top, tw, d);
+  if (made ? d.accepts_files : d.accepts_files != tw.desc.accepts_files) SetXdndAware(tw, d.accepts_files);
   tw.desc = d;
   if (tw.rect != d.rect) {
     if (tw.rect.right - tw.rect.left != d.rect.right - d.rect.left || tw.rect.bottom - tw.rect.top != d.rect.bottom - d.rect.top) {
@@ -256,6 +259,10 @@ void X11Display::TopLevelDestroyed(HWND top) {
   if (it->second.ic) XDestroyIC(it->second.ic);
   XDestroyWindow(dpy_, it->second.xid);
   if (grab_ == it->second.xid) grab_ = 0;
+  if (in_.window == it->second.xid) {
+    if (in_.source) XdndSend(in_.source, xdnd_finished_, static_cast<long>(in_.window), 0, None, 0, 0);
+    in_ = DropIn{};
+  }
   tops_.erase(it);
   XFlush(dpy_);
 }

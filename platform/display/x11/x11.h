@@ -16,6 +16,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "display/display.h"
 
@@ -70,6 +71,10 @@ class X11Display final : public Display {
   std::vector<ForeignWindow> ForeignWindowsAt(POINT screen) override;
   void SetClipboardText(const std::string& sjis) override;
   std::optional<std::string> ClipboardText() override;
+  void DragOver(std::uint64_t top, std::uint64_t target, POINT screen) override;
+  void DragReleased() override;
+  bool DropFiles(std::uint64_t top, OutgoingFiles files) override;
+  void DropAnswered(bool accepted) override;
 
  private:
   struct TopWindow {
@@ -87,7 +92,42 @@ class X11Display final : public Display {
     XImage* image = nullptr;
   };
 
+  // XDND as the source: a drag of the program's over another program's
+  // window, and the exchange after the drop until the target is finished.
+  struct DragOut {
+    ::Window top = 0, target = 0;  // target 0: no XDND in progress
+    int version = 5;
+    bool awaiting_status = false;  // a position was sent, its status has not come
+    bool accepted = false;         // the target's last status
+    std::optional<POINT> unsent;   // a position held back until the status comes
+    bool released = false;         // the capture went: unless files come, the target is left
+    bool dropping = false;         // the files were posted: drop when the status allows
+    bool dropped = false;          // XdndDrop sent: waiting for XdndFinished
+    DWORD deadline = 0;            // while dropping or dropped
+    OutgoingFiles files;           // what the target's selection requests get
+  };
+  // XDND as the target: another program's drag over one of the top levels.
+  struct DropIn {
+    ::Window source = 0, window = 0;  // source 0: none
+    int version = 5;
+    Atom type = None;              // the type the drop will be converted to; None: refused
+    POINT pos{0, 0};
+    bool converting = false, answering = false;
+    DWORD deadline = 0;            // while converting
+  };
+
   explicit X11Display(::Display* dpy);
+  void InternXdndAtoms();
+  void SetXdndAware(const TopWindow& tw, bool aware);
+  bool XdndMessage(const XClientMessageEvent& m);  // false: not XDND's
+  void XdndSend(::Window to, Atom type, long l0, long l1, long l2, long l3, long l4);
+  void XdndPosition(POINT screen);
+  void XdndDrop();
+  void XdndEndDrag();
+  void XdndSelectionNotify(const XSelectionEvent& e);
+  bool AnswerXdndRequest(const XSelectionRequestEvent& request, XSelectionEvent& reply);
+  void XdndTimers();
+  int XdndTimeout() const;  // ms to the next deadline, -1 for none
   TopWindow* Find(::Window xid);
   HWND HandleOf(::Window xid) const;
   void Create(HWND top, TopWindow& tw, const TopLevel& d);
@@ -118,6 +158,11 @@ class X11Display final : public Display {
   std::string clipboard_utf8_;
   bool owns_clipboard_ = false;
   Atom clipboard_, targets_, selection_property_;
+  DragOut out_;
+  DropIn in_;
+  Time last_time_ = CurrentTime;  // of the latest X event that carried one
+  Atom xdnd_aware_, xdnd_enter_, xdnd_position_, xdnd_status_, xdnd_leave_, xdnd_drop_, xdnd_finished_, xdnd_selection_,
+      xdnd_type_list_, xdnd_copy_, uri_list_, text_plain_utf8_, block_type_, incr_, xdnd_property_;
   Atom wm_protocols_, wm_delete_, wm_take_focus_, type_combo_, net_wm_name_, utf8_string_, motif_hints_, net_wm_pid_, net_wm_icon_, net_wm_type_,
       type_normal_, type_dialog_, type_popup_;
 };

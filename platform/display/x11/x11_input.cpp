@@ -16,6 +16,7 @@
 namespace plat {
 
 bool X11Display::Poll(InputEvent& event) {
+  XdndTimers();
   while (events_.empty() && XPending(dpy_)) {
     XEvent xe;
     XNextEvent(dpy_, &xe);
@@ -31,6 +32,15 @@ bool X11Display::Poll(InputEvent& event) {
 void X11Display::Translate(XEvent& xe) {
   InputEvent e;
   e.time = now();
+  // The server's clock, for the selections the process owns and the XDND messages it sends.
+  switch (xe.type) {
+    case ButtonPress:
+    case ButtonRelease: last_time_ = xe.xbutton.time; break;
+    case MotionNotify: last_time_ = xe.xmotion.time; break;
+    case KeyPress:
+    case KeyRelease: last_time_ = xe.xkey.time; break;
+    default: break;
+  }
   switch (xe.type) {
     case ButtonPress:
     case ButtonRelease:
@@ -117,6 +127,7 @@ void X11Display::Translate(XEvent& xe) {
       return;
     case MappingNotify: XRefreshKeyboardMapping(&xe.xmapping); return;
     case SelectionRequest: AnswerSelectionRequest(xe.xselectionrequest); return;
+    case SelectionNotify: XdndSelectionNotify(xe.xselection); return;
     case ConfigureNotify: {
       TopWindow* tw = Find(xe.xconfigure.window);
       if (!tw) return;
@@ -143,6 +154,7 @@ void X11Display::Translate(XEvent& xe) {
       if (xe.xselectionclear.selection == clipboard_) owns_clipboard_ = false;
       return;
     case ClientMessage:
+      if (XdndMessage(xe.xclient)) return;
       if (xe.xclient.message_type == wm_protocols_ && static_cast<Atom>(xe.xclient.data.l[0]) == wm_take_focus_) {
         // The window manager offers the keyboard: USER says who takes it (the
         // window, or the dialog that keeps it disabled) through GiveKeyboard.
@@ -199,7 +211,8 @@ void X11Display::Wait() {
   XFlush(dpy_);
   if (XPending(dpy_)) return;
   pollfd fds[2] = {{ConnectionNumber(dpy_), POLLIN, 0}, {wake_pipe_[0], POLLIN, 0}};
-  poll(fds, wake_pipe_[0] >= 0 ? 2 : 1, -1);
+  // A drop under way has deadlines of its own: the loop comes back to keep them.
+  poll(fds, wake_pipe_[0] >= 0 ? 2 : 1, XdndTimeout());
   char drain[64];
   while (wake_pipe_[0] >= 0 && read(wake_pipe_[0], drain, sizeof drain) > 0) {
   }

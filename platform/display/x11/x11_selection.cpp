@@ -25,7 +25,9 @@ void X11Display::AnswerSelectionRequest(const XSelectionRequestEvent& request) {
   reply.target = request.target;
   reply.time = request.time;
   reply.property = request.property ? request.property : request.target;  // old clients name no property
-  if (request.selection != clipboard_ || !owns_clipboard_) {
+  if (AnswerXdndRequest(request, reply)) {
+    // the files of a drag
+  } else if (request.selection != clipboard_ || !owns_clipboard_) {
     reply.property = None;
   } else if (request.target == targets_) {
     const Atom offered[] = {targets_, utf8_string_, XA_STRING};

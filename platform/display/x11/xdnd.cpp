@@ -1,0 +1,298 @@
+// The X11 display's drag and drop with other programs (see x11.h), XDND
+// version 5, both ways.
+//
+// Out (the process is the source): USER's DragOver names the window under
+// the pointer; entering a target sends XdndEnter with the types offered,
+// every move an XdndPosition (one at a time: the next waits for the
+// target's XdndStatus). When the program posts its files (DropFiles) the
+// display keeps them in out_.files, sends XdndDrop once the last status
+// accepted (XdndLeave when it refused), answers the target's requests for
+// XdndSelection from out_.files, and forgets them at XdndFinished or after
+// kTimeoutMs. A drag released without files leaves the target.
+//
+// In (the process is the target): top levels that take files carry
+// XdndAware. XdndPosition is answered at once from what USER said of the
+// window and the types offered; XdndDrop asks for the selection, and its
+// arrival becomes a FilesDropped event; USER's DropAnswered sends
+// XdndFinished. A source that does not deliver within kTimeoutMs is given up.
+#include <X11/Xatom.h>
+
+#include <algorithm>
+
+#include "display/x11/x11.h"
+
+namespace plat {
+namespace {
+
+constexpr int kVersion = 5;
+constexpr DWORD kTimeoutMs = 5000;
+// Longest selection read: a dropped-files block is below 64 KB, its URIs
+// at most three times as long; anything beyond is not a list of ours to take.
+constexpr long kMaxSelectionLongs = 1 << 18;
+
+}  // namespace
+
+void X11Display::InternXdndAtoms() {
+  auto atom = [&](const char* name) { return XInternAtom(dpy_, name, False); };
+  xdnd_aware_ = atom("XdndAware");
+  xdnd_enter_ = atom("XdndEnter");
+  xdnd_position_ = atom("XdndPosition");
+  xdnd_status_ = atom("XdndStatus");
+  xdnd_leave_ = atom("XdndLeave");
+  xdnd_drop_ = atom("XdndDrop");
+  xdnd_finished_ = atom("XdndFinished");
+  xdnd_selection_ = atom("XdndSelection");
+  xdnd_type_list_ = atom("XdndTypeList");
+  xdnd_copy_ = atom("XdndActionCopy");
+  uri_list_ = atom("text/uri-list");
+  text_plain_utf8_ = atom("text/plain;charset=utf-8");
+  block_type_ = atom(kDropBlockType);
+  incr_ = atom("INCR");
+  xdnd_property_ = atom("TAMROD_XDND");
+}
+
+void X11Display::SetXdndAware(const TopWindow& tw, bool aware) {
+  if (aware) {
+    const long version = kVersion;
+    XChangeProperty(dpy_, tw.xid, xdnd_aware_, XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&version), 1);
+  } else {
+    XDeleteProperty(dpy_, tw.xid, xdnd_aware_);
+  }
+}
+
+void X11Display::XdndSend(::Window to, Atom type, long l0, long l1, long l2, long l3, long l4) {
+  XEvent xe{};
+  xe.xclient.type = ClientMessage;
+  xe.xclient.window = to;
+  xe.xclient.message_type = type;
+  xe.xclient.format = 32;
+  xe.xclient.data.l[0] = l0;
+  xe.xclient.data.l[1] = l1;
+  xe.xclient.data.l[2] = l2;
+  xe.xclient.data.l[3] = l3;
+  xe.xclient.data.l[4] = l4;
+  XSendEvent(dpy_, to, False, NoEventMask, &xe);
+  XFlush(dpy_);
+}
+
+// --- out ---------------------------------------------------------------------
+
+void X11Display::DragOver(std::uint64_t top, std::uint64_t target, POINT screen) {
+  if (out_.dropping || out_.dropped) return;  // the last drop is still being delivered
+  out_.released = false;
+  const auto xtarget = static_cast<::Window>(target);
+  if (xtarget != out_.target) {
+    if (out_.target) XdndSend(out_.target, xdnd_leave_, static_cast<long>(selection_window_), 0, 0, 0, 0);
+    out_ = DragOut{};
+    if (!xtarget) return;
+    const auto aware = x11::ReadProperty(dpy_, xtarget, xdnd_aware_, XA_ATOM, 1).longs;
+    if (aware.empty() || aware[0] < 3) return;  // older versions speak differently
+    out_.top = static_cast<::Window>(top);
+    out_.target = xtarget;
+    out_.version = static_cast<int>(std::min<long>(aware[0], kVersion));
+    const Atom types[] = {uri_list_, text_plain_utf8_, utf8_string_, block_type_};
+    XChangeProperty(dpy_, selection_window_, xdnd_type_list_, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(types), 4);
+    XSetSelectionOwner(dpy_, xdnd_selection_, selection_window_, last_time_);
+    // More than three types: the target reads them from XdndTypeList.
+    XdndSend(out_.target, xdnd_enter_, static_cast<long>(selection_window_), (static_cast<long>(out_.version) << 24) | 1,
+             static_cast<long>(types[0]), static_cast<long>(types[1]), static_cast<long>(types[2]));
+  }
+  XdndPosition(screen);
+}
+
+void X11Display::XdndPosition(POINT screen) {
+  if (out_.awaiting_status) {
+    out_.unsent = screen;
+    return;
+  }
+  out_.unsent.reset();
+  out_.awaiting_status = true;
+  XdndSend(out_.target, xdnd_position_, static_cast<long>(selection_window_), 0,
+           (static_cast<long>(screen.x & 0xFFFF) << 16) | (screen.y & 0xFFFF), static_cast<long>(last_time_),
+           static_cast<long>(xdnd_copy_));
+}
+
+void X11Display::DragReleased() { out_.released = out_.target && !out_.dropping && !out_.dropped; }
+
+bool X11Display::DropFiles(std::uint64_t top, OutgoingFiles files) {
+  if (!out_.target || out_.dropping || out_.dropped || static_cast<::Window>(top) != out_.top) return false;
+  if (!out_.awaiting_status && !out_.accepted) {
+    XdndEndDrag();  // the target refused: it is left, and the program keeps its block
+    return false;
+  }
+  out_.released = false;
+  out_.files = std::move(files);
+  out_.dropping = true;
+  out_.deadline = now() + kTimeoutMs;
+  if (!out_.awaiting_status) XdndDrop();
+  return true;
+}
+
+void X11Display::XdndDrop() {
+  out_.dropping = false;
+  if (!out_.accepted) {
+    XdndEndDrag();
+    return;
+  }
+  out_.dropped = true;
+  out_.deadline = now() + kTimeoutMs;
+  XdndSend(out_.target, xdnd_drop_, static_cast<long>(selection_window_), 0, static_cast<long>(last_time_), 0, 0);
+}
+
+// Leaves the target unless it was dropped on, and forgets the drag and its files.
+void X11Display::XdndEndDrag() {
+  if (out_.target && !out_.dropped) XdndSend(out_.target, xdnd_leave_, static_cast<long>(selection_window_), 0, 0, 0, 0);
+  if (XGetSelectionOwner(dpy_, xdnd_selection_) == selection_window_) {
+    XSetSelectionOwner(dpy_, xdnd_selection_, None, last_time_);
+  }
+  out_ = DragOut{};
+  XFlush(dpy_);
+}
+
+bool X11Display::AnswerXdndRequest(const XSelectionRequestEvent& request, XSelectionEvent& reply) {
+  if (request.selection != xdnd_selection_) return false;
+  const std::string* data = nullptr;
+  if (!out_.target) {
+    reply.property = None;
+  } else if (request.target == targets_) {
+    const Atom offered[] = {targets_, uri_list_, text_plain_utf8_, utf8_string_, block_type_};
+    XChangeProperty(dpy_, request.requestor, reply.property, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(offered), 5);
+  } else if (request.target == uri_list_) {
+    data = &out_.files.uri_list;
+  } else if (request.target == text_plain_utf8_ || request.target == utf8_string_) {
+    data = &out_.files.text;
+  } else if (request.target == block_type_) {
+    data = &out_.files.block;
+  } else {
+    reply.property = None;
+  }
+  // Before the drop the files are not known yet: a target that asks early gets nothing.
+  if (data && out_.files.block.empty()) reply.property = None;
+  else if (data) {
+    XChangeProperty(dpy_, request.requestor, reply.property, request.target, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(data->data()), static_cast<int>(data->size()));
+  }
+  return true;
+}
+
+// --- in ----------------------------------------------------------------------
+
+bool X11Display::XdndMessage(const XClientMessageEvent& m) {
+  const Atom type = m.message_type;
+  if (type == xdnd_status_ || type == xdnd_finished_) {
+    if (m.window != selection_window_ || !out_.target || static_cast<::Window>(m.data.l[0]) != out_.target) return true;
+    if (type == xdnd_status_) {
+      out_.awaiting_status = false;
+      out_.accepted = (m.data.l[1] & 1) != 0;
+      if (out_.dropping) XdndDrop();
+      else if (out_.unsent && !out_.dropped) XdndPosition(*out_.unsent);
+    } else if (out_.dropped) {
+      XdndEndDrag();  // the target has what it wanted
+    }
+    return true;
+  }
+  if (type != xdnd_enter_ && type != xdnd_position_ && type != xdnd_leave_ && type != xdnd_drop_) return false;
+  TopWindow* tw = Find(m.window);
+  if (!tw) return true;
+  const auto source = static_cast<::Window>(m.data.l[0]);
+  if (type == xdnd_enter_) {
+    if (in_.converting || in_.answering) return true;  // one drop at a time
+    in_ = DropIn{};
+    in_.source = source;
+    in_.window = m.window;
+    in_.version = static_cast<int>(std::min<long>((m.data.l[1] >> 24) & 0xFF, kVersion));
+    std::vector<long> types;
+    if (m.data.l[1] & 1) types = x11::ReadProperty(dpy_, source, xdnd_type_list_, XA_ATOM, 64).longs;
+    else types.assign(m.data.l + 2, m.data.l + 5);
+    // Another instance's own block first: its bytes travel as they are.
+    for (Atom wanted : {block_type_, uri_list_}) {
+      if (!in_.type && std::find(types.begin(), types.end(), static_cast<long>(wanted)) != types.end()) in_.type = wanted;
+    }
+    return true;
+  }
+  if (source != in_.source || m.window != in_.window) return true;
+  if (type == xdnd_leave_) {
+    if (!in_.converting && !in_.answering) in_ = DropIn{};
+    return true;
+  }
+  if (type == xdnd_position_) {
+    in_.pos = {static_cast<int>((m.data.l[2] >> 16) & 0xFFFF), static_cast<int>(m.data.l[2] & 0xFFFF)};
+    const bool accept = in_.type && tw->desc.accepts_files && tw->desc.enabled && tw->mapped;
+    // An empty rectangle: positions keep coming wherever the pointer goes.
+    XdndSend(in_.source, xdnd_status_, static_cast<long>(tw->xid), (accept ? 1 : 0) | 2, 0, 0,
+             accept ? static_cast<long>(xdnd_copy_) : None);
+    return true;
+  }
+  // XdndDrop.
+  const bool accept = in_.type && tw->desc.accepts_files && tw->desc.enabled && tw->mapped;
+  if (!accept || in_.converting || in_.answering) {
+    if (!in_.converting && !in_.answering) {
+      XdndSend(in_.source, xdnd_finished_, static_cast<long>(tw->xid), 0, None, 0, 0);
+      in_ = DropIn{};
+    }
+    return true;
+  }
+  XDeleteProperty(dpy_, tw->xid, xdnd_property_);
+  XConvertSelection(dpy_, xdnd_selection_, in_.type, xdnd_property_, tw->xid,
+                    in_.version >= 1 ? static_cast<Time>(m.data.l[2]) : CurrentTime);
+  in_.converting = true;
+  in_.deadline = now() + kTimeoutMs;
+  XFlush(dpy_);
+  return true;
+}
+
+void X11Display::XdndSelectionNotify(const XSelectionEvent& e) {
+  if (!in_.converting || e.requestor != in_.window || e.selection != xdnd_selection_) return;
+  in_.converting = false;
+  x11::Property got;
+  if (e.property != None) got = x11::ReadProperty(dpy_, in_.window, e.property, AnyPropertyType, kMaxSelectionLongs, true);
+  // INCR (a list too long for one property) is beyond what a drop of files may be.
+  if (e.property == None || got.type != in_.type || got.bytes.empty()) {
+    XdndSend(in_.source, xdnd_finished_, static_cast<long>(in_.window), 0, None, 0, 0);
+    in_ = DropIn{};
+    return;
+  }
+  InputEvent drop;
+  drop.kind = InputEvent::Kind::FilesDropped;
+  drop.time = now();
+  drop.window = HandleOf(in_.window);
+  drop.pos = in_.pos;
+  drop.dropped = std::move(got.bytes);
+  drop.dropped_block = in_.type == block_type_;
+  in_.answering = true;
+  events_.push_back(std::move(drop));
+}
+
+void X11Display::DropAnswered(bool accepted) {
+  if (!in_.answering) return;
+  XdndSend(in_.source, xdnd_finished_, static_cast<long>(in_.window), accepted ? 1 : 0,
+           accepted ? static_cast<long>(xdnd_copy_) : None, 0, 0);
+  in_ = DropIn{};
+}
+
+// --- time --------------------------------------------------------------------
+
+void X11Display::XdndTimers() {
+  const DWORD t = now();
+  // A drag released over a target without files for it: the target is left.
+  if (out_.released) XdndEndDrag();
+  if ((out_.dropping || out_.dropped) && static_cast<int>(t - out_.deadline) >= 0) XdndEndDrag();
+  if (in_.converting && static_cast<int>(t - in_.deadline) >= 0) {
+    XdndSend(in_.source, xdnd_finished_, static_cast<long>(in_.window), 0, None, 0, 0);
+    in_ = DropIn{};
+  }
+}
+
+int X11Display::XdndTimeout() const {
+  DWORD next = 0;
+  bool any = false;
+  for (auto [active, deadline] : {std::pair{out_.dropping || out_.dropped, out_.deadline}, std::pair{in_.converting, in_.deadline}}) {
+    if (active && (!any || static_cast<int>(deadline - next) < 0)) next = deadline, any = true;
+  }
+  if (!any) return -1;
+  return std::max(0, static_cast<int>(next - now()));
+}
+
+}  // namespace plat

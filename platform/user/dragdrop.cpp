@@ -1,0 +1,98 @@
+// Files crossing the desktop, USER's side. Out: while a drag holds the
+// capture with the left button down, the display hears where the pointer is
+// over other programs' windows (TrackDrag), and the dropped-files block the
+// program posts to such a window goes to the display in the forms a target
+// asks for (PostFilesToForeign); the block itself is freed here, the display
+// keeps copies until the target is done. In: files another program dropped
+// (FilesDropped) become a block of DOS paths posted as WM_DROPFILES, as a
+// drop inside the process would be.
+#include <unistd.h>
+
+#include <cstring>
+
+#include "core/platform.h"
+#include "display/display.h"
+#include "dos/dos.h"
+#include "shell/dropblock.h"
+#include "shell/urilist.h"
+#include "text/sjis.h"
+#include "user/user.h"
+#include "win16/kernel.h"
+#include "win16/shell.h"
+
+namespace plat {
+
+void TrackDrag(const std::vector<ForeignWindow>& chain, POINT screen) {
+  User& user = TheUser();
+  Display& display = TheDisplay();
+  if (!user.capture || !display.button_down(0)) return;
+  std::uint64_t target = 0;
+  for (const ForeignWindow& f : chain) {  // the deepest first
+    if (f.accepts_files) {
+      target = f.id;
+      break;
+    }
+  }
+  display.DragOver(chain.empty() ? 0 : chain.back().id, target, screen);
+}
+
+bool PostFilesToForeign(Window* w, HGLOBAL block) {
+  const auto* bytes = static_cast<const char*>(GlobalLock(block));
+  if (!bytes) return false;
+  OutgoingFiles files;
+  files.block.assign(bytes, GlobalSize(block));
+  GlobalUnlock(block);
+  // Each DOS path as the host path it stands for: the real long names behind
+  // the 8.3 aliases. A path that no longer resolves is left out.
+  std::vector<std::string> hosts;
+  dos::Dos& dos = Platform::Get().dos();
+  for (std::string_view path : DropBlockPaths(files.block)) {
+    dos::DosPath parsed;
+    std::string host;
+    if (dos.Parse(path, parsed) && dos.ToHost(parsed, host) == 0) hosts.push_back(host);
+  }
+  files.uri_list = urilist::Write(hosts);
+  for (const std::string& h : hosts) files.text += h + "\n";
+  if (!TheDisplay().DropFiles(w->foreign, std::move(files))) return false;
+  GlobalFree(block);  // the display has what it needs; the block was the receiver's
+  return true;
+}
+
+void FilesDropped(const InputEvent& e) {
+  Display& display = TheDisplay();
+  Window* top = TheUser().Find(e.window);
+  if (!top || top->child() || !ReallyVisible(top) || (top->style & WS_DISABLED)) {
+    display.DropAnswered(false);
+    return;
+  }
+  // The window under the point that takes files, else the top level, as WM_DROPFILES goes.
+  Window* target = OwnWindowAt(e.pos);
+  while (target && target != top && !(target->ex_style & WS_EX_ACCEPTFILES)) target = TheUser().Find(target->parent);
+  if (!target || !(target->ex_style & WS_EX_ACCEPTFILES)) {
+    display.DropAnswered(false);
+    return;
+  }
+  const POINT origin = ClientOrigin(target);
+  const POINT client{e.pos.x - origin.x, e.pos.y - origin.y};
+  const bool non_client = Send(target, WM_NCHITTEST, 0, PackPoint(e.pos.x, e.pos.y)) != HTCLIENT;
+  HGLOBAL block;
+  if (e.dropped_block) {
+    block = CopyDropBlock(e.dropped, client, non_client);
+  } else {
+    char host_name[256] = {};
+    if (gethostname(host_name, sizeof host_name - 1) != 0) host_name[0] = '\0';
+    std::vector<std::string> paths;
+    if (auto hosts = urilist::Read(e.dropped, host_name)) {
+      for (const std::string& host : *hosts) {
+        // Only files some drive reaches, under DOS paths the program can hold.
+        if (auto path = Platform::Get().dos().FromHost(host); path && path->size() <= 255) paths.push_back(*path);
+      }
+    }
+    block = paths.empty() ? HGLOBAL() : MakeDropBlock(paths, client, non_client);
+  }
+  const bool posted = block && PostMessage(target->hwnd, WM_DROPFILES, block.value, 0);
+  if (block && !posted) GlobalFree(block);
+  display.DropAnswered(posted);
+}
+
+}  // namespace plat
