@@ -90,6 +90,10 @@ void FilesDropped(const InputEvent& e) {
     }
     block = paths.empty() ? HGLOBAL() : MakeDropBlock(paths, client, non_client);
   }
+  if (block) {
+    TheUser().desktop_drop.assign(static_cast<const char*>(GlobalLock(block)), GlobalSize(block));
+    GlobalUnlock(block);
+  }
   const bool posted = block && PostMessage(target->hwnd, WM_DROPFILES, block.value, 0);
   if (block && !posted) GlobalFree(block);
   display.DropAnswered(posted);

@@ -90,6 +90,7 @@ BOOL PeekMessage(LPMSG msg, HWND hwnd, UINT first, UINT last, UINT remove) {
   // rather than spin.
   if (plat::Platform::Get().has_display()) {
     plat::PresentDirty(true);
+    plat::AnswerInspection();  // a polling loop (a drag) can be looked at too
     plat::TheDisplay().Pause();
   }
   return FALSE;

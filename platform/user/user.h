@@ -108,6 +108,7 @@ class User {
   bool system_classes = false;
   bool alt_alone = false;   // Alt went down and nothing else since: its release enters the menu bar
   std::string clipboard;    // Shift-JIS text cut or copied in an edit control
+  std::string desktop_drop; // the last block posted for files another program dropped (the inspection dump shows it)
   DWORD last_present = 0;   // ms of the display's clock
   // Class-specific fields of the inspection dump, by upper-case class name.
   std::map<std::string, std::function<void(const Window&, std::string&)>> inspectors;

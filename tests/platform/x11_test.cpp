@@ -24,6 +24,7 @@
 #include "gdi/gdi.h"
 #include "tests/helpers/xvfb.h"
 #include "user/user.h"
+#include "win16/shell.h"
 #include "win16/user.h"
 
 
@@ -430,6 +431,46 @@ TEST_F(X11, SetCursorChangesTheXCursorAtOnce) {
   EXPECT_EQ(now->yhot, 9);
   EXPECT_EQ(now->width, 32);
   XFree(now);
+}
+
+TEST_F(X11, AnXCursorLivesAsLongAsItsHandleNotItsPicture) {
+  Xdotool("mousemove 140 150");
+  Pump([] { return false; }, 200);
+  plat::Display& display = plat::Platform::Get().display();
+  // One picture object, as memory freed with one cursor handle may hold the next one's.
+  plat::Image picture;
+  picture.pixels.assign(32 * 32, 0xFF000000);
+  picture.hot_x = picture.hot_y = 1;
+  auto hot = [&] {
+    XFixesCursorImage* c = XFixesGetCursorImage(peer_);
+    const std::pair<int, int> at = c ? std::pair<int, int>(c->xhot, c->yhot) : std::pair<int, int>(-1, -1);
+    if (c) XFree(c);
+    return at;
+  };
+  display.SetCursor(0x4000, &picture);
+  EXPECT_EQ(hot(), std::make_pair(1, 1));
+  display.CursorDestroyed(0x4000);
+  picture.pixels.assign(32 * 32, 0xFFFFFFFF);
+  picture.hot_x = picture.hot_y = 5;
+  display.SetCursor(0x4001, &picture);
+  EXPECT_EQ(hot(), std::make_pair(5, 5)) << "the new handle's own cursor";
+  display.SetCursor(0, nullptr);
+  display.CursorDestroyed(0x4001);
+}
+
+TEST_F(X11, OnlyATopLevelThatTakesFilesIsXdndAware) {
+  const ::Window xid = Find();
+  auto version = [&] {
+    const std::string v = Property(xid, "XdndAware");
+    long n = -1;
+    if (v.size() == sizeof n) std::memcpy(&n, v.data(), sizeof n);
+    return n;
+  };
+  EXPECT_EQ(version(), -1) << "no XdndAware before DragAcceptFiles";
+  DragAcceptFiles(hwnd_, TRUE);
+  EXPECT_TRUE(Pump([&] { return version() == 5; })) << "XDND version 5";
+  DragAcceptFiles(hwnd_, FALSE);
+  EXPECT_TRUE(Pump([&] { return version() == -1; }));
 }
 
 }  // namespace

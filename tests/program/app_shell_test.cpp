@@ -13,8 +13,10 @@
 #include "app/globals.h"
 #include "app/layout.h"
 #include "core/platform.h"
+#include "display/headless/headless.h"
 #include "platform/testing/driver.h"
 #include "res/resource.h"
+#include "shell/dropblock.h"
 #include "tests/helpers/boxes.h"
 #include "tests/helpers/fixture.h"
 #include "user/user.h"
@@ -509,6 +511,85 @@ TEST_F(Drops, OnTheCaptionOrTheBorderNothingHappens) {
   Drop({50, -10}, {"C:\\RES\\A.TMD"}, true);
   EXPECT_STREQ(CurrentResultPath, "");
   for (const AppSlot& s : AppSlots) EXPECT_STREQ(s.commandLine, "");
+}
+
+// Files another program drops, as the desktop delivers them: a URI list
+// (or another instance's block) on a top level at a screen point.
+class DesktopDrops : public Drops {
+ protected:
+  void Deliver(HWND top, POINT client, std::string dropped, bool block = false) {
+    POINT at = client;
+    ClientToScreen(top, &at);
+    plat::InputEvent e;
+    e.kind = plat::InputEvent::Kind::FilesDropped;
+    e.window = top;
+    e.pos = at;
+    e.dropped = std::move(dropped);
+    e.dropped_block = block;
+    driver.display().Inject(std::move(e));
+    driver.RunUntilIdle();
+  }
+  std::string Uri(const std::string& relative) { return "file://" + (root / relative).string(); }
+  std::vector<bool> Answers() { return driver.display().answers(); }
+};
+
+TEST_F(DesktopDrops, URIsBecomeDosPathsOnTheDriveMapAndWhatIsNotAFileIsRefused) {
+  Run();
+  EXPECT_TRUE(driver.display().top_level(MainWindow)->accepts_files) << "the desktop is told it takes files";
+  // Only the first file counts, as for any drop; a file no drive reaches is left out before it.
+  Deliver(MainWindow, {100, 80}, "file:///nowhere/X.TMD\r\n" + Uri("RES/A.TMD") + "\r\n" + Uri("RES/BAD.TMD") + "\r\n");
+  EXPECT_STREQ(CurrentResultPath, "C:\\RES\\A.TMD");
+  EXPECT_EQ(Answers(), std::vector<bool>{true});
+  const auto paths = plat::DropBlockPaths(plat::TheUser().desktop_drop);
+  EXPECT_EQ(std::vector<std::string>(paths.begin(), paths.end()), (std::vector<std::string>{"C:\\RES\\A.TMD", "C:\\RES\\BAD.TMD"}));
+
+  // Each refused with nothing else happening: no file, not UTF-8, an escaped NUL, another machine.
+  CurrentResultPath[0] = '\0';
+  const std::string refused[] = {"https://example.com/A.TMD\r\n", Uri("RES/A.TMD") + "\xFF\r\n", Uri("RES/A%00.TMD") + "\r\n",
+                                 "file://elsewhere" + (root / "RES/A.TMD").string() + "\r\n", Uri("nothing/here.TMD") + "\r\n", ""};
+  for (const std::string& list : refused) Deliver(MainWindow, {100, 80}, list);
+  EXPECT_EQ(Answers(), (std::vector<bool>{true, false, false, false, false, false, false}));
+  EXPECT_STREQ(CurrentResultPath, "");
+
+  // While a dialog is open the main window takes nothing.
+  EnableWindow(MainWindow, FALSE);
+  Deliver(MainWindow, {100, 80}, Uri("RES/A.TMD") + "\r\n");
+  EnableWindow(MainWindow, TRUE);
+  EXPECT_EQ(Answers().back(), false);
+  EXPECT_STREQ(CurrentResultPath, "");
+}
+
+TEST_F(DesktopDrops, AnOversizedListGivesTheFilesThatFitBelow64KbInOrder) {
+  Run();
+  std::string list;
+  for (int i = 0; i < 6000; ++i) list += Uri("RES/A.TMD") + "\r\n";
+  Deliver(MainWindow, {100, 80}, list);
+  EXPECT_EQ(Answers(), std::vector<bool>{true});
+  const std::string& block = plat::TheUser().desktop_drop;
+  EXPECT_LE(block.size(), 0xFFFFu);
+  EXPECT_EQ(plat::DropBlockPaths(block).size(), (0xFFFFu - 9) / 13) << "12-byte paths and their NULs";
+  EXPECT_STREQ(CurrentResultPath, "C:\\RES\\A.TMD");
+}
+
+TEST_F(DesktopDrops, AnotherInstancesBlockArrivesByteForByteWithTheReceiversPoint) {
+  cancel_registrations = false;
+  Run();
+  std::string offered;
+  driver.When({"", "", "D_APP"}, [&](HWND dialog) {
+    char text[256];
+    GetDlgItemText(dialog, IDC_APPCOMMAND, text, sizeof text);
+    offered = text;
+    PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
+  });
+  // As the sender built it, at the sender's idea of the point.
+  const std::string sent("\x08\x00\x05\x00\x06\x00\x00\x00" "C:\\\x95\x5C\\EDIT.EXE\x00\x00", 23);
+  Deliver(MainWindow, {44 + 19, 4 + 19}, sent, true);  // slot 2's middle
+  EXPECT_EQ(offered, "C:\\\x95\x5C\\EDIT.EXE");
+  std::string expected = sent;
+  expected.replace(2, 4, std::string("\x3F\x00\x17\x00", 4));
+  EXPECT_EQ(plat::TheUser().desktop_drop, expected) << "only the point is the receiver's";
+  Deliver(MainWindow, {63, 23}, std::string("\x08\x00\x05\x00", 4), true);
+  EXPECT_EQ(Answers(), (std::vector<bool>{true, false})) << "a block that does not hold together";
 }
 
 }  // namespace

@@ -4,14 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "app/globals.h"
+#include "core/platform.h"
+#include "display/headless/headless.h"
 #include "gdi/gdi.h"
 #include "platform/testing/driver.h"
 #include "res/resource.h"
 #include "slots/dragout.h"
+#include "tests/helpers/fixture.h"
 #include "user/user.h"
 #include "win16/kernel.h"
 #include "win16/shell.h"
@@ -187,6 +192,79 @@ TEST_F(DragOut, WithNothingSelectedNoDragStarts) {
   driver.MoveTo({at.x + 1, at.y});
   EXPECT_EQ(GetCapture(), HWND()) << "no capture";
   driver.Release();
+}
+
+// Another program's windows, as the headless desktop has them: files
+// dragged there go to the desktop with their host paths, the real names
+// behind the 8.3 aliases.
+class DragToTheDesktop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = testhelpers::FreshDirectory("dragout_desktop");
+    std::filesystem::create_directories(root / "DOC");
+    for (const char8_t* f : {u8"DOC/A.TXT", u8"DOC/My Report.final.pdf", u8"DOC/表計算ファイル名.TXT"}) std::ofstream(root / f) << "x";
+    setenv("TAMROD_DRIVES", ("C=" + root.string()).c_str(), 1);
+    plat::Platform::Get().ResetDosForTesting();
+    driver.Start(WinMain);
+    list = ChildControlTable[6].window;
+    ResultOrder = 1;
+    for (const char8_t* f : {u8"DOC/A.TXT", u8"DOC/My Report.final.pdf", u8"DOC/表計算ファイル名.TXT"}) {
+      const std::string dos = *plat::Platform::Get().dos().FromHost((root / f).string());
+      SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(dos.c_str()));
+      lines.push_back(dos);
+    }
+    // Two programs' windows right of the main window: one takes files, one does not.
+    driver.display().SetForeignWindows({{77, {400, 50, 600, 200}, true}, {88, {400, 250, 600, 400}, false}});
+    driver.RunUntilIdle();
+  }
+  void TearDown() override { std::filesystem::remove_all(root); }
+  // Ctrl+press on the first line adds it to the selection; the drag goes to `to`.
+  void DragTo(POINT to) {
+    const POINT at = driver.ScreenPoint(list, 30, 8);
+    driver.MoveTo(at);
+    driver.KeyDown(VK_CONTROL);
+    driver.Press();
+    driver.KeyUp(VK_CONTROL);
+    driver.MoveTo({at.x + 1, at.y});
+    driver.MoveTo(to);
+    driver.RunUntilIdle();
+  }
+  std::string Cursor() {
+    const plat::Image* c = driver.display().cursor();
+    return c ? c->name : "";
+  }
+  std::filesystem::path root;
+  std::vector<std::string> lines;
+  Driver driver;
+  HWND list;
+};
+
+TEST_F(DragToTheDesktop, TheSelectedFilesGoAsUrisTextAndTheBlockItself) {
+  SendMessage(list, LB_SETSEL, TRUE, 1);
+  SendMessage(list, LB_SETSEL, TRUE, 2);
+  DragTo({500, 120});  // all three, in list order
+  EXPECT_EQ(Cursor(), "DRPFIL_MULTIPLE") << "a window that takes files";
+  driver.Release();
+  ASSERT_EQ(driver.display().drops().size(), 1u);
+  const auto& drop = driver.display().drops()[0];
+  EXPECT_EQ(drop.target, 77u);
+  const std::string dir = "file://" + (root / "DOC").string();
+  EXPECT_EQ(drop.files.uri_list, dir + "/A.TXT\r\n" + dir + "/My%20Report.final.pdf\r\n" + dir +
+                                     "/%E8%A1%A8%E8%A8%88%E7%AE%97%E3%83%95%E3%82%A1%E3%82%A4%E3%83%AB%E5%90%8D.TXT\r\n");
+  const std::string host = (root / "DOC").string();
+  EXPECT_EQ(drop.files.text, host + "/A.TXT\n" + host + "/My Report.final.pdf\n" + host + reinterpret_cast<const char*>(u8"/表計算ファイル名.TXT\n"));
+  // The block as the program built it: the point in the target's own coordinates, the DOS paths.
+  std::string block("\x08\x00\x64\x00\x46\x00\x00\x00", 8);
+  for (const std::string& l : lines) block += l + '\0';
+  EXPECT_EQ(drop.files.block, block + '\0');
+}
+
+TEST_F(DragToTheDesktop, AWindowThatTakesNoFilesIsLeftAndNothingIsDelivered) {
+  DragTo({500, 300});
+  EXPECT_EQ(Cursor(), "DRPFIL_NOTALLOWED");
+  driver.Release();
+  EXPECT_TRUE(driver.display().drops().empty());
+  EXPECT_EQ(GetCapture(), HWND());
 }
 
 }  // namespace

@@ -100,6 +100,7 @@ class X11Display final : public Display {
     bool awaiting_status = false;  // a position was sent, its status has not come
     bool accepted = false;         // the target's last status
     std::optional<POINT> unsent;   // a position held back until the status comes
+    POINT last{-1, -1};            // the last position sent or held back: the next goes on a move
     bool released = false;         // the capture went: unless files come, the target is left
     bool dropping = false;         // the files were posted: drop when the status allows
     bool dropped = false;          // XdndDrop sent: waiting for XdndFinished

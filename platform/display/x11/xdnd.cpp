@@ -102,6 +102,8 @@ void X11Display::DragOver(std::uint64_t top, std::uint64_t target, POINT screen)
 }
 
 void X11Display::XdndPosition(POINT screen) {
+  if (screen == out_.last && !out_.unsent) return;  // the pointer did not move
+  out_.last = screen;
   if (out_.awaiting_status) {
     out_.unsent = screen;
     return;
@@ -186,8 +188,16 @@ bool X11Display::XdndMessage(const XClientMessageEvent& m) {
     if (type == xdnd_status_) {
       out_.awaiting_status = false;
       out_.accepted = (m.data.l[1] & 1) != 0;
-      if (out_.dropping) XdndDrop();
-      else if (out_.unsent && !out_.dropped) XdndPosition(*out_.unsent);
+      // The target drops where it last heard the pointer was: a position
+      // held back goes first, and the drop waits for its status.
+      if (out_.unsent && !out_.dropped) {
+        const POINT p = *out_.unsent;
+        out_.unsent.reset();
+        out_.last = {-1, -1};
+        XdndPosition(p);
+      } else if (out_.dropping) {
+        XdndDrop();
+      }
     } else if (out_.dropped) {
       XdndEndDrag();  // the target has what it wanted
     }
