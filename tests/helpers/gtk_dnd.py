@@ -4,6 +4,9 @@
 #                                  out as text/uri-list (copy)
 #   gtk_dnd.py target X Y OUT      a window at X,Y that takes text/uri-list
 #                                  drops and writes what arrived to OUT
+#   gtk_dnd.py asking X Y OUT      the same, but as a file manager does it:
+#                                  it asks for the files while they are
+#                                  dragged over it and refuses until it has them
 # Each prints "ready" once its window is mapped, and "status accepted" /
 # "status refused" (source) or "motion" (target) as the drag goes, so the
 # test waits for what happened rather than for a time.
@@ -85,10 +88,61 @@ def target(x, y, out):
     w.show_all()
 
 
+def asking(x, y, out):
+    w = window("dnd asking target", x, y)
+    area = Gtk.EventBox()
+    area.add(Gtk.Label(label="drop here"))
+    area.drag_dest_set(0, [Gtk.TargetEntry.new("text/uri-list", 0, 0)], Gdk.DragAction.COPY)
+    state = {"uris": None, "dropping": False}
+    target = Gdk.Atom.intern("text/uri-list", False)
+
+    def motion(widget, context, _x, _y, time):
+        say("motion")
+        if state["uris"] is None:
+            widget.drag_get_data(context, target, time)
+            Gdk.drag_status(context, 0, time)
+        else:
+            Gdk.drag_status(context, Gdk.DragAction.COPY if state["uris"] else 0, time)
+        return True
+
+    def drop(widget, context, _x, _y, time):
+        state["dropping"] = True
+        widget.drag_get_data(context, target, time)
+        return True
+
+    def received(_widget, context, _x, _y, data, _info, time):
+        uris = data.get_uris() or []
+        if not state["dropping"]:
+            state["uris"] = uris
+            say("looked at %d" % len(uris))
+            Gdk.drag_status(context, Gdk.DragAction.COPY if uris else 0, time)
+            return
+        tmp = out + ".part"
+        with open(tmp, "w", encoding="utf-8") as f:
+            for uri in uris:
+                f.write(uri + "\n")
+        os.rename(tmp, out)
+        say("received %d" % len(uris))
+        Gtk.drag_finish(context, bool(uris), False, time)
+
+    def leave(_widget, _context, _time):
+        if not state["dropping"]:
+            state["uris"] = None
+
+    area.connect("drag-motion", motion)
+    area.connect("drag-drop", drop)
+    area.connect("drag-data-received", received)
+    area.connect("drag-leave", leave)
+    w.add(area)
+    w.show_all()
+
+
 def main():
     mode, x, y = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
     if mode == "source":
         source(x, y, sys.argv[4:])
+    elif mode == "asking":
+        asking(x, y, sys.argv[4])
     else:
         target(x, y, sys.argv[4])
     GLib.timeout_add_seconds(120, Gtk.main_quit)  # never outlives a test that lost it

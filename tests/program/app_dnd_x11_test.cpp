@@ -347,4 +347,51 @@ TEST_F(DesktopDragAndDrop, EachOfThreeDragsShowsTheCursorOfWhereItIs) {
   }
 }
 
+// Under a window manager (openbox) the program's windows sit inside its
+// frames: over them the drag is still over the program itself, and a file
+// manager that asks for the files while they hover gets them once they are let go.
+TEST_F(DesktopDragAndDrop, UnderAWindowManagerAFileManagerThatAsksFirstGetsTheFiles) {
+  Process wm;
+  wm.Start({"/usr/bin/openbox", "--sm-disable"}, false);
+  // openbox manages windows once a window of the test's own gets its WM_STATE.
+  ::Display* x = XOpenDisplay(xvfb_->display().c_str());
+  ASSERT_TRUE(x);
+  const ::Window probe = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 10, 10, 0, 0, 0);
+  XMapWindow(x, probe);
+  XFlush(x);
+  ASSERT_TRUE(WaitUntil([&] {
+    Atom type;
+    int format;
+    unsigned long count = 0, after;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(x, probe, XInternAtom(x, "WM_STATE", False), 0, 2, False, AnyPropertyType, &type, &format, &count, &after,
+                       &data);
+    if (data) XFree(data);
+    return count > 0;
+  })) << "openbox runs";
+  XDestroyWindow(x, probe);
+  XCloseDisplay(x);
+  Process& app = StartProgram("app", {"C:\\SAVED.TMD"});
+  const fs::path got = root_ / "got.txt";
+  Process& target = StartPeer({"asking", "600", "300", got.string()});
+  std::vector<int> list;
+  ASSERT_TRUE(WaitUntil([&] { return (list = RectOf(Inspect(app), "\"id\":206")).size() == 4; }));
+
+  // Over its own list nothing takes the file, frame or not; let go there, nothing happens.
+  PressAndMove(list[0] + 40, list[1] + 9, list[0] + 120, list[1] + 50);
+  ASSERT_TRUE(WaitUntil([&] { return Inspect(app).find("\"capture\":0") == std::string::npos; }));
+  EXPECT_NE(Inspect(app).find("\"cursor\":\"DRPFIL_NOTALLOWED\""), std::string::npos);
+  Release();
+  ASSERT_TRUE(WaitUntil([&] { return Inspect(app).find("\"capture\":0") != std::string::npos; }));
+  EXPECT_NE(Inspect(app).find("\"text\":\"Tamrod : (*.TXT) (SAVED.TMD)\""), std::string::npos) << "still the same list";
+
+  // The other line onto the asking target: it looks, accepts, and takes the file.
+  PressAndMove(list[0] + 40, list[1] + 25, 700, 375);
+  ASSERT_TRUE(target.WaitPrinted("motion"));
+  Release();
+  ASSERT_TRUE(target.WaitPrinted("looked at 1")) << target.lines;
+  ASSERT_TRUE(target.WaitPrinted("received 1")) << target.lines;
+  EXPECT_EQ(Read(got), "file://" + (c_ / "SUB" / "B.TXT").string() + "\n");
+}
+
 }  // namespace

@@ -435,7 +435,8 @@ std::vector<ForeignWindow> X11Display::ForeignWindowsAt(POINT screen) {
     path.push_back(child);
     at = child;
   }
-  if (path.empty() || Find(path.front())) return {};
+  // Over the process's own windows (under a window manager, inside its frames).
+  if (path.empty() || std::any_of(path.begin(), path.end(), [&](::Window w) { return Find(w) != nullptr; })) return {};
   // The program's own top level is the one a window manager gave WM_STATE
   // (under its frame); without a window manager, the root's child.
   const Atom wm_state = XInternAtom(dpy_, "WM_STATE", False), xdnd_aware = XInternAtom(dpy_, "XdndAware", False);

@@ -106,6 +106,7 @@ class X11Display final : public Display {
     bool dropped = false;          // XdndDrop sent: waiting for XdndFinished
     DWORD deadline = 0;            // while dropping or dropped
     OutgoingFiles files;           // what the target's selection requests get
+    std::vector<XSelectionRequestEvent> early;  // requests made before the files were posted
   };
   // XDND as the target: another program's drag over one of the top levels.
   struct DropIn {
@@ -126,7 +127,8 @@ class X11Display final : public Display {
   void XdndDrop();
   void XdndEndDrag();
   void XdndSelectionNotify(const XSelectionEvent& e);
-  bool AnswerXdndRequest(const XSelectionRequestEvent& request, XSelectionEvent& reply);
+  void AnswerXdndRequest(const XSelectionRequestEvent& request);
+  void SendSelectionNotify(const XSelectionRequestEvent& request, Atom property);  // None: refused
   void XdndTimers();
   int XdndTimeout() const;  // ms to the next deadline, -1 for none
   TopWindow* Find(::Window xid);

@@ -17,36 +17,42 @@ void X11Display::SetClipboardText(const std::string& sjis) {
   owns_clipboard_ = XGetSelectionOwner(dpy_, clipboard_) == selection_window_;
 }
 
-void X11Display::AnswerSelectionRequest(const XSelectionRequestEvent& request) {
+void X11Display::SendSelectionNotify(const XSelectionRequestEvent& request, Atom property) {
   XSelectionEvent reply{};
   reply.type = SelectionNotify;
   reply.requestor = request.requestor;
   reply.selection = request.selection;
   reply.target = request.target;
   reply.time = request.time;
-  reply.property = request.property ? request.property : request.target;  // old clients name no property
-  if (AnswerXdndRequest(request, reply)) {
-    // the files of a drag
-  } else if (request.selection != clipboard_ || !owns_clipboard_) {
-    reply.property = None;
+  reply.property = property;
+  XSendEvent(dpy_, request.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
+  XFlush(dpy_);
+}
+
+void X11Display::AnswerSelectionRequest(const XSelectionRequestEvent& request) {
+  if (request.selection == xdnd_selection_) {
+    AnswerXdndRequest(request);
+    return;
+  }
+  Atom property = request.property ? request.property : request.target;  // old clients name no property
+  if (request.selection != clipboard_ || !owns_clipboard_) {
+    property = None;
   } else if (request.target == targets_) {
     const Atom offered[] = {targets_, utf8_string_, XA_STRING};
-    XChangeProperty(dpy_, request.requestor, reply.property, XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(offered), 3);
+    XChangeProperty(dpy_, request.requestor, property, XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(offered), 3);
   } else if (request.target == utf8_string_ || request.target == XA_STRING) {
     // STRING is Latin-1: only text that is ASCII goes out as it is.
     const bool ascii = std::all_of(clipboard_utf8_.begin(), clipboard_utf8_.end(), [](char c) { return (c & 0x80) == 0; });
     if (request.target == XA_STRING && !ascii) {
-      reply.property = None;
+      property = None;
     } else {
-      XChangeProperty(dpy_, request.requestor, reply.property, request.target, 8, PropModeReplace,
+      XChangeProperty(dpy_, request.requestor, property, request.target, 8, PropModeReplace,
                       reinterpret_cast<const unsigned char*>(clipboard_utf8_.data()), static_cast<int>(clipboard_utf8_.size()));
     }
   } else {
-    reply.property = None;
+    property = None;
   }
-  XSendEvent(dpy_, request.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
-  XFlush(dpy_);
+  SendSelectionNotify(request, property);
 }
 
 std::optional<std::string> X11Display::ClipboardText() {

@@ -18,6 +18,7 @@
 #include <X11/Xatom.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "display/x11/x11.h"
 
@@ -98,7 +99,7 @@ void X11Display::DragOver(std::uint64_t top, std::uint64_t target, POINT screen)
     XdndSend(out_.target, xdnd_enter_, static_cast<long>(selection_window_), (static_cast<long>(out_.version) << 24) | 1,
              static_cast<long>(types[0]), static_cast<long>(types[1]), static_cast<long>(types[2]));
   }
-  XdndPosition(screen);
+  if (out_.target) XdndPosition(screen);
 }
 
 void X11Display::XdndPosition(POINT screen) {
@@ -119,7 +120,10 @@ void X11Display::DragReleased() { out_.released = out_.target && !out_.dropping 
 
 bool X11Display::DropFiles(std::uint64_t top, OutgoingFiles files) {
   if (!out_.target || out_.dropping || out_.dropped || static_cast<::Window>(top) != out_.top) return false;
-  if (!out_.awaiting_status && !out_.accepted) {
+  // A target that asked for the files during the drag decides once it has
+  // them: it gets them, then the last position again for a fresh status.
+  const bool asked = !out_.early.empty();
+  if (!out_.awaiting_status && !out_.accepted && !asked) {
     XdndEndDrag();  // the target refused: it is left, and the program keeps its block
     return false;
   }
@@ -127,7 +131,14 @@ bool X11Display::DropFiles(std::uint64_t top, OutgoingFiles files) {
   out_.files = std::move(files);
   out_.dropping = true;
   out_.deadline = now() + kTimeoutMs;
-  if (!out_.awaiting_status) XdndDrop();
+  for (const XSelectionRequestEvent& r : std::exchange(out_.early, {})) AnswerXdndRequest(r);
+  if (asked) {
+    const POINT last = out_.unsent.value_or(out_.last);
+    out_.last = {-1, -1};
+    XdndPosition(last);
+  } else if (!out_.awaiting_status) {
+    XdndDrop();
+  }
   return true;
 }
 
@@ -145,6 +156,7 @@ void X11Display::XdndDrop() {
 // Leaves the target unless it was dropped on, and forgets the drag and its files.
 void X11Display::XdndEndDrag() {
   if (out_.target && !out_.dropped) XdndSend(out_.target, xdnd_leave_, static_cast<long>(selection_window_), 0, 0, 0, 0);
+  for (const XSelectionRequestEvent& r : out_.early) SendSelectionNotify(r, None);  // no files ever came
   if (XGetSelectionOwner(dpy_, xdnd_selection_) == selection_window_) {
     XSetSelectionOwner(dpy_, xdnd_selection_, None, last_time_);
   }
@@ -152,31 +164,30 @@ void X11Display::XdndEndDrag() {
   XFlush(dpy_);
 }
 
-bool X11Display::AnswerXdndRequest(const XSelectionRequestEvent& request, XSelectionEvent& reply) {
-  if (request.selection != xdnd_selection_) return false;
+void X11Display::AnswerXdndRequest(const XSelectionRequestEvent& request) {
+  Atom property = request.property ? request.property : request.target;
   const std::string* data = nullptr;
+  if (request.target == uri_list_) data = &out_.files.uri_list;
+  else if (request.target == text_plain_utf8_ || request.target == utf8_string_) data = &out_.files.text;
+  else if (request.target == block_type_) data = &out_.files.block;
+  if (data && out_.target && out_.files.block.empty()) {
+    // A target that asks during the drag (a file manager that looks at what
+    // is coming) is answered once the program lets go and posts its files.
+    out_.early.push_back(request);
+    return;
+  }
   if (!out_.target) {
-    reply.property = None;
+    property = None;
   } else if (request.target == targets_) {
     const Atom offered[] = {targets_, uri_list_, text_plain_utf8_, utf8_string_, block_type_};
-    XChangeProperty(dpy_, request.requestor, reply.property, XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(offered), 5);
-  } else if (request.target == uri_list_) {
-    data = &out_.files.uri_list;
-  } else if (request.target == text_plain_utf8_ || request.target == utf8_string_) {
-    data = &out_.files.text;
-  } else if (request.target == block_type_) {
-    data = &out_.files.block;
-  } else {
-    reply.property = None;
-  }
-  // Before the drop the files are not known yet: a target that asks early gets nothing.
-  if (data && out_.files.block.empty()) reply.property = None;
-  else if (data) {
-    XChangeProperty(dpy_, request.requestor, reply.property, request.target, 8, PropModeReplace,
+    XChangeProperty(dpy_, request.requestor, property, XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(offered), 5);
+  } else if (data) {
+    XChangeProperty(dpy_, request.requestor, property, request.target, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(data->data()), static_cast<int>(data->size()));
+  } else {
+    property = None;
   }
-  return true;
+  SendSelectionNotify(request, property);
 }
 
 // --- in ----------------------------------------------------------------------
