@@ -61,6 +61,7 @@ Property ReadProperty(::Display* dpy, ::Window xid, Atom name, Atom type, long m
   unsigned char* data = nullptr;
   if (XGetWindowProperty(dpy, xid, name, 0, max_items, remove ? True : False, type, &p.type, &format, &count, &after,
                          &data) == Success && data) {
+    p.complete = after == 0;
     if (format == 8) p.bytes.assign(reinterpret_cast<char*>(data), count);
     if (format == 32) p.longs.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + count);
   }

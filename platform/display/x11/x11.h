@@ -33,6 +33,7 @@ struct Property {
   Atom type = None;
   std::string bytes;
   std::vector<long> longs;
+  bool complete = true;  // false: there was more than max_items
 };
 Property ReadProperty(::Display* dpy, ::Window xid, Atom name, Atom type, long max_items, bool remove = false);
 

@@ -27,8 +27,8 @@ namespace {
 
 constexpr int kVersion = 5;
 constexpr DWORD kTimeoutMs = 5000;
-// Longest selection read: a dropped-files block is below 64 KB, its URIs
-// at most three times as long; anything beyond is not a list of ours to take.
+// Longest selection read (1 MB): a dropped-files block is below 64 KB, and
+// no list of files that fits one is longer.
 constexpr long kMaxSelectionLongs = 1 << 18;
 
 }  // namespace
@@ -269,7 +269,10 @@ void X11Display::XdndSelectionNotify(const XSelectionEvent& e) {
   in_.converting = false;
   x11::Property got;
   if (e.property != None) got = x11::ReadProperty(dpy_, in_.window, e.property, AnyPropertyType, kMaxSelectionLongs, true);
-  // INCR (a list too long for one property) is beyond what a drop of files may be.
+  // A list longer than what is read keeps its whole lines (the files that fit
+  // are taken in order); a block must be whole. INCR (data too long for one
+  // property) is beyond what a drop of files may be.
+  if (!got.complete) got.bytes.erase(in_.type == uri_list_ ? std::min(got.bytes.size(), got.bytes.rfind('\n') + 1) : 0);
   if (e.property == None || got.type != in_.type || got.bytes.empty()) {
     XdndSend(in_.source, xdnd_finished_, static_cast<long>(in_.window), 0, None, 0, 0);
     in_ = DropIn{};
