@@ -33,6 +33,23 @@ def window(title, x, y):
     return w
 
 
+def drop_area(title, x, y):
+    w = window(title, x, y)
+    area = Gtk.EventBox()
+    area.add(Gtk.Label(label="drop here"))
+    w.add(area)
+    return w, area
+
+
+def write_uris(out, uris):
+    tmp = out + ".part"
+    with open(tmp, "w", encoding="utf-8") as f:
+        for uri in uris:
+            f.write(uri + "\n")
+    os.rename(tmp, out)
+    say("received %d" % len(uris))
+
+
 def source(x, y, uris):
     w = window("dnd source", x, y)
     area = Gtk.EventBox()
@@ -64,34 +81,23 @@ def source(x, y, uris):
 
 
 def target(x, y, out):
-    w = window("dnd target", x, y)
-    area = Gtk.EventBox()
-    area.add(Gtk.Label(label="drop here"))
+    w, area = drop_area("dnd target", x, y)
     area.drag_dest_set(Gtk.DestDefaults.ALL, [Gtk.TargetEntry.new("text/uri-list", 0, 0)], Gdk.DragAction.COPY)
 
     def motion(_widget, _context, _x, _y, _time):
         say("motion")
         return False  # DestDefaults.ALL answers the status
 
-    def received(_widget, context, _x, _y, data, _info, time):
-        uris = data.get_uris() or []
-        tmp = out + ".part"
-        with open(tmp, "w", encoding="utf-8") as f:
-            for uri in uris:
-                f.write(uri + "\n")
-        os.rename(tmp, out)
-        say("received %d" % len(uris))
+    def received(_widget, _context, _x, _y, data, _info, _time):
+        write_uris(out, data.get_uris() or [])
 
     area.connect("drag-motion", motion)
     area.connect("drag-data-received", received)
-    w.add(area)
     w.show_all()
 
 
 def asking(x, y, out):
-    w = window("dnd asking target", x, y)
-    area = Gtk.EventBox()
-    area.add(Gtk.Label(label="drop here"))
+    w, area = drop_area("dnd asking target", x, y)
     area.drag_dest_set(0, [Gtk.TargetEntry.new("text/uri-list", 0, 0)], Gdk.DragAction.COPY)
     state = {"uris": None, "dropping": False}
     target = Gdk.Atom.intern("text/uri-list", False)
@@ -117,12 +123,7 @@ def asking(x, y, out):
             say("looked at %d" % len(uris))
             Gdk.drag_status(context, Gdk.DragAction.COPY if uris else 0, time)
             return
-        tmp = out + ".part"
-        with open(tmp, "w", encoding="utf-8") as f:
-            for uri in uris:
-                f.write(uri + "\n")
-        os.rename(tmp, out)
-        say("received %d" % len(uris))
+        write_uris(out, uris)
         Gtk.drag_finish(context, bool(uris), False, time)
 
     def leave(_widget, _context, _time):
@@ -133,7 +134,6 @@ def asking(x, y, out):
     area.connect("drag-drop", drop)
     area.connect("drag-data-received", received)
     area.connect("drag-leave", leave)
-    w.add(area)
     w.show_all()
 
 

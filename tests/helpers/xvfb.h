@@ -1,5 +1,6 @@
 // A private Xvfb for tests: it picks a free display number itself and
-// writes it to a pipe (-displayfd), so tests never collide on a number.
+// writes it to a pipe (-displayfd), so tests never collide on a number. And
+// Shell, for the commands that drive it.
 #pragma once
 
 #include <signal.h>
@@ -7,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 
 extern char** environ;
@@ -49,5 +51,16 @@ class Xvfb {
   pid_t pid_ = -1;
   std::string display_;
 };
+
+// What a shell command (xdotool, mostly) printed.
+inline std::string Shell(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buf[256];
+    while (fgets(buf, sizeof buf, p)) out += buf;
+    pclose(p);
+  }
+  return out;
+}
 
 }  // namespace testhelpers
