@@ -141,6 +141,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     case WM_CLOSE: DestroyWindow(hwnd); return 0;
+    case WM_VKEYTOITEM: return -1;  // the list box does what the key does
   }
   return 0;
 }

@@ -3,6 +3,7 @@
 // handling of the subclass procedure, the sizing rules and dropped files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -281,6 +282,46 @@ TEST_F(Shell, EnterClicksAButtonAndReachesTheParentFromTheList) {
   EXPECT_EQ(Commands(), std::vector<WPARAM>{IDC_EXIT});
   EXPECT_TRUE(driver.finished()) << "the exit button's click ends the program";
   EXPECT_EQ(driver.exit_code(), 0);
+}
+
+TEST_F(Shell, TheArrowKeysInTheListMoveFromWhereItStands) {
+  Run();
+  HWND list = Control(6);
+  for (int i = 0; i < 12; ++i) {
+    const std::string line = "C:\\F" + std::to_string(10 + i) + ".TXT";
+    SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
+  }
+  auto selected = [&] {
+    std::vector<int> items(12);
+    items.resize(static_cast<std::size_t>(SendMessage(list, LB_GETSELITEMS, 12, reinterpret_cast<LPARAM>(items.data()))));
+    return items;
+  };
+  // A click on the line, scrolled into view, puts the selection and the caret there.
+  auto from = [&](int line) {
+    const int top = line >= 5 ? line - 4 : 0;
+    SendMessage(list, LB_SETTOPINDEX, static_cast<WPARAM>(top), 0);
+    driver.display().Advance(600);  // no double click
+    driver.Click(list, 30, (line - top) * 16 + 8);
+  };
+  // The keys reach the main window procedure (WM_VKEYTOITEM), which leaves them to the list.
+  RECT client;
+  GetClientRect(list, &client);
+  const int page = client.bottom / 16;  // whole lines shown
+  const struct {
+    int start;
+    WORD key;
+    unsigned modifiers;
+    std::vector<int> after;
+  } cases[] = {
+      {11, VK_UP, 0, {10}},   {3, VK_DOWN, 0, {4}},      {7, VK_DOWN, 0, {8}},
+      {2, VK_NEXT, 0, {2 + page - 1}}, {3, VK_DOWN, kShift, {3, 4}}, {6, VK_HOME, 0, {0}},
+  };
+  for (const auto& c : cases) {
+    from(c.start);
+    driver.Key(c.key, c.modifiers);
+    EXPECT_EQ(selected(), c.after) << "from line " << c.start << ", key " << c.key;
+  }
+  EXPECT_GT(std::count_if(g_seen.begin(), g_seen.end(), [](const Seen& s) { return s.message == WM_VKEYTOITEM; }), 5);
 }
 
 TEST_F(Shell, AltKeysReachTheirCommandsFromEveryControl) {
