@@ -67,6 +67,24 @@ TEST_F(Edit, CutAndPasteWithinTheProcess) {
   EXPECT_EQ(Text(), "*.TXT*.TXT");
 }
 
+TEST_F(Edit, CtrlInsertCopiesAndShiftInsertPastesAsCtrlCAndCtrlVDo) {
+  driver.Type("AB");
+  driver.Key(VK_HOME, kShift);
+  driver.Key(VK_INSERT, kCtrl);
+  EXPECT_EQ(Text(), "AB") << "copied, not cut";
+  driver.Key(VK_END);
+  driver.Key(VK_INSERT, kShift);
+  EXPECT_EQ(Text(), "ABAB");
+  driver.Key(VK_HOME);
+  driver.Key(VK_RIGHT, kShift);
+  driver.Key('C', kCtrl);
+  driver.Key(VK_END);
+  driver.Key('V', kCtrl);
+  EXPECT_EQ(Text(), "ABABA");
+  driver.Key(VK_INSERT);  // alone: nothing
+  EXPECT_EQ(Text(), "ABABA");
+}
+
 TEST_F(Edit, SettingTextAndSelectingAll) {
   SetWindowText(edit, "C:\\TOOLS");
   EXPECT_EQ(Text(), "C:\\TOOLS");

@@ -473,4 +473,35 @@ TEST_F(X11, OnlyATopLevelThatTakesFilesIsXdndAware) {
   EXPECT_TRUE(Pump([&] { return version() == -1; }));
 }
 
+// Keys that type nothing on the platform's keyboard type nothing here either:
+// Delete deletes, the keypad edits or types digits as NumLock says.
+TEST_F(X11, EditingKeysFromTheXKeyboardEditAndTypeNoControlCharacters) {
+  HWND edit = CreateWindow("EDIT", "", WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, 10, 10, 200, 24, hwnd_, HMENU(5),
+                           HINSTANCE(), nullptr);
+  SetFocus(edit);
+  auto text = [&] {
+    char buf[64];
+    GetWindowText(edit, buf, sizeof buf);
+    return std::string(buf);
+  };
+  Xdotool("mousemove 140 150");
+  const struct {
+    const char* keys;
+    const char* after;
+  } cases[] = {
+      {"a b c Home Delete", "bc"},
+      {"a b c KP_Home KP_Delete", "bc"},      // NumLock off: the keypad's Home and Delete
+      {"a b c BackSpace Left BackSpace", "b"},
+      {"a Tab Escape Return b", "ab"},        // no control characters in the text
+      {"Num_Lock KP_1 KP_Decimal KP_2 Num_Lock", "1.2"},  // NumLock on: digits
+  };
+  for (const auto& c : cases) {
+    SetWindowText(edit, "");
+    Xdotool(std::string("key --delay 20 ") + c.keys);
+    EXPECT_TRUE(Pump([&] { return text() == c.after; }, 2000)) << c.keys << ": " << text();
+    EXPECT_EQ(text().find('\x7F'), std::string::npos) << c.keys;
+  }
+  DestroyWindow(edit);
+}
+
 }  // namespace

@@ -193,6 +193,9 @@ void X11Display::KeyEvent(XKeyEvent& ke, bool down) {
   e.pos = pointer();
   e.vk = VirtualKeyOf(sym);
   e.scan = static_cast<WORD>(ke.keycode >= 8 ? ke.keycode - 8 : 0);
+  // Delete (and the keypad's, without NumLock) spells DEL: that is an
+  // editing key, not a character, as on the platform's keyboard.
+  if (n == 1 && buf[0] == 0x7F) n = 0;
   if (n > 0) {
     auto sjis = sjis::FromUtf8(buf);
     if (sjis) e.text = *sjis;

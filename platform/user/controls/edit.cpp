@@ -210,6 +210,10 @@ LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
           if (shift) Copy(w);
           Replace(w, "");
           return 0;
+        case VK_INSERT:  // Shift+Insert pastes, Ctrl+Insert copies
+          if (shift) Paste(w);
+          else if (ctrl) Copy(w);
+          return 0;
       }
       return 0;
     case WM_CHAR: {
@@ -234,7 +238,7 @@ LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         Paste(w);
       } else if (sjis::IsLeadByte(c)) {
         s.pending_lead = c;
-      } else if (c >= 0x20 && !ctrl) {
+      } else if (c >= 0x20 && c != 0x7F && !ctrl) {
         const char one = static_cast<char>(c);
         Replace(w, std::string_view(&one, 1));
       }
