@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "core/platform.h"
+#include "tests/helpers/inspect.h"
 #include "tests/helpers/xvfb.h"
 
 namespace fs = std::filesystem;
@@ -32,25 +33,13 @@ namespace {
 
 using testhelpers::Shell;
 
-std::string Read(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
 
 // UTF-8 text (the sources are compiled to Shift-JIS; host names and the dump are UTF-8).
 std::string U8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
 const std::string kRegistration = U8(u8"アプリケーションの登録");
 
-// Polls `done` every 20 ms for at most `ms`.
-bool WaitUntil(const std::function<bool()>& done, int ms = 10000) {
-  for (int waited = 0; waited < ms; waited += 20) {
-    if (done()) return true;
-    usleep(20000);
-  }
-  return done();
-}
+using testhelpers::WaitUntil;
+const auto Read = testhelpers::ReadFile;
 
 // A process of the test's, ended with it.
 struct Process {
@@ -143,15 +132,7 @@ class DesktopDragAndDrop : public ::testing::Test {
   }
 
   // The instance's windows.json, written for this request.
-  std::string Inspect(const Process& p) {
-    const fs::path json = dirs_[p.pid] / "windows.json";
-    fs::remove(json);
-    WaitUntil([&] {
-      kill(p.pid, SIGUSR1);
-      return fs::exists(json);
-    });
-    return Read(json);
-  }
+  std::string Inspect(const Process& p) { return testhelpers::Inspect(p.pid, dirs_[p.pid]); }
 
   // The screen rectangle ("rect":[l,t,r,b]) of the first window in `json` whose entry holds `key`.
   static std::vector<int> RectOf(const std::string& json, const std::string& key) {
@@ -164,10 +145,21 @@ class DesktopDragAndDrop : public ::testing::Test {
     return v;
   }
 
-  // --sync waits for the pointer to move: never asked to stay where it is.
-  static void Move(int x, int y) { Shell("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y)); }
+  // The pointer to (x, y) by real input, and until the server has it there.
+  void Move(int x, int y) {
+    Shell("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y));
+    ::Display* d = XOpenDisplay(xvfb_->display().c_str());
+    WaitUntil([&] {
+      ::Window root, child;
+      int rx = -1, ry = -1, wx, wy;
+      unsigned mask;
+      XQueryPointer(d, DefaultRootWindow(d), &root, &child, &rx, &ry, &wx, &wy, &mask);
+      return rx == x && ry == y;
+    }, 5000);
+    XCloseDisplay(d);
+  }
   // Presses at `from` and moves in steps to `to`, holding the button.
-  static void PressAndMove(int fx, int fy, int tx, int ty) {
+  void PressAndMove(int fx, int fy, int tx, int ty) {
     Move(fx, fy);
     Shell("xdotool mousedown 1");
     for (int i = 1; i <= 8; ++i) Move(fx + (tx - fx) * i / 8, fy + (ty - fy) * i / 8);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/helpers/inspect.h"
 #include "tests/helpers/xvfb.h"
 
 namespace {
@@ -45,9 +46,8 @@ TEST(ProgramOnX11, TheMainWindowIsLaidOutAndTheKeyboardReachesItsButtons) {
   ASSERT_TRUE(XGetWindowAttributes(x, xid, &a));
   EXPECT_EQ(a.width, 360);
   EXPECT_EQ(a.height, 172);
-  usleep(300000);  // the first paint reaches the server
   const int left = a.x, top = a.y;
-  EXPECT_EQ(PixelAt(x, left + 100, top + 10), 0x000080u) << "the active caption";
+  EXPECT_TRUE(testhelpers::WaitUntil([&] { return PixelAt(x, left + 100, top + 10) == 0x000080u; })) << "the active caption";
   EXPECT_EQ(PixelAt(x, left + 4 + 123, top + 4 + 20 + 18 + 20), 0xC0C0C0u) << "the grey client between the buttons";
   EXPECT_EQ(PixelAt(x, left + 4 + 200, top + 4 + 20 + 18 + 46 + 40), 0xFFFFFFu) << "the empty list";
   XCloseDisplay(x);
@@ -86,13 +86,18 @@ TEST(ProgramOnX11, ASearchRunFromTheKeyboardAndMouseFillsTheList) {
   char* argv[] = {exe.data(), nullptr};
   ASSERT_EQ(posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, environ), 0);
   ASSERT_FALSE(Shell("timeout 20 xdotool search --sync --onlyvisible --pid " + std::to_string(pid)).empty());
-  usleep(300000);
+  const fs::path inspect = root / "inspect";
+  std::string json = testhelpers::Inspect(pid, inspect);  // at its loop
+  auto shows = [&](const std::string& what) {
+    return testhelpers::WaitUntil([&] { return (json = testhelpers::Inspect(pid, inspect)).find(what) != std::string::npos; });
+  };
 
   Shell("xdotool key alt+k");
   std::vector<std::string> windows;
-  for (int i = 0; i < 100 && (windows = Windows(pid)).size() < 2; ++i) usleep(50000);
-  ASSERT_EQ(windows.size(), 2u) << "the search dialog is open";
+  ASSERT_TRUE(testhelpers::WaitUntil([&] { return (windows = Windows(pid)).size() == 2; })) << "the search dialog is open";
+  ASSERT_TRUE(shows("\"id\":193")) << "its drive list";
   Shell("xdotool type --delay 30 '*.txt'");
+  ASSERT_TRUE(shows("\"class\":\"EDIT\",\"id\":192,\"text\":\"*.txt\"")) << json;
   // The drive list: C:\ is its second line, 43 dialog units (86 pixels) below the client top.
   std::string dialog;
   for (const std::string& id : windows) {
@@ -107,23 +112,16 @@ TEST(ProgramOnX11, ASearchRunFromTheKeyboardAndMouseFillsTheList) {
   }
   ASSERT_GE(x, 0);
   Shell("xdotool mousemove " + std::to_string(x + 60) + " " + std::to_string(y + 4 + 20 + 86 + 16 + 8) + " click 1");
-  usleep(200000);
+  ASSERT_TRUE(testhelpers::WaitUntil([&] {
+    json = testhelpers::Inspect(pid, inspect);
+    const std::size_t drives = json.find("\"id\":193,");
+    return drives != std::string::npos && json.find("\"selected\":[1]", drives) < json.find('}', drives);
+  })) << "C: is marked: " << json;
   Shell("xdotool key Return");  // OK: the run, then its finished dialog
-  usleep(500000);
+  ASSERT_TRUE(shows(reinterpret_cast<const char*>(u8"\"text\":\"検索終了\""))) << "the run has ended";
   Shell("xdotool key Return");  // closes it
-  usleep(300000);
-
-  const fs::path json = root / "inspect" / "windows.json";
-  for (int i = 0; i < 100 && !fs::exists(json); ++i) {
-    kill(pid, SIGUSR1);
-    usleep(50000);
-  }
-  std::ifstream in(json);
-  std::stringstream all;
-  all << in.rdbuf();
-  const std::string text = all.str();
-  EXPECT_NE(text.find("\"text\":\"Tamrod : (*.txt) ()\""), std::string::npos) << text;
-  EXPECT_NE(text.find("\"count\":2,\"items\":[\"C:\\\\A.TXT\",\"C:\\\\SUB\\\\B.TXT\"]"), std::string::npos) << text;
+  ASSERT_TRUE(shows("\"text\":\"Tamrod : (*.txt) ()\"")) << json;
+  EXPECT_NE(json.find("\"count\":2,\"items\":[\"C:\\\\A.TXT\",\"C:\\\\SUB\\\\B.TXT\"]"), std::string::npos) << json;
   kill(pid, SIGTERM);
   waitpid(pid, nullptr, 0);
   fs::remove_all(root);

@@ -57,8 +57,15 @@ void X11Display::Translate(XEvent& xe) {
       e.pos = {xe.xbutton.x_root, xe.xbutton.y_root};
       break;
     case MotionNotify:
-      while (XCheckTypedWindowEvent(dpy_, xe.xmotion.window, MotionNotify, &xe)) {
+      // Moves that follow one another are one move; a press or a release
+      // between them keeps its place (a drag starts with the move after it).
+      while (XEventsQueued(dpy_, QueuedAlready) > 0) {
+        XEvent next;
+        XPeekEvent(dpy_, &next);
+        if (next.type != MotionNotify || next.xmotion.window != xe.xmotion.window) break;
+        XNextEvent(dpy_, &xe);
       }
+      last_time_ = xe.xmotion.time;
       e.kind = InputEvent::Kind::MouseMove;
       e.pos = {xe.xmotion.x_root, xe.xmotion.y_root};
       break;
