@@ -20,7 +20,7 @@ namespace plat {
 class Image;
 
 struct InputEvent {
-  enum class Kind { MouseMove, ButtonDown, ButtonUp, Wheel, KeyDown, KeyUp, Text, Close, Placed, Shown, Focused, Exposed, FilesDropped } kind = Kind::MouseMove;
+  enum class Kind { MouseMove, ButtonDown, ButtonUp, Wheel, KeyDown, KeyUp, Text, Close, Placed, Shown, Focused, Exposed, FilesDropped, Modifiers } kind = Kind::MouseMove;
   POINT pos{0, 0};    // screen coordinates of mouse events and of FilesDropped
   int button = 0;     // 0 left, 1 right
   int wheel = 0;      // Wheel: notches, positive away from the user
@@ -32,6 +32,10 @@ struct InputEvent {
   RECT rect{};        // Placed: where the desktop put it, in screen coordinates; Exposed: what to show, in window coordinates
   int show = 0;       // Shown: SW_MINIMIZE or SW_RESTORE, as the desktop did to `window`
   bool offered = false;  // Focused: the desktop only offers the keyboard; USER chooses who takes it (GiveKeyboard)
+  // Modifiers: the modifier keys held as the desktop has them now (the
+  // keyboard came back after it was elsewhere; releases may have gone there).
+  enum : BYTE { kShiftHeld = 1, kCtrlHeld = 2, kAltHeld = 4 };
+  BYTE held = 0;
   // FilesDropped on `window`: a text/uri-list (UTF-8) from another program,
   // or (dropped_block) the dropped-files block of another instance of this
   // program, byte for byte. USER answers with DropAnswered.

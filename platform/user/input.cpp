@@ -123,6 +123,17 @@ bool NoteKey(const InputEvent& e) {
   return was_down;
 }
 
+// The desktop says which modifiers are held: USER's key state follows it.
+void Modifiers(const InputEvent& e) {
+  User& user = TheUser();
+  const std::pair<BYTE, BYTE> keys[] = {{VK_SHIFT, InputEvent::kShiftHeld}, {VK_CONTROL, InputEvent::kCtrlHeld}, {VK_MENU, InputEvent::kAltHeld}};
+  for (auto [vk, bit] : keys) {
+    if (e.held & bit) user.keys[vk] |= 0x80;
+    else user.keys[vk] &= 0x01;
+  }
+  if (!(e.held & InputEvent::kAltHeld)) user.alt_alone = false;
+}
+
 void Key(const InputEvent& e) {
   User& user = TheUser();
   const bool down = e.kind == InputEvent::Kind::KeyDown;
@@ -179,6 +190,7 @@ InputEvent NextRawInput() {
     // The platform's own loops keep the screen whole and answer drops too.
     if (e.kind == InputEvent::Kind::Exposed) Exposed(e);
     else if (e.kind == InputEvent::Kind::FilesDropped) FilesDropped(e);
+    else if (e.kind == InputEvent::Kind::Modifiers) Modifiers(e);
     else break;
   }
   if (e.kind == InputEvent::Kind::KeyDown || e.kind == InputEvent::Kind::KeyUp) NoteKey(e);
@@ -220,6 +232,7 @@ void DispatchInput() {
       case InputEvent::Kind::Focused: Focused(e); break;
       case InputEvent::Kind::Exposed: Exposed(e); break;
       case InputEvent::Kind::FilesDropped: FilesDropped(e); break;
+      case InputEvent::Kind::Modifiers: Modifiers(e); break;
       case InputEvent::Kind::Shown:
         if (Window* w = TheUser().Find(e.window); w && w->minimized != (e.show == SW_MINIMIZE)) ShowWindow(w->hwnd, e.show);
         break;

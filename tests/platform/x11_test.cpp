@@ -504,4 +504,23 @@ TEST_F(X11, EditingKeysFromTheXKeyboardEditAndTypeNoControlCharacters) {
   DestroyWindow(edit);
 }
 
+// A modifier let go while the keyboard was elsewhere (under a window
+// manager's grab for Alt+F4, in another program) is up when it comes back.
+TEST_F(X11, TheKeyStateFollowsTheServerWhenTheKeyboardComesBack) {
+  XSetInputFocus(peer_, Find(), RevertToParent, CurrentTime);
+  XFlush(peer_);
+  Xdotool("mousemove 140 150");
+  for (const char* key : {"alt", "ctrl", "shift"}) {
+    const int vk = key[0] == 'a' ? VK_MENU : key[0] == 'c' ? VK_CONTROL : VK_SHIFT;
+    Xdotool(std::string("keydown ") + key);
+    ASSERT_TRUE(Pump([&] { return GetKeyState(vk) < 0; })) << key << " held";
+    XSetInputFocus(peer_, None, RevertToNone, CurrentTime);  // the keyboard goes nowhere we hear of
+    XFlush(peer_);
+    Xdotool(std::string("keyup ") + key);
+    XSetInputFocus(peer_, Find(), RevertToParent, CurrentTime);  // and comes back
+    XFlush(peer_);
+    EXPECT_TRUE(Pump([&] { return GetKeyState(vk) >= 0; })) << key << " is up again";
+  }
+}
+
 }  // namespace

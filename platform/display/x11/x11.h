@@ -139,6 +139,7 @@ class X11Display final : public Display {
   void DropImage(TopWindow& tw);
   void Translate(XEvent& xe);
   void KeyEvent(XKeyEvent& ke, bool down);
+  InputEvent HeldModifiers();  // a Modifiers event from the server's keymap
   void AnswerSelectionRequest(const XSelectionRequestEvent& request);
   bool WindowManagerRunning();
   bool Iconic(::Window xid);

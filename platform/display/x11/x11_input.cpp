@@ -4,6 +4,7 @@
 #include "display/x11/x11.h"
 
 #include <X11/Xatom.h>
+#include <X11/keysym.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -118,6 +119,9 @@ void X11Display::Translate(XEvent& xe) {
       TopWindow* tw = Find(xe.xfocus.window);
       if (!tw) return;
       if (tw->ic) XSetICFocus(tw->ic);
+      // Keys let go while the keyboard was elsewhere (a window manager's
+      // grab for Alt+F4, another program) never reached us: ask the server.
+      events_.push_back(HeldModifiers());
       if (xe.xfocus.mode == NotifyGrab || xe.xfocus.mode == NotifyUngrab) return;
       // A notice that is already out of date (the focus has moved on, perhaps
       // by the platform itself) activates nothing.
@@ -215,6 +219,22 @@ void X11Display::KeyEvent(XKeyEvent& ke, bool down) {
     e.kind = down ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp;
   }
   events_.push_back(std::move(e));
+}
+
+InputEvent X11Display::HeldModifiers() {
+  char keys[32] = {};
+  XQueryKeymap(dpy_, keys);
+  auto down = [&](KeySym sym) {
+    const KeyCode code = XKeysymToKeycode(dpy_, sym);
+    return code && (keys[code / 8] & (1 << (code % 8)));
+  };
+  InputEvent e;
+  e.kind = InputEvent::Kind::Modifiers;
+  e.time = now();
+  if (down(XK_Shift_L) || down(XK_Shift_R)) e.held |= InputEvent::kShiftHeld;
+  if (down(XK_Control_L) || down(XK_Control_R)) e.held |= InputEvent::kCtrlHeld;
+  if (down(XK_Alt_L) || down(XK_Alt_R) || down(XK_Meta_L) || down(XK_Meta_R)) e.held |= InputEvent::kAltHeld;
+  return e;
 }
 
 void X11Display::Wait() {
