@@ -523,4 +523,24 @@ TEST_F(X11, TheKeyStateFollowsTheServerWhenTheKeyboardComesBack) {
   }
 }
 
+// Without a window manager the keyboard follows USER's active window when
+// a top level goes or hides, instead of falling back to the root.
+TEST_F(X11, WhenATopLevelGoesTheKeyboardGoesToTheWindowActivatedNext) {
+  auto focus = [&] {
+    ::Window f = 0;
+    int revert = 0;
+    XGetInputFocus(peer_, &f, &revert);
+    return f;
+  };
+  for (bool destroy : {false, true}) {
+    HWND second = CreateWindow("X11Test", "second", WS_OVERLAPPED | WS_CAPTION, 400, 300, 200, 150, hwnd_, HMENU(), HINSTANCE(), nullptr);
+    ShowWindow(second, SW_SHOWNORMAL);
+    ASSERT_TRUE(Pump([&] { return focus() != 0 && focus() == Find(u8"second"); })) << "the owned window has the keyboard";
+    if (destroy) DestroyWindow(second);
+    else ShowWindow(second, SW_HIDE);
+    EXPECT_TRUE(Pump([&] { return GetActiveWindow() == hwnd_ && focus() == Find(); })) << (destroy ? "destroyed" : "hidden");
+    if (!destroy) DestroyWindow(second);
+  }
+}
+
 }  // namespace

@@ -5,6 +5,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <sys/wait.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -125,6 +127,45 @@ TEST(ProgramOnX11, ASearchRunFromTheKeyboardAndMouseFillsTheList) {
   kill(pid, SIGTERM);
   waitpid(pid, nullptr, 0);
   fs::remove_all(root);
+}
+
+// On a bare X server the keyboard comes back to the first instance when a
+// new-search instance ends, wherever the pointer is.
+TEST(ProgramOnX11, WhenANewSearchInstanceEndsTheKeyboardComesBack) {
+  testhelpers::Xvfb xvfb("1024x768x24");
+  ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
+  setenv("DISPLAY", xvfb.display().c_str(), 1);
+  unsetenv("TAMROD_DISPLAY");
+  unsetenv("TAMROD_INSPECT");
+  std::string exe = TAMROD_EXE, slash_i = "/I";
+  pid_t first = -1, second = -1;
+  char* argv1[] = {exe.data(), nullptr};
+  ASSERT_EQ(posix_spawn(&first, exe.c_str(), nullptr, nullptr, argv1, environ), 0);
+  const std::string main_window = Shell("timeout 20 xdotool search --sync --onlyvisible --pid " + std::to_string(first));
+  ASSERT_FALSE(main_window.empty());
+  char* argv2[] = {exe.data(), slash_i.data(), nullptr};
+  ASSERT_EQ(posix_spawn(&second, exe.c_str(), nullptr, nullptr, argv2, environ), 0);
+  ASSERT_TRUE(testhelpers::WaitUntil([&] { return Windows(second).size() == 2; })) << "its main window and its search dialog";
+  Shell("xdotool mousemove 900 700");  // away from every window
+  ::Display* x = XOpenDisplay(xvfb.display().c_str());
+  ASSERT_TRUE(x);
+  auto focus = [&] {
+    ::Window f = 0;
+    int revert = 0;
+    XGetInputFocus(x, &f, &revert);
+    return f;
+  };
+  Shell("xdotool key Escape");  // the dialog goes: the second instance's main window has the keyboard
+  ASSERT_TRUE(testhelpers::WaitUntil([&] { return Windows(second).size() == 1; }));
+  Shell("xdotool key alt+x");   // and that instance ends
+  int status = -1;
+  ASSERT_TRUE(testhelpers::WaitUntil([&] { return waitpid(second, &status, WNOHANG) == second; })) << "the second instance ended";
+  EXPECT_TRUE(testhelpers::WaitUntil([&] { return focus() == std::stoul(main_window); })) << "the first instance has the keyboard";
+  Shell("xdotool key alt+k");
+  EXPECT_TRUE(testhelpers::WaitUntil([&] { return Windows(first).size() == 2; })) << "its search dialog opened from the keyboard";
+  XCloseDisplay(x);
+  kill(first, SIGTERM);
+  waitpid(first, nullptr, 0);
 }
 
 }  // namespace

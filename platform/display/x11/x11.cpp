@@ -121,6 +121,8 @@ X11Display::X11Display(::Display* dpy) : dpy_(dpy) {
   targets_ = atom("TARGETS");
   selection_property_ = atom("TAMROD_SELECTION");
   InternXdndAtoms();
+  int revert = 0;
+  XGetInputFocus(dpy_, &focus_before_, &revert);
   selection_window_ = XCreateSimpleWindow(dpy_, RootWindow(dpy_, screen_), 0, 0, 1, 1, 0, 0, 0);
   if (pipe2(wake_pipe_, O_CLOEXEC | O_NONBLOCK) != 0) wake_pipe_[0] = wake_pipe_[1] = -1;
 }
@@ -265,6 +267,31 @@ void X11Display::TopLevelDestroyed(HWND top) {
     in_ = DropIn{};
   }
   tops_.erase(it);
+  // The last window gone (an instance that only asked something): the
+  // keyboard goes back where it was before, when that window is still shown.
+  XWindowAttributes a;
+  if (tops_.empty() && focus_before_ > PointerRoot && !WindowManagerRunning() && KeyboardIsOurs() &&
+      XGetWindowAttributes(dpy_, focus_before_, &a) && a.map_state == IsViewable) {
+    XSetInputFocus(dpy_, focus_before_, RevertToParent, CurrentTime);
+  }
+  XFlush(dpy_);
+}
+
+bool X11Display::KeyboardIsOurs() {
+  ::Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(dpy_, &focus, &revert);
+  return focus == None || focus == PointerRoot || focus == RootWindow(dpy_, screen_) || Find(focus);
+}
+
+// Without a window manager nobody else moves the keyboard: when USER
+// activates another top level (a dialog closed, a window hidden) the X focus
+// follows it, rather than falling back to the root.
+void X11Display::ActiveChanged(HWND top) {
+  active_ = top;
+  auto it = tops_.find(top.value);
+  if (it == tops_.end() || !it->second.mapped || WindowManagerRunning() || !KeyboardIsOurs()) return;
+  XSetInputFocus(dpy_, it->second.xid, RevertToParent, CurrentTime);
   XFlush(dpy_);
 }
 

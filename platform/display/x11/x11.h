@@ -55,7 +55,7 @@ class X11Display final : public Display {
   void Present(HWND top, const Surface& surface, const RECT& dirty) override;
   void TopLevelChanged(HWND top, const TopLevel& description) override;
   void TopLevelDestroyed(HWND top) override;
-  void ActiveChanged(HWND top) override { active_ = top; }
+  void ActiveChanged(HWND top) override;
   void GiveKeyboard(HWND top) override;
   bool Poll(InputEvent& event) override;
   void Wait() override;
@@ -142,6 +142,7 @@ class X11Display final : public Display {
   InputEvent HeldModifiers();  // a Modifiers event from the server's keymap
   void AnswerSelectionRequest(const XSelectionRequestEvent& request);
   bool WindowManagerRunning();
+  bool KeyboardIsOurs();  // the X focus is on one of the process's windows, or nowhere in particular
   bool Iconic(::Window xid);
 
   ::Display* dpy_;
@@ -153,6 +154,7 @@ class X11Display final : public Display {
   XIM im_ = nullptr;
   std::map<WORD, TopWindow> tops_;  // by HWND value
   HWND active_;
+  ::Window focus_before_ = 0;  // the X focus when the display opened: where it goes back when the process's windows are gone
   Time offered_time_ = CurrentTime;  // of the window manager's last WM_TAKE_FOCUS
   std::deque<InputEvent> events_;
   std::map<WORD, Cursor> cursors_;  // by cursor handle, until it is destroyed
