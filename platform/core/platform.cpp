@@ -22,7 +22,8 @@ Display& Platform::display() {
     if (!display_) std::exit(1);
     gdi_.fonts().Preflight();
     // Windows made before the display opened are shown on it now.
-    for (HWND top : user_.top_levels) NotifyDisplay(user_.Find(top));
+    // Bottom first: an owner is known before the windows it owns.
+    for (auto it = user_.top_levels.rbegin(); it != user_.top_levels.rend(); ++it) NotifyDisplay(user_.Find(*it));
     if (user_.active) display_->ActiveChanged(user_.active);
   }
   return *display_;

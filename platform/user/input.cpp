@@ -167,7 +167,8 @@ void Focused(const InputEvent& e) {
   Window* target = !(w->style & WS_DISABLED) ? w : EnabledPopupOf(w);
   if (!target) return;
   ActivateTopLevel(target, WA_ACTIVE);
-  if (e.offered) TheDisplay().GiveKeyboard(target->hwnd);
+  // Offered, or given to a disabled owner: the dialog that keeps it disabled takes it.
+  if (e.offered || target != w) TheDisplay().GiveKeyboard(target->hwnd);
 }
 
 // The desktop lost a part of a top level's picture: shown again from its

@@ -1,12 +1,15 @@
 // A private Xvfb for tests: it picks a free display number itself and
-// writes it to a pipe (-displayfd), so tests never collide on a number. And
-// Shell, for the commands that drive it.
+// writes it to a pipe (-displayfd), so tests never collide on a number.
+// Openbox, for tests where a window manager matters, and Shell, for the
+// commands that drive them.
 #pragma once
 
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <X11/Xlib.h>
 
 #include <cstdio>
 #include <string>
@@ -50,6 +53,46 @@ class Xvfb {
  private:
   pid_t pid_ = -1;
   std::string display_;
+};
+
+// openbox on a display, ready: a window of its own got WM_STATE from it.
+class Openbox {
+ public:
+  explicit Openbox(const std::string& display) {
+    const char* argv[] = {"openbox", "--sm-disable", nullptr};
+    if (posix_spawnp(&pid_, "openbox", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = -1;
+    ::Display* x = XOpenDisplay(display.c_str());
+    if (!x) return;
+    const ::Window probe = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 10, 10, 0, 0, 0);
+    XMapWindow(x, probe);
+    XFlush(x);
+    const Atom wm_state = XInternAtom(x, "WM_STATE", False);
+    for (int i = 0; i < 500 && pid_ > 0 && !ready_; ++i) {
+      Atom type;
+      int format;
+      unsigned long count = 0, after;
+      unsigned char* data = nullptr;
+      XGetWindowProperty(x, probe, wm_state, 0, 2, False, AnyPropertyType, &type, &format, &count, &after, &data);
+      if (data) XFree(data);
+      ready_ = count > 0;
+      if (!ready_) usleep(20000);
+    }
+    XDestroyWindow(x, probe);
+    XCloseDisplay(x);
+  }
+  ~Openbox() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  Openbox(const Openbox&) = delete;
+  Openbox& operator=(const Openbox&) = delete;
+  bool ready() const { return ready_; }
+
+ private:
+  pid_t pid_ = -1;
+  bool ready_ = false;
 };
 
 // What a shell command (xdotool, mostly) printed.

@@ -335,26 +335,8 @@ TEST_F(DesktopDragAndDrop, EachOfThreeDragsShowsTheCursorOfWhereItIs) {
 // frames: over them the drag is still over the program itself, and a file
 // manager that asks for the files while they hover gets them once they are let go.
 TEST_F(DesktopDragAndDrop, UnderAWindowManagerAFileManagerThatAsksFirstGetsTheFiles) {
-  Process wm;
-  wm.Start({"/usr/bin/openbox", "--sm-disable"}, false);
-  // openbox manages windows once a window of the test's own gets its WM_STATE.
-  ::Display* x = XOpenDisplay(xvfb_->display().c_str());
-  ASSERT_TRUE(x);
-  const ::Window probe = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 10, 10, 0, 0, 0);
-  XMapWindow(x, probe);
-  XFlush(x);
-  ASSERT_TRUE(WaitUntil([&] {
-    Atom type;
-    int format;
-    unsigned long count = 0, after;
-    unsigned char* data = nullptr;
-    XGetWindowProperty(x, probe, XInternAtom(x, "WM_STATE", False), 0, 2, False, AnyPropertyType, &type, &format, &count, &after,
-                       &data);
-    if (data) XFree(data);
-    return count > 0;
-  })) << "openbox runs";
-  XDestroyWindow(x, probe);
-  XCloseDisplay(x);
+  testhelpers::Openbox wm(xvfb_->display());
+  ASSERT_TRUE(wm.ready()) << "openbox runs";
   Process& app = StartProgram("app", {"C:\\SAVED.TMD"});
   const fs::path got = root_ / "got.txt";
   Process& target = StartPeer({"asking", "600", "300", got.string()});

@@ -2,6 +2,7 @@
 // window appears laid out around a five-line list, and the keyboard moves
 // between its controls and clicks the exit button.
 #include <gtest/gtest.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -166,6 +167,78 @@ TEST(ProgramOnX11, WhenANewSearchInstanceEndsTheKeyboardComesBack) {
   XCloseDisplay(x);
   kill(first, SIGTERM);
   waitpid(first, nullptr, 0);
+}
+
+// Under a window manager a dialog stays above the window that owns it,
+// also when it opens before the display does (/I), and a click on its
+// disabled owner brings the dialog forward with the keyboard.
+TEST(ProgramOnX11, UnderAWindowManagerTheSearchDialogStaysAboveItsOwner) {
+  testhelpers::Xvfb xvfb("1024x768x24");
+  ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
+  setenv("DISPLAY", xvfb.display().c_str(), 1);
+  unsetenv("TAMROD_DISPLAY");
+  testhelpers::Openbox wm(xvfb.display());
+  ASSERT_TRUE(wm.ready());
+  std::string exe = TAMROD_EXE, slash_i = "/I";
+  pid_t pid = -1;
+  char* argv[] = {exe.data(), slash_i.data(), nullptr};
+  ASSERT_EQ(posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, environ), 0);
+  std::vector<std::string> windows;
+  ASSERT_TRUE(testhelpers::WaitUntil([&] { return (windows = Windows(pid)).size() == 2; }));
+  ::Window main = 0, dialog = 0;
+  for (const std::string& id : windows) (Shell("xdotool getwindowname " + id) == "Tamrod\n" ? main : dialog) = std::stoul(id);
+  ASSERT_TRUE(main && dialog);
+  ::Display* x = XOpenDisplay(xvfb.display().c_str());
+  ASSERT_TRUE(x);
+  ::Window owner = 0;
+  EXPECT_TRUE(XGetTransientForHint(x, dialog, &owner));
+  EXPECT_EQ(owner, main) << "WM_TRANSIENT_FOR";
+  Atom type;
+  int format;
+  unsigned long count = 0, after;
+  unsigned char* data = nullptr;
+  XGetWindowProperty(x, dialog, XInternAtom(x, "_NET_WM_WINDOW_TYPE", False), 0, 1, False, XA_ATOM, &type, &format, &count, &after, &data);
+  ASSERT_EQ(count, 1u);
+  EXPECT_EQ(*reinterpret_cast<Atom*>(data), XInternAtom(x, "_NET_WM_WINDOW_TYPE_DIALOG", False));
+  XFree(data);
+  // The stacking order of the root's children (the window manager's frames), bottom first.
+  auto level = [&](::Window w) {
+    ::Window root, parent = w, *children = nullptr;
+    unsigned n = 0;
+    while (XQueryTree(x, w, &root, &parent, &children, &n) && parent != root) {
+      if (children) XFree(children);
+      w = parent;
+    }
+    if (children) XFree(children);
+    XQueryTree(x, root, &root, &parent, &children, &n);
+    int at = -1;
+    for (unsigned i = 0; i < n; ++i) {
+      if (children[i] == w) at = static_cast<int>(i);
+    }
+    if (children) XFree(children);
+    return at;
+  };
+  EXPECT_TRUE(testhelpers::WaitUntil([&] { return level(dialog) > level(main) && level(main) >= 0; })) << "the dialog above";
+  auto focus = [&] {
+    ::Window f = 0;
+    int revert = 0;
+    XGetInputFocus(x, &f, &revert);
+    return f;
+  };
+  // A click on the owner, away from the dialog.
+  XWindowAttributes a;
+  ASSERT_TRUE(XGetWindowAttributes(x, main, &a));
+  int mx, my;
+  ::Window child;
+  XTranslateCoordinates(x, main, DefaultRootWindow(x), a.width - 10, a.height - 10, &mx, &my, &child);
+  Shell("xdotool mousemove " + std::to_string(mx) + " " + std::to_string(my) + " click 1");
+  EXPECT_TRUE(testhelpers::WaitUntil([&] { return level(dialog) > level(main) && focus() == dialog; }))
+      << "raised and with the keyboard";
+  Shell("xdotool key Escape");
+  EXPECT_TRUE(testhelpers::WaitUntil([&] { return Windows(pid).size() == 1; })) << "the keys reach the dialog";
+  XCloseDisplay(x);
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
 }
 
 }  // namespace

@@ -201,9 +201,6 @@ void X11Display::Create(HWND, TopWindow& tw, const TopLevel& d) {
     XChangeProperty(dpy_, tw.xid, net_wm_icon_, XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
   }
-  if (auto owner = tops_.find(d.owner.value); d.owner && owner != tops_.end()) {
-    XSetTransientForHint(dpy_, tw.xid, owner->second.xid);
-  }
   if (im_) {
     tw.ic = XCreateIC(im_, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, tw.xid, XNFocusWindow,
                       tw.xid, nullptr);
@@ -229,6 +226,12 @@ void X11Display::TopLevelChanged(HWND top, const TopLevel& d) {
   const bool made = !tw.xid;
   if (made) Create(top, tw, d);
   if (made ? d.accepts_files : d.accepts_files != tw.desc.accepts_files) SetXdndAware(tw, d.accepts_files);
+  // An owned window stays above its owner under every window manager: its
+  // owner's X window is named as soon as there is one.
+  if (auto owner = tops_.find(d.owner.value); d.owner && owner != tops_.end() && owner->second.xid && tw.transient_for != owner->second.xid) {
+    XSetTransientForHint(dpy_, tw.xid, owner->second.xid);
+    tw.transient_for = owner->second.xid;
+  }
   tw.desc = d;
   if (tw.rect != d.rect) {
     if (tw.rect.right - tw.rect.left != d.rect.right - d.rect.left || tw.rect.bottom - tw.rect.top != d.rect.bottom - d.rect.top) {
@@ -299,6 +302,7 @@ void X11Display::GiveKeyboard(HWND top) {
   auto it = tops_.find(top.value);
   if (it == tops_.end() || !it->second.mapped) return;
   XSetInputFocus(dpy_, it->second.xid, RevertToParent, offered_time_);
+  offered_time_ = CurrentTime;  // that offer is answered; a later call is the process's own
   XFlush(dpy_);
 }
 

@@ -83,6 +83,7 @@ class X11Display final : public Display {
     TopLevel desc;  // what USER last said of it
     RECT rect{};    // where the X window is, as far as the display knows
     std::string title;  // the title last set on the X window
+    ::Window transient_for = 0;  // the owner's X window, once named
     bool mapped = false;
     // Maps and unmaps the platform asked for whose notices have not come yet:
     // a notice beyond them is the window manager's doing.
