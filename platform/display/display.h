@@ -28,7 +28,8 @@ struct InputEvent {
   WORD scan = 0;      // scan code for the message's lParam
   std::string text;   // Shift-JIS: what a key down types, or committed input-method text
   HWND window;        // Close: the top level the user asked to close; Placed: the one moved or sized;
-                      // Focused: the one the desktop gave (or offers) the keyboard; Exposed: the one to show again
+                      // Focused: the one the desktop gave (or offers) the keyboard, none when it gave
+                      // it to another program; Exposed: the one to show again
   RECT rect{};        // Placed: where the desktop put it, in screen coordinates; Exposed: what to show, in window coordinates
   int show = 0;       // Shown: SW_MINIMIZE or SW_RESTORE, as the desktop did to `window`
   bool offered = false;  // Focused: the desktop only offers the keyboard; USER chooses who takes it (GiveKeyboard)

@@ -162,10 +162,21 @@ void Key(const InputEvent& e) {
 // The desktop activated a top level (a window manager, the task bar), or
 // offers it the keyboard; a modal dialog's owner passes it on to the dialog.
 void Focused(const InputEvent& e) {
-  Window* w = TheUser().Find(e.window);
+  User& user = TheUser();
+  if (!e.window) {
+    // Another program has the keyboard: the active window's caption says so.
+    if (!user.desktop_focus) return;
+    user.desktop_focus = false;
+    if (Window* a = user.Find(user.active)) Send(a, WM_NCACTIVATE, FALSE, 0);
+    return;
+  }
+  Window* w = user.Find(e.window);
   if (!w || !w->visible || w->minimized) return;
   Window* target = !(w->style & WS_DISABLED) ? w : EnabledPopupOf(w);
   if (!target) return;
+  const bool back = !user.desktop_focus;
+  user.desktop_focus = true;
+  if (back && user.active == target->hwnd) Send(target, WM_NCACTIVATE, TRUE, 0);
   ActivateTopLevel(target, WA_ACTIVE);
   // Offered, or given to a disabled owner: the dialog that keeps it disabled takes it.
   if (e.offered || target != w) TheDisplay().GiveKeyboard(target->hwnd);

@@ -196,7 +196,8 @@ void PaintNonClient(Window* w) {
     ReleaseDC(w->hwnd, hdc);
     return;
   }
-  const bool active = TheUser().active == w->hwnd;
+  // Active while the desktop's keyboard is with the process, as 3.1 had one active window for all.
+  const bool active = TheUser().active == w->hwnd && TheUser().desktop_focus;
   PaintFrame(w, l, active);
   PaintCaption(w, l, active);
   if (!Empty(l.menubar)) {

@@ -96,6 +96,7 @@ class User {
   int quit_code = 0;
 
   HWND focus, active, capture;
+  bool desktop_focus = true;  // false while another program has the desktop's keyboard
   HCURSOR cursor;
   BYTE keys[256] = {};  // bit 0x80 down, 0x01 toggled
   struct Click {

@@ -543,4 +543,28 @@ TEST_F(X11, WhenATopLevelGoesTheKeyboardGoesToTheWindowActivatedNext) {
   }
 }
 
+// While another program has the keyboard the active window's caption is drawn inactive.
+TEST_F(X11, TheCaptionTurnsInactiveWhileAnotherProgramHasTheKeyboard) {
+  auto caption = [&] {
+    XImage* image = XGetImage(peer_, DefaultRootWindow(peer_), 40 + 150, 30 + 10, 1, 1, AllPlanes, ZPixmap);
+    const unsigned long p = image ? XGetPixel(image, 0, 0) & 0xFFFFFF : 0xFFFFFFFF;
+    if (image) XDestroyImage(image);
+    return p;
+  };
+  XSetInputFocus(peer_, Find(), RevertToParent, CurrentTime);
+  XFlush(peer_);
+  ASSERT_TRUE(Pump([&] { return caption() == 0x000080; })) << "active: navy";
+  const ::Window other = XCreateSimpleWindow(peer_, DefaultRootWindow(peer_), 500, 400, 100, 80, 0, 0, 0);
+  XMapWindow(peer_, other);
+  XSync(peer_, False);
+  XSetInputFocus(peer_, other, RevertToParent, CurrentTime);
+  XFlush(peer_);
+  EXPECT_TRUE(Pump([&] { return caption() == 0xFFFFFF; })) << "another program's window has the keyboard";
+  EXPECT_EQ(GetActiveWindow(), hwnd_) << "still the process's active window";
+  XSetInputFocus(peer_, Find(), RevertToParent, CurrentTime);
+  XFlush(peer_);
+  EXPECT_TRUE(Pump([&] { return caption() == 0x000080; })) << "back";
+  XDestroyWindow(peer_, other);
+}
+
 }  // namespace

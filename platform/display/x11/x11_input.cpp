@@ -133,9 +133,20 @@ void X11Display::Translate(XEvent& xe) {
       e.window = HandleOf(tw->xid);
       break;
     }
-    case FocusOut:
-      if (TopWindow* tw = Find(xe.xfocus.window); tw && tw->ic) XUnsetICFocus(tw->ic);
-      return;
+    case FocusOut: {
+      TopWindow* tw = Find(xe.xfocus.window);
+      if (!tw) return;
+      if (tw->ic) XUnsetICFocus(tw->ic);
+      if (xe.xfocus.mode == NotifyGrab || xe.xfocus.mode == NotifyUngrab || xe.xfocus.detail == NotifyInferior) return;
+      // Gone to another program's window (a window manager's included), not
+      // to one of ours and not merely to wherever the pointer is.
+      ::Window focus = 0;
+      int revert = 0;
+      XGetInputFocus(dpy_, &focus, &revert);
+      if (focus <= PointerRoot || Find(focus)) return;
+      e.kind = InputEvent::Kind::Focused;
+      break;
+    }
     case MappingNotify: XRefreshKeyboardMapping(&xe.xmapping); return;
     case SelectionRequest: AnswerSelectionRequest(xe.xselectionrequest); return;
     case SelectionNotify: XdndSelectionNotify(xe.xselection); return;
