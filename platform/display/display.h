@@ -62,6 +62,8 @@ struct TopLevel {
   std::string title;          // Shift-JIS
   const Image* icon = nullptr;  // the class icon, or none
   RECT rect{};                // on the screen
+  bool sizable = false;       // the user may size it by its frame, down to min_width x min_height
+  int min_width = 1, min_height = 1;
   bool shown = false;         // visible and not minimized
   bool minimized = false;
   bool enabled = true;

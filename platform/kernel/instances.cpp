@@ -91,6 +91,7 @@ bool Instances::Join(const std::string& module_path) {
   }
   const bool others = CountOthers() > 0;
   if (!others) {
+    unlink((dir_ + "/cascade").c_str());  // a new generation opens where the first window did
     // The module's classes went with its last instance.
     if (DIR* d = opendir((dir_ + "/classes").c_str())) {
       while (const dirent* e = readdir(d)) {
@@ -143,6 +144,20 @@ std::string Hex(std::string_view bytes) {
     out += digits[c & 15];
   }
   return out;
+}
+
+std::optional<int> Instances::NextCascade() {
+  if (!joined()) return std::nullopt;
+  Lock lock(dir_);
+  const std::string path = dir_ + "/cascade";
+  int next = 0;
+  if (const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW); fd >= 0) {
+    char buf[16] = {};
+    if (read(fd, buf, sizeof buf - 1) > 0) next = std::atoi(buf);
+    close(fd);
+  }
+  WriteFileAtomically(path, std::to_string(next + 1));
+  return next;
 }
 
 std::string Instances::ClassPath(const std::string& key) const { return dir_ + "/classes/" + Hex(key); }

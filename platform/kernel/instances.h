@@ -4,7 +4,8 @@
 // Layout: <base>/tamrod/<module>/ with "lock" (held while joining, leaving
 // and scanning), instances/<pid> (one file per running instance, locked by
 // it for its whole life: a crashed instance's file is unlocked, so the next
-// scan removes it) and classes/<hex key> (one record per window class).
+// scan removes it), classes/<hex key> (one record per window class) and
+// cascade (the number of the next window placed by default).
 // <base> is $XDG_RUNTIME_DIR, else a private tamrod-<uid> folder in the
 // temporary directory; a base that is not the user's own private folder
 // turns the registry off (every instance is then the first).
@@ -33,6 +34,11 @@ class Instances {
   void Leave();
   bool joined() const { return self_ >= 0; }
   bool OthersRunning();
+
+  // The number of the next window placed by default (CW_USEDEFAULT), counted
+  // across the instances so that each opens further along the cascade; a new
+  // generation starts again at 0. Without the registry: nothing.
+  std::optional<int> NextCascade();
 
   // Class records, by the class's key. Without the registry: nothing kept.
   void PutClass(const std::string& key, const std::string& record);

@@ -243,6 +243,8 @@ int HitTestFrame(Window* w, POINT screen) {
   return HTBORDER;
 }
 
+Extent SmallestSize(const Window*) { return {2 * kBox, kCaption}; }
+
 void MoveSizeLoop(Window* w, int hit, POINT start) {
   const HWND hwnd = w->hwnd;
   const RECT origin = w->rect;
@@ -259,10 +261,11 @@ void MoveSizeLoop(Window* w, int hit, POINT start) {
         if (hit == HTCAPTION) {
           r = Offset(r, dx, dy);
         } else {
-          if (hit == HTLEFT || hit == HTTOPLEFT || hit == HTBOTTOMLEFT) r.left = std::min(r.left + dx, r.right - 2 * kBox);
-          if (hit == HTRIGHT || hit == HTTOPRIGHT || hit == HTBOTTOMRIGHT) r.right = std::max(r.right + dx, r.left + 2 * kBox);
-          if (hit == HTTOP || hit == HTTOPLEFT || hit == HTTOPRIGHT) r.top = std::min(r.top + dy, r.bottom - kCaption);
-          if (hit == HTBOTTOM || hit == HTBOTTOMLEFT || hit == HTBOTTOMRIGHT) r.bottom = std::max(r.bottom + dy, r.top + kCaption);
+          const Extent least = SmallestSize(w);
+          if (hit == HTLEFT || hit == HTTOPLEFT || hit == HTBOTTOMLEFT) r.left = std::min(r.left + dx, r.right - least.cx);
+          if (hit == HTRIGHT || hit == HTTOPRIGHT || hit == HTBOTTOMRIGHT) r.right = std::max(r.right + dx, r.left + least.cx);
+          if (hit == HTTOP || hit == HTTOPLEFT || hit == HTTOPRIGHT) r.top = std::min(r.top + dy, r.bottom - least.cy);
+          if (hit == HTBOTTOM || hit == HTBOTTOMLEFT || hit == HTBOTTOMRIGHT) r.bottom = std::max(r.bottom + dy, r.top + least.cy);
         }
         MoveWindow(hwnd, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
         if (Window* again = TheUser().Find(hwnd)) PaintNow(again);

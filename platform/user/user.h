@@ -152,6 +152,10 @@ void FilesDropped(const InputEvent& e);
 // none, and keeps the key and mouse state as the messages would have.
 InputEvent NextRawInput();
 void MoveSizeLoop(Window* w, int hit, POINT start);
+struct Extent {
+  int cx, cy;
+};
+Extent SmallestSize(const Window* w);      // what sizing by the frame leaves at least
 int HitTestFrame(Window* w, POINT screen);
 void PaintNonClient(Window* w);
 RECT VerticalScrollArea(const Window* w);  // window coordinates; empty without WS_VSCROLL

@@ -102,6 +102,10 @@ TopLevel DescribeTopLevel(const Window* w) {
   d.title = w->text;
   d.icon = w->cls ? TheGdi().FindImage(w->cls->icon.value, HandleKind::Icon) : nullptr;
   d.rect = w->rect;
+  d.sizable = (w->style & WS_THICKFRAME) != 0;
+  const Extent least = SmallestSize(w);
+  d.min_width = least.cx;
+  d.min_height = least.cy;
   d.shown = ReallyVisible(w);
   d.minimized = w->minimized;
   d.enabled = !(w->style & WS_DISABLED);
@@ -253,7 +257,9 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR caption, DWORD style
     w->menu = menu ? menu : plat::LoadClassMenu(*it->second);
     // The platform places and sizes what the program leaves to it.
     if (x == CW_USEDEFAULT) {
-      const int step = 22 * (user.cascade++ % 8);
+      // Down the cascade, counted across the instances as on one desktop.
+      const int n = plat::Platform::Get().instances().NextCascade().value_or(user.cascade++);
+      const int step = 22 * (n % 8);
       x = 24 + step;
       y = 24 + step;
     }

@@ -567,4 +567,18 @@ TEST_F(X11, TheCaptionTurnsInactiveWhileAnotherProgramHasTheKeyboard) {
   XDestroyWindow(peer_, other);
 }
 
+TEST_F(X11, TheSizeHintsSayWhatIsTrue) {
+  XSizeHints hints{};
+  long supplied = 0;
+  ASSERT_TRUE(XGetWMNormalHints(peer_, Find(), &hints, &supplied));
+  EXPECT_EQ(hints.flags & (USPosition | USSize), 0) << "the user chose neither";
+  EXPECT_EQ(hints.flags & (PPosition | PSize | PMinSize), PPosition | PSize | PMinSize);
+  EXPECT_EQ(hints.x, 40);
+  EXPECT_EQ(hints.width, 300);
+  EXPECT_EQ(hints.height, 200);
+  EXPECT_GT(hints.min_width, 0);
+  EXPECT_LT(hints.min_width, 300);
+  EXPECT_EQ(hints.flags & PMaxSize, 0) << "a sizing frame";
+}
+
 }  // namespace

@@ -9,8 +9,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -109,6 +111,25 @@ TEST_F(TwoInstances, TheLaterOneUsesTheFirstOnesClassAndShowsAnEmptyList) {
   EXPECT_EQ(RegistryFiles("/classes/"), 1);
   int status = 0;
   EXPECT_EQ(waitpid(later, &status, WNOHANG), 0) << "still running";
+}
+
+TEST_F(TwoInstances, EachOpensFurtherDownTheCascade) {
+  auto origin = [&](pid_t pid, const std::string& name) {
+    const std::string json = Inspect(pid, name);
+    const std::size_t at = json.find("\"class\":\"Tamrod\"");
+    int left = -1, top = -1;
+    if (at != std::string::npos) std::sscanf(json.c_str() + json.find("\"rect\":[", at), "\"rect\":[%d,%d", &left, &top);
+    return std::make_pair(left, top);
+  };
+  // Each is asked once it has joined the registry (and catches the signal).
+  const pid_t first = Start("first");
+  ASSERT_TRUE(WaitFor([&] { return RegistryFiles("/instances/") == 1; }));
+  const auto a = origin(first, "first");
+  const pid_t later = Start("later");
+  ASSERT_TRUE(WaitFor([&] { return RegistryFiles("/instances/") == 2; }));
+  const auto b = origin(later, "later");
+  EXPECT_EQ(a, std::make_pair(24, 24));
+  EXPECT_EQ(b, std::make_pair(24 + 22, 24 + 22)) << "not on top of the first";
 }
 
 }  // namespace

@@ -175,9 +175,7 @@ void X11Display::Create(HWND, TopWindow& tw, const TopLevel& d) {
                          CWBackPixmap | CWBitGravity | CWOverrideRedirect | CWEventMask | (cursor_ ? CWCursor : 0), &a);
   XClassHint class_hint{const_cast<char*>("tamrod"), const_cast<char*>("Tamrod")};
   XSetClassHint(dpy_, tw.xid, &class_hint);
-  XSizeHints size{};
-  size.flags = USPosition | USSize;
-  XSetWMNormalHints(dpy_, tw.xid, &size);
+  SetSizeHints(tw, d);
   Atom protocols[] = {wm_delete_, wm_take_focus_};
   XSetWMProtocols(dpy_, tw.xid, protocols, 2);
   XWMHints hints{};
@@ -212,6 +210,25 @@ void X11Display::Create(HWND, TopWindow& tw, const TopLevel& d) {
   }
 }
 
+// The program chose the place and the size. A window with a sizing frame
+// goes down to what its frame needs; any other keeps the size it has.
+void X11Display::SetSizeHints(const TopWindow& tw, const TopLevel& d) {
+  XSizeHints size{};
+  size.flags = PPosition | PSize | PMinSize;
+  size.x = d.rect.left;
+  size.y = d.rect.top;
+  size.width = std::max<int>(d.rect.right - d.rect.left, 1);
+  size.height = std::max<int>(d.rect.bottom - d.rect.top, 1);
+  size.min_width = d.sizable ? d.min_width : size.width;
+  size.min_height = d.sizable ? d.min_height : size.height;
+  if (!d.sizable) {
+    size.flags |= PMaxSize;
+    size.max_width = size.width;
+    size.max_height = size.height;
+  }
+  XSetWMNormalHints(dpy_, tw.xid, &size);
+}
+
 void X11Display::SetTitle(TopWindow& tw, const std::string& sjis) {
   if (tw.title == sjis) return;
   tw.title = sjis;
@@ -238,6 +255,7 @@ void X11Display::TopLevelChanged(HWND top, const TopLevel& d) {
       DropImage(tw);
     }
     tw.rect = d.rect;
+    if (!d.sizable) SetSizeHints(tw, d);  // its one size is the new one
     XMoveResizeWindow(dpy_, tw.xid, d.rect.left, d.rect.top, static_cast<unsigned>(std::max<int>(d.rect.right - d.rect.left, 1)),
                       static_cast<unsigned>(std::max<int>(d.rect.bottom - d.rect.top, 1)));
   }

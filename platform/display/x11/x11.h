@@ -137,6 +137,7 @@ class X11Display final : public Display {
   HWND HandleOf(::Window xid) const;
   void Create(HWND top, TopWindow& tw, const TopLevel& d);
   void SetTitle(TopWindow& tw, const std::string& sjis);
+  void SetSizeHints(const TopWindow& tw, const TopLevel& d);
   void DropImage(TopWindow& tw);
   void Translate(XEvent& xe);
   void KeyEvent(XKeyEvent& ke, bool down);
