@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -14,6 +15,14 @@ inline std::filesystem::path FreshDirectory(const std::string& name) {
   std::filesystem::remove_all(root);
   std::filesystem::create_directories(root);
   return root;
+}
+
+// Instances started from here register in a folder of their own, so that no
+// other instance running on the machine is their previous one.
+inline void UsePrivateRegistry(const std::string& name) {
+  const std::filesystem::path run = FreshDirectory(name + "_run");
+  std::filesystem::permissions(run, std::filesystem::perms::owner_all);
+  setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
 }
 
 }  // namespace testhelpers

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "core/platform.h"
+#include "tests/helpers/fixture.h"
 #include "tests/helpers/inspect.h"
 #include "tests/helpers/xvfb.h"
 
@@ -98,6 +99,7 @@ class DesktopDragAndDrop : public ::testing::Test {
     ASSERT_FALSE(xvfb_->display().empty()) << "Xvfb did not start";
     setenv("DISPLAY", xvfb_->display().c_str(), 1);
     setenv("TAMROD_DRIVES", ("C=" + c_.string()).c_str(), 1);
+    testhelpers::UsePrivateRegistry("app_dnd_x11");
     unsetenv("TAMROD_DISPLAY");
     unsetenv("XMODIFIERS");
   }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/helpers/fixture.h"
 #include "tests/helpers/inspect.h"
 #include "tests/helpers/xvfb.h"
 
@@ -34,6 +35,7 @@ TEST(ProgramOnX11, TheMainWindowIsLaidOutAndTheKeyboardReachesItsButtons) {
   testhelpers::Xvfb xvfb("1024x768x24");
   ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
   setenv("DISPLAY", xvfb.display().c_str(), 1);
+  testhelpers::UsePrivateRegistry("app_x11");
   unsetenv("TAMROD_DISPLAY");
   pid_t pid = -1;
   std::string exe = TAMROD_EXE;
@@ -81,6 +83,7 @@ TEST(ProgramOnX11, ASearchRunFromTheKeyboardAndMouseFillsTheList) {
   testhelpers::Xvfb xvfb("1024x768x24");
   ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
   setenv("DISPLAY", xvfb.display().c_str(), 1);
+  testhelpers::UsePrivateRegistry("app_x11");
   setenv("TAMROD_DRIVES", ("C=" + (root / "c").string()).c_str(), 1);
   setenv("TAMROD_INSPECT", (root / "inspect").c_str(), 1);
   unsetenv("TAMROD_DISPLAY");
@@ -136,6 +139,7 @@ TEST(ProgramOnX11, WhenANewSearchInstanceEndsTheKeyboardComesBack) {
   testhelpers::Xvfb xvfb("1024x768x24");
   ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
   setenv("DISPLAY", xvfb.display().c_str(), 1);
+  testhelpers::UsePrivateRegistry("app_x11");
   unsetenv("TAMROD_DISPLAY");
   unsetenv("TAMROD_INSPECT");
   std::string exe = TAMROD_EXE, slash_i = "/I";
@@ -176,6 +180,7 @@ TEST(ProgramOnX11, UnderAWindowManagerTheSearchDialogStaysAboveItsOwner) {
   testhelpers::Xvfb xvfb("1024x768x24");
   ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
   setenv("DISPLAY", xvfb.display().c_str(), 1);
+  testhelpers::UsePrivateRegistry("app_x11");
   unsetenv("TAMROD_DISPLAY");
   testhelpers::Openbox wm(xvfb.display());
   ASSERT_TRUE(wm.ready());
