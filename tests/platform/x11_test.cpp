@@ -581,4 +581,21 @@ TEST_F(X11, TheSizeHintsSayWhatIsTrue) {
   EXPECT_EQ(hints.flags & PMaxSize, 0) << "a sizing frame";
 }
 
+TEST_F(X11, TheTitleIsCompoundTextForOldToolsAndUtf8ForNewOnes) {
+  for (const char* name : {"WM_NAME", "WM_ICON_NAME"}) {
+    XTextProperty text{};
+    ASSERT_TRUE(XGetTextProperty(peer_, Find(), &text, XInternAtom(peer_, name, False))) << name;
+    EXPECT_EQ(text.encoding, XInternAtom(peer_, "COMPOUND_TEXT", False)) << name;
+    char** list = nullptr;
+    int count = 0;
+    ASSERT_EQ(Xutf8TextPropertyToTextList(peer_, &text, &list, &count), Success);
+    ASSERT_EQ(count, 1);
+    EXPECT_STREQ(list[0], reinterpret_cast<const char*>(u8"X11 テスト")) << name;
+    XFreeStringList(list);
+    XFree(text.value);
+  }
+  EXPECT_EQ(Property(Find(), "_NET_WM_NAME"), reinterpret_cast<const char*>(u8"X11 テスト"));
+  EXPECT_EQ(Property(Find(), "_NET_WM_ICON_NAME"), reinterpret_cast<const char*>(u8"X11 テスト"));
+}
+
 }  // namespace

@@ -109,6 +109,7 @@ X11Display::X11Display(::Display* dpy) : dpy_(dpy) {
   wm_take_focus_ = atom("WM_TAKE_FOCUS");
   type_combo_ = atom("_NET_WM_WINDOW_TYPE_COMBO");
   net_wm_name_ = atom("_NET_WM_NAME");
+  net_wm_icon_name_ = atom("_NET_WM_ICON_NAME");
   utf8_string_ = atom("UTF8_STRING");
   motif_hints_ = atom("_MOTIF_WM_HINTS");
   net_wm_pid_ = atom("_NET_WM_PID");
@@ -235,7 +236,10 @@ void X11Display::SetTitle(TopWindow& tw, const std::string& sjis) {
   const std::string utf8 = x11::Utf8(sjis);
   XChangeProperty(dpy_, tw.xid, net_wm_name_, utf8_string_, 8, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int>(utf8.size()));
-  XStoreName(dpy_, tw.xid, utf8.c_str());
+  // WM_NAME and WM_ICON_NAME as older tools read them: COMPOUND_TEXT (STRING when ASCII).
+  Xutf8SetWMProperties(dpy_, tw.xid, utf8.c_str(), utf8.c_str(), nullptr, 0, nullptr, nullptr, nullptr);
+  XChangeProperty(dpy_, tw.xid, net_wm_icon_name_, utf8_string_, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int>(utf8.size()));
 }
 
 void X11Display::TopLevelChanged(HWND top, const TopLevel& d) {

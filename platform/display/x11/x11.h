@@ -172,7 +172,7 @@ class X11Display final : public Display {
   Time last_time_ = CurrentTime;  // of the latest X event that carried one
   Atom xdnd_aware_, xdnd_enter_, xdnd_position_, xdnd_status_, xdnd_leave_, xdnd_drop_, xdnd_finished_, xdnd_selection_,
       xdnd_type_list_, xdnd_copy_, uri_list_, text_plain_utf8_, block_type_, incr_, xdnd_property_;
-  Atom wm_protocols_, wm_delete_, wm_take_focus_, type_combo_, net_wm_name_, utf8_string_, motif_hints_, net_wm_pid_, net_wm_icon_, net_wm_type_,
+  Atom wm_protocols_, wm_delete_, wm_take_focus_, type_combo_, net_wm_name_, net_wm_icon_name_, utf8_string_, motif_hints_, net_wm_pid_, net_wm_icon_, net_wm_type_,
       type_normal_, type_dialog_, type_popup_;
 };
 
