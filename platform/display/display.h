@@ -146,6 +146,9 @@ class Display {
   // After FilesDropped: whether the files reached a window of the process.
   virtual void DropAnswered(bool /*accepted*/) {}
 
+  // Whether the desktop's input method (Japanese input) is connected.
+  virtual bool HasInputMethod() const { return false; }
+
   // The desktop's clipboard, in Shift-JIS. Without one (headless) the
   // process's own copy is all there is: ClipboardText answers nullopt.
   virtual void SetClipboardText(const std::string&) {}

@@ -10,6 +10,9 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/Xfixes.h>
 #include <unistd.h>
+#include <functional>
+#include <sys/wait.h>
+#include <spawn.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +25,7 @@
 
 #include "core/platform.h"
 #include "gdi/gdi.h"
+#include "tests/helpers/fixture.h"
 #include "tests/helpers/xvfb.h"
 #include "user/user.h"
 #include "win16/shell.h"
@@ -596,6 +600,103 @@ TEST_F(X11, TheTitleIsCompoundTextForOldToolsAndUtf8ForNewOnes) {
   }
   EXPECT_EQ(Property(Find(), "_NET_WM_NAME"), reinterpret_cast<const char*>(u8"X11 テスト"));
   EXPECT_EQ(Property(Find(), "_NET_WM_ICON_NAME"), reinterpret_cast<const char*>(u8"X11 テスト"));
+}
+
+// A real input method server (uim-xim) that dies while the program runs:
+// typing goes on without it, and it is taken up again when it starts anew.
+class InputMethodServer {
+ public:
+  explicit InputMethodServer(::Display* x) : x_(x) {
+    // Started with the test's environment: its display, locale and input method.
+    const char* argv[] = {"uim-xim", nullptr};
+    if (posix_spawnp(&pid_, "uim-xim", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = -1;
+  }
+  ~InputMethodServer() { Kill(); }
+  void Kill() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+  // It has said on the root window that it serves.
+  bool Announced() {
+    Atom type;
+    int format;
+    unsigned long count = 0, after;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(x_, DefaultRootWindow(x_), XInternAtom(x_, "XIM_SERVERS", False), 0, 16, False, XA_ATOM, &type, &format,
+                       &count, &after, &data);
+    bool found = false;
+    for (unsigned long i = 0; i < count; ++i) {
+      char* name = XGetAtomName(x_, reinterpret_cast<Atom*>(data)[i]);
+      const bool ours = name && std::strcmp(name, "@server=uim") == 0;
+      if (name) XFree(name);
+      // Its selection has an owner only while it runs.
+      found |= ours && XGetSelectionOwner(x_, reinterpret_cast<Atom*>(data)[i]) != None;
+    }
+    if (data) XFree(data);
+    return found;
+  }
+
+ private:
+  ::Display* x_;
+  pid_t pid_ = -1;
+};
+
+TEST(X11InputMethod, TypingGoesOnWhenTheInputMethodDiesAndItIsTakenUpAgainWhenItReturns) {
+  testhelpers::Xvfb xvfb;
+  ASSERT_FALSE(xvfb.display().empty());
+  setenv("DISPLAY", xvfb.display().c_str(), 1);
+  setenv("XMODIFIERS", "@im=uim", 1);
+  unsetenv("TAMROD_DISPLAY");
+  // uim-xim with anthy serves Japanese locales: one made for the test, in a folder of its own.
+  const std::string locales = testhelpers::FreshDirectory("x11_im_locale").string();
+  testhelpers::Shell("localedef -i ja_JP -f UTF-8 " + locales + "/ja_JP.UTF-8 2>&1");
+  setenv("LOCPATH", locales.c_str(), 1);
+  setenv("LC_ALL", "ja_JP.UTF-8", 1);
+  ::Display* peer = XOpenDisplay(xvfb.display().c_str());
+  ASSERT_TRUE(peer);
+  auto im = std::make_unique<InputMethodServer>(peer);
+  auto wait = [](const std::function<bool()>& done) {
+    for (int i = 0; i < 500; ++i) {
+      MSG msg;
+      while (PeekMessage(&msg, HWND(), 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+      }
+      if (done()) return true;
+      usleep(10000);
+    }
+    return false;
+  };
+  ASSERT_TRUE(wait([&] { return im->Announced(); })) << "uim-xim runs";
+  plat::Display& display = plat::Platform::Get().display();
+  HWND edit = CreateWindow("EDIT", "", WS_POPUP | WS_VISIBLE | WS_BORDER, 40, 40, 200, 24, HWND(), HMENU(), HINSTANCE(), nullptr);
+  SetFocus(edit);
+  auto text = [&] {
+    char buf[64];
+    GetWindowText(edit, buf, sizeof buf);
+    return std::string(buf);
+  };
+  auto type = [&](const char* keys) { testhelpers::Shell(std::string("xdotool mousemove 100 50 key --delay 20 ") + keys); };
+  EXPECT_TRUE(wait([&] { return display.HasInputMethod(); })) << "connected";
+  type("a b");
+  EXPECT_TRUE(wait([&] { return text() == "ab"; })) << text();
+
+  im->Kill();
+  EXPECT_TRUE(wait([&] { return !display.HasInputMethod(); })) << "it went";
+  type("c d");
+  EXPECT_TRUE(wait([&] { return text() == "abcd"; })) << "typed without it: " << text();
+
+  im = std::make_unique<InputMethodServer>(peer);
+  ASSERT_TRUE(wait([&] { return im->Announced(); }));
+  EXPECT_TRUE(wait([&] { return display.HasInputMethod(); })) << "taken up again";
+  type("e f");
+  EXPECT_TRUE(wait([&] { return text() == "abcdef"; })) << text();
+  DestroyWindow(edit);
+  im.reset();
+  plat::Platform::Get().set_display(nullptr);
+  XCloseDisplay(peer);
 }
 
 }  // namespace

@@ -97,12 +97,7 @@ X11Display::X11Display(::Display* dpy) : dpy_(dpy) {
   visual_ = DefaultVisual(dpy_, screen_);
   depth_ = DefaultDepth(dpy_, screen_);
   shm_ = XShmQueryExtension(dpy_) && !std::getenv("TAMROD_NO_SHM");
-  im_ = XOpenIM(dpy_, nullptr, nullptr, nullptr);
-  if (!im_) {
-    // XMODIFIERS names an input method that is not running: plain keys still type.
-    XSetLocaleModifiers("@im=none");
-    im_ = XOpenIM(dpy_, nullptr, nullptr, nullptr);
-  }
+  OpenInputMethod();
   auto atom = [&](const char* name) { return XInternAtom(dpy_, name, False); };
   wm_protocols_ = atom("WM_PROTOCOLS");
   wm_delete_ = atom("WM_DELETE_WINDOW");
@@ -129,13 +124,15 @@ X11Display::X11Display(::Display* dpy) : dpy_(dpy) {
 }
 
 X11Display::~X11Display() {
+  const bool im_alive = InputMethodAlive();  // a dead server's method is left as it is
   for (auto& [h, tw] : tops_) {
     DropImage(tw);
-    if (tw.ic) XDestroyIC(tw.ic);
+    if (tw.ic && im_alive) XDestroyIC(tw.ic);
     XDestroyWindow(dpy_, tw.xid);
   }
   for (auto& [handle, cursor] : cursors_) XFreeCursor(dpy_, cursor);
-  if (im_) XCloseIM(im_);
+  if (im_ && im_alive) XCloseIM(im_);
+  if (im_awaited_) XUnregisterIMInstantiateCallback(dpy_, nullptr, nullptr, nullptr, InputMethodStarted, reinterpret_cast<XPointer>(this));
   XDestroyWindow(dpy_, selection_window_);
   XCloseDisplay(dpy_);
   for (int fd : wake_pipe_) {
@@ -166,8 +163,7 @@ void X11Display::Create(HWND, TopWindow& tw, const TopLevel& d) {
   a.bit_gravity = NorthWestGravity;
   a.override_redirect = popup;
   a.cursor = cursor_;
-  a.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
-                 PointerMotionMask | StructureNotifyMask | FocusChangeMask;
+  a.event_mask = x11::kEventMask;
   tw.rect = d.rect;
   tw.xid = XCreateWindow(dpy_, RootWindow(dpy_, screen_), d.rect.left, d.rect.top,
                          static_cast<unsigned>(std::max<int>(d.rect.right - d.rect.left, 1)),
@@ -200,15 +196,7 @@ void X11Display::Create(HWND, TopWindow& tw, const TopLevel& d) {
     XChangeProperty(dpy_, tw.xid, net_wm_icon_, XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
   }
-  if (im_) {
-    tw.ic = XCreateIC(im_, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, tw.xid, XNFocusWindow,
-                      tw.xid, nullptr);
-    if (tw.ic) {
-      long filter = 0;
-      XGetICValues(tw.ic, XNFilterEvents, &filter, nullptr);
-      XSelectInput(dpy_, tw.xid, a.event_mask | filter);
-    }
-  }
+  CreateInputContext(tw);
 }
 
 // The program chose the place and the size. A window with a sizing frame
@@ -284,7 +272,7 @@ void X11Display::TopLevelDestroyed(HWND top) {
   auto it = tops_.find(top.value);
   if (it == tops_.end()) return;
   DropImage(it->second);
-  if (it->second.ic) XDestroyIC(it->second.ic);
+  if (it->second.ic && InputMethodAlive()) XDestroyIC(it->second.ic);
   XDestroyWindow(dpy_, it->second.xid);
   if (grab_ == it->second.xid) grab_ = 0;
   if (in_.window == it->second.xid) {

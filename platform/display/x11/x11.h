@@ -27,6 +27,9 @@ WORD VirtualKeyOf(KeySym sym);
 
 namespace x11 {
 
+inline constexpr long kEventMask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
+                                   PointerMotionMask | StructureNotifyMask | FocusChangeMask;
+
 // A window property of the given type (AnyPropertyType: any), read whole
 // (up to `max_items`): its type, and its items as 8-bit bytes or longs.
 struct Property {
@@ -56,6 +59,7 @@ class X11Display final : public Display {
   void TopLevelChanged(HWND top, const TopLevel& description) override;
   void TopLevelDestroyed(HWND top) override;
   void ActiveChanged(HWND top) override;
+  bool HasInputMethod() const override { return im_ && im_real_; }
   void GiveKeyboard(HWND top) override;
   bool Poll(InputEvent& event) override;
   void Wait() override;
@@ -121,6 +125,14 @@ class X11Display final : public Display {
   };
 
   explicit X11Display(::Display* dpy);
+  // The input method (x11_input.cpp): opened with the locale's modifiers;
+  // while it is not running (or after it died) plain keys type through
+  // "@im=none" and the method is taken up again when it starts.
+  void OpenInputMethod();
+  void CreateInputContext(TopWindow& tw);
+  bool InputMethodAlive();  // false (and the method dropped) once its server is gone
+  static void InputMethodDied(XIM, XPointer self, XPointer);
+  static void InputMethodStarted(::Display*, XPointer self, XPointer);
   void InternXdndAtoms();
   void SetXdndAware(const TopWindow& tw, bool aware);
   bool XdndMessage(const XClientMessageEvent& m);  // false: not XDND's
@@ -154,6 +166,10 @@ class X11Display final : public Display {
   int depth_;
   bool shm_ = false;
   XIM im_ = nullptr;
+  bool im_real_ = false;     // im_ is the desktop's input method, not "@im=none"
+  bool im_awaited_ = false;  // waiting for it to start (an instantiate callback is registered)
+  bool im_died_ = false;     // its destroy callback came: opened afresh at the next poll
+  Atom im_server_ = None;    // the selection its server owns while it runs
   std::map<WORD, TopWindow> tops_;  // by HWND value
   HWND active_;
   ::Window focus_before_ = 0;  // the X focus when the display opened: where it goes back when the process's windows are gone

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "text/sjis.h"
@@ -16,12 +17,91 @@
 
 namespace plat {
 
+// The server of the input method XMODIFIERS names owns the selection
+// "@server=NAME" while it runs. Xlib waits for its answers without end, so
+// nothing is asked of a server that is gone.
+bool X11Display::InputMethodAlive() {
+  if (!im_ || !im_real_) return true;
+  if (im_server_ == None) {
+    const char* modifiers = std::getenv("XMODIFIERS");
+    const char* name = modifiers ? std::strstr(modifiers, "@im=") : nullptr;
+    if (!name) return true;  // no server named: the locale's own method
+    std::string server = std::string("@server=") + (name + 4);
+    server.erase(std::min(server.find('@', 1), server.size()));
+    im_server_ = XInternAtom(dpy_, server.c_str(), False);
+  }
+  if (XGetSelectionOwner(dpy_, im_server_) != None) return true;
+  InputMethodDied(im_, reinterpret_cast<XPointer>(this), nullptr);
+  return false;
+}
+
+void X11Display::OpenInputMethod() {
+  if (im_ && im_real_) return;
+  XSetLocaleModifiers("");
+  if (XIM im = XOpenIM(dpy_, nullptr, nullptr, nullptr)) {
+    if (im_) {
+      for (auto& [h, tw] : tops_) {
+        if (tw.ic) XDestroyIC(tw.ic);
+        tw.ic = nullptr;
+      }
+      XCloseIM(im_);
+    }
+    im_ = im;
+    im_real_ = true;
+    im_server_ = None;
+    XIMCallback died{reinterpret_cast<XPointer>(this), InputMethodDied};
+    XSetIMValues(im_, XNDestroyCallback, &died, nullptr);
+    for (auto& [h, tw] : tops_) CreateInputContext(tw);
+    return;
+  }
+  // XMODIFIERS names an input method that is not running: plain keys still
+  // type, and the method is taken up when it starts.
+  if (!im_awaited_) {
+    im_awaited_ = XRegisterIMInstantiateCallback(dpy_, nullptr, nullptr, nullptr, InputMethodStarted, reinterpret_cast<XPointer>(this));
+  }
+  if (!im_) {
+    XSetLocaleModifiers("@im=none");
+    im_ = XOpenIM(dpy_, nullptr, nullptr, nullptr);
+    im_real_ = false;
+    for (auto& [h, tw] : tops_) CreateInputContext(tw);
+  }
+}
+
+void X11Display::CreateInputContext(TopWindow& tw) {
+  if (!im_ || tw.ic || !InputMethodAlive()) return;
+  tw.ic = XCreateIC(im_, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, tw.xid, XNFocusWindow, tw.xid, nullptr);
+  long filter = 0;
+  if (tw.ic) XGetICValues(tw.ic, XNFilterEvents, &filter, nullptr);
+  XSelectInput(dpy_, tw.xid, x11::kEventMask | filter);
+}
+
+// The input method went away (its server ended): its contexts went with it.
+void X11Display::InputMethodDied(XIM, XPointer self, XPointer) {
+  auto* d = reinterpret_cast<X11Display*>(self);
+  for (auto& [h, tw] : d->tops_) tw.ic = nullptr;
+  d->im_ = nullptr;
+  d->im_real_ = false;
+  d->im_died_ = true;  // not reopened from inside Xlib's own callback
+}
+
+void X11Display::InputMethodStarted(::Display* dpy, XPointer self, XPointer) {
+  auto* d = reinterpret_cast<X11Display*>(self);
+  XUnregisterIMInstantiateCallback(dpy, nullptr, nullptr, nullptr, InputMethodStarted, self);
+  d->im_awaited_ = false;
+  d->OpenInputMethod();
+}
+
 bool X11Display::Poll(InputEvent& event) {
+  if (im_died_) {
+    im_died_ = false;
+    OpenInputMethod();
+  }
   XdndTimers();
   while (events_.empty() && XPending(dpy_)) {
     XEvent xe;
     XNextEvent(dpy_, &xe);
-    if (XFilterEvent(&xe, None)) continue;  // the input method's
+    const bool key = xe.type == KeyPress || xe.type == KeyRelease;
+    if ((!key || InputMethodAlive()) && XFilterEvent(&xe, None)) continue;  // the input method's
     Translate(xe);
   }
   if (events_.empty()) return false;
