@@ -173,34 +173,21 @@ Dos::Dos() {
     if (const char* home = std::getenv("HOME"); home && *home) drives_[2] = Drive{Normalise(home)};
     drives_[25] = Drive{"/"};
   } else {
-    std::stringstream ss(map);
-    std::string entry;
-    while (std::getline(ss, entry, ';')) {
-      if (entry.empty()) continue;
-      const bool well_formed = entry.size() >= 3 && std::isalpha(static_cast<unsigned char>(entry[0])) && entry[1] == '=' && entry[2] == '/';
-      if (!well_formed) {
-        std::fprintf(stderr, "tamrod: TAMROD_DRIVES entry \"%s\" is not LETTER=/path[:removable|fixed|remote]; ignored\n",
-                     entry.c_str());
-        continue;
-      }
+    std::string error;
+    for (const DriveMapEntry& e : ParseDriveMap(map, error).value_or(std::vector<DriveMapEntry>{})) {
       Drive d;
-      std::string path = entry.substr(2);
-      std::optional<UINT> type;
-      if (const auto colon = path.rfind(':'); colon != std::string::npos) {
-        const std::string t = path.substr(colon + 1);
-        if (t == "removable") type = DRIVE_REMOVABLE;
-        else if (t == "fixed") type = DRIVE_FIXED;
-        else if (t == "remote") type = DRIVE_REMOTE;
-        if (type) path.resize(colon);
-      }
-      d.root = Normalise(path);
-      if (type) {
-        d.type = *type;
+      d.root = Normalise(e.root);
+      struct stat st {};
+      const bool there = stat(d.root.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && access(d.root.c_str(), R_OK | X_OK) == 0;
+      if (!there) {
+        // Listed, but no search can go there: the search dialog leaves it out.
+        std::fprintf(stderr, "tamrod: drive %c: folder %s cannot be read; the drive is not available\n", 'A' + e.drive,
+                     d.root.c_str());
+        d.type = DRIVE_NO_ROOT_DIR;
       } else {
-        struct stat st {};
-        d.type = stat(d.root.c_str(), &st) == 0 && remote_devices_.count(st.st_dev) ? DRIVE_REMOTE : DRIVE_FIXED;
+        d.type = e.type ? *e.type : remote_devices_.count(st.st_dev) ? DRIVE_REMOTE : DRIVE_FIXED;
       }
-      drives_[static_cast<std::size_t>(std::toupper(static_cast<unsigned char>(entry[0])) - 'A')] = d;
+      drives_[static_cast<std::size_t>(e.drive)] = d;
     }
   }
   // The start: the drive holding the process's directory, with that directory.
@@ -217,6 +204,41 @@ Dos::Dos() {
   }
   current_ = drives_[2] ? 2 : 0;
   for (int d = 0; d < 26 && !drives_[static_cast<std::size_t>(current_)]; ++d) current_ = d;
+}
+
+std::optional<std::vector<DriveMapEntry>> ParseDriveMap(std::string_view map, std::string& error) {
+  std::vector<DriveMapEntry> entries;
+  bool seen[26] = {};
+  while (!map.empty()) {
+    const std::size_t end = map.find(';');
+    const std::string entry(map.substr(0, end));
+    map = end == std::string_view::npos ? std::string_view() : map.substr(end + 1);
+    if (entry.empty()) continue;
+    auto wrong = [&](const char* what) {
+      error = "TAMROD_DRIVES entry \"" + entry + "\": " + what;
+      return std::nullopt;
+    };
+    if (entry.size() < 3 || !std::isalpha(static_cast<unsigned char>(entry[0])) || entry[1] != '=') {
+      return wrong("not LETTER=/path[:removable|fixed|remote]");
+    }
+    DriveMapEntry e;
+    e.drive = std::toupper(static_cast<unsigned char>(entry[0])) - 'A';
+    e.root = entry.substr(2);
+    // A last ":word" without a slash names the type; a colon inside the path is the path's.
+    if (const auto colon = e.root.rfind(':'); colon != std::string::npos && e.root.find('/', colon) == std::string::npos) {
+      const std::string t = e.root.substr(colon + 1);
+      if (t == "removable") e.type = DRIVE_REMOVABLE;
+      else if (t == "fixed") e.type = DRIVE_FIXED;
+      else if (t == "remote") e.type = DRIVE_REMOTE;
+      else return wrong("the type is not removable, fixed or remote");
+      e.root.resize(colon);
+    }
+    if (e.root.empty() || e.root[0] != '/') return wrong("the folder is not an absolute path");
+    if (seen[e.drive]) return wrong("the drive letter is given twice");
+    seen[e.drive] = true;
+    entries.push_back(std::move(e));
+  }
+  return entries;
 }
 
 bool Dos::Parse(std::string_view path, DosPath& out) const {

@@ -60,6 +60,17 @@ struct FoundEntry {
   std::string name;
 };
 
+// One entry of TAMROD_DRIVES ("C=/home/me;D=/media/me/USB:removable").
+struct DriveMapEntry {
+  int drive = 0;                // 0 = A
+  std::string root;             // as written
+  std::optional<UINT> type;     // :removable, :fixed, :remote
+};
+// The entries of a drive map; nothing (and `error` says which entry and
+// what is wrong) when an entry is not LETTER=/path[:removable|fixed|remote]
+// or a letter comes twice.
+std::optional<std::vector<DriveMapEntry>> ParseDriveMap(std::string_view map, std::string& error);
+
 class Dos {
  public:
   Dos();

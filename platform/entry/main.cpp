@@ -3,15 +3,20 @@
 // mapped drive become their DOS paths, the others stay as they stand, in
 // Shift-JIS; one blank between them) and calls the program's WinMain with
 // the show state WinExec asked for (SW_SHOWNORMAL otherwise), and with the
-// previous instance the instance registry knows of.
+// previous instance the instance registry knows of. A drive map that cannot
+// be read stops the start first (exit status 2).
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "core/platform.h"
+#include "display/display.h"
+#include "dos/dos.h"
 #include "text/sjis.h"
 #include "win16/kernel.h"
 #include "win16/user.h"
@@ -30,9 +35,27 @@ std::string Argument(const char* arg) {
   return sjis ? *sjis : std::string(arg);
 }
 
+// Said on standard error and, where someone can read it, in a stop box.
+void CheckDriveMap() {
+  const char* map = std::getenv("TAMROD_DRIVES");
+  std::string error;
+  if (!map || !*map || plat::dos::ParseDriveMap(map, error)) return;
+  std::fprintf(stderr, "tamrod: %s\n", error.c_str());
+  const char* which = std::getenv("TAMROD_DISPLAY");
+  const bool headless = which && std::strcmp(which, "headless") == 0;  // nobody there to answer a box
+  if (auto display = headless ? nullptr : plat::OpenDisplay()) {
+    plat::Platform::Get().set_display(std::move(display));
+    const auto text = plat::sjis::FromUtf8(error);
+    MessageBox(HWND(), text ? text->c_str() : error.c_str(), "Tamrod", MB_OK | MB_ICONSTOP);
+  }
+  std::exit(2);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  plat::Platform& platform = plat::Platform::Get();  // from here on the inspection signal is answered
+  CheckDriveMap();
   std::string tail;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) tail += ' ';
@@ -43,7 +66,6 @@ int main(int argc, char** argv) {
     show = std::atoi(s);
     unsetenv("TAMROD_SHOW");  // for this process, not for what it starts
   }
-  plat::Platform& platform = plat::Platform::Get();
   // Instances are handles of their own, like every other; a previous one
   // only says that another instance of this executable runs.
   auto new_instance = [&] {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -14,9 +15,15 @@
 
 namespace testhelpers {
 
-// Polls `done` every 20 ms for at most `ms`.
+// Polls `done` every 20 ms for at most `ms` by the clock (a slow `done` counts too).
 inline bool WaitUntil(const std::function<bool()>& done, int ms = 10000) {
-  for (int waited = 0; waited < ms; waited += 20) {
+  auto now = [] {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+  };
+  const long long end = now() + ms;
+  while (now() < end) {
     if (done()) return true;
     usleep(20000);
   }
@@ -31,6 +38,7 @@ inline std::string ReadFile(const std::filesystem::path& path) {
 }
 
 // The windows.json that instance `pid` writes into `dir` for this request.
+// Ask only an instance that is up: before its platform starts the signal ends it.
 inline std::string Inspect(pid_t pid, const std::filesystem::path& dir) {
   const std::filesystem::path json = dir / "windows.json";
   std::filesystem::remove(json);

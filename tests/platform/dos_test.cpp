@@ -14,9 +14,11 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/platform.h"
+#include "dos/dos.h"
 #include "testing/driver.h"
 #include "win16/dos.h"
 #include "win16/user.h"
@@ -243,7 +245,8 @@ TEST_F(Dos, DrivesAndTheirCurrentDirectories) {
   EXPECT_EQ(_chdir("C:\\NOWHERE"), -1);
   EXPECT_EQ(_chdir("C:\\X\\Y\\..\\..\\X"), 0);
   EXPECT_STREQ(_getcwd(buf, sizeof buf), "C:\\X");
-  // E: is mapped to a folder that is not there: selectable, but not ready.
+  // E: is mapped to a folder that is not there: no search goes there, and it is not ready.
+  EXPECT_EQ(GetDriveType(4), DRIVE_NO_ROOT_DIR);
   _dos_setdrive(5, &count);
   _dos_getdrive(&d);
   EXPECT_EQ(d, 5u);
@@ -375,6 +378,36 @@ TEST_F(Dos, ListBoxDirectoryListing) {
   SendMessage(list, LB_DIR, DDL_DIRECTORY, reinterpret_cast<LPARAM>("C:\\L\\*.*"));
   EXPECT_EQ(items(), std::vector<std::string>({"FILE.TXT", "[..]", "[DOS]", "[SYSTEM]"}));  // sorted: F before [
   EXPECT_EQ(SendMessage(list, LB_DIR, 0x8010, reinterpret_cast<LPARAM>("E:\\*.*")), LB_ERR) << "not ready: nothing";
+}
+
+TEST(DriveMap, EveryEntryIsReadOrTheWholeMapRefusedWithWhatIsWrong) {
+  using E = plat::dos::DriveMapEntry;
+  std::string error;
+  const auto map = plat::dos::ParseDriveMap("C=/home/me;d=/media/USB:removable;;N=/srv/a:b/share:remote;Z=/", error);
+  ASSERT_TRUE(map) << error;
+  ASSERT_EQ(map->size(), 4u);
+  const std::vector<std::tuple<int, std::string, UINT>> expected = {
+      {2, "/home/me", 0}, {3, "/media/USB", DRIVE_REMOVABLE}, {13, "/srv/a:b/share", DRIVE_REMOTE}, {25, "/", 0}};
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const E& e = (*map)[i];
+    EXPECT_EQ(std::make_tuple(e.drive, e.root, e.type.value_or(0)), expected[i]);
+  }
+  const struct {
+    const char* map;
+    const char* error;
+  } wrong[] = {
+      {"C:/home", "TAMROD_DRIVES entry \"C:/home\": not LETTER=/path[:removable|fixed|remote]"},
+      {"=/x", "TAMROD_DRIVES entry \"=/x\": not LETTER=/path[:removable|fixed|remote]"},
+      {"C=/x;1=/y", "TAMROD_DRIVES entry \"1=/y\": not LETTER=/path[:removable|fixed|remote]"},
+      {"C=/x:bogus", "TAMROD_DRIVES entry \"C=/x:bogus\": the type is not removable, fixed or remote"},
+      {"C=home/me", "TAMROD_DRIVES entry \"C=home/me\": the folder is not an absolute path"},
+      {"C=/a;c=/b", "TAMROD_DRIVES entry \"c=/b\": the drive letter is given twice"},
+  };
+  for (const auto& w : wrong) {
+    error.clear();
+    EXPECT_FALSE(plat::dos::ParseDriveMap(w.map, error)) << w.map;
+    EXPECT_EQ(error, w.error);
+  }
 }
 
 TEST(DosPatterns, WildcardsAsDosMatchedThem) {

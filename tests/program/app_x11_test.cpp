@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -244,6 +245,56 @@ TEST(ProgramOnX11, UnderAWindowManagerTheSearchDialogStaysAboveItsOwner) {
   XCloseDisplay(x);
   kill(pid, SIGTERM);
   waitpid(pid, nullptr, 0);
+}
+
+// A drive map that cannot be read stops the start: a stop box that says
+// which entry and what is wrong, the same line on standard error, status 2.
+// A folder that is not there only makes its drive unavailable.
+TEST(ProgramOnX11, ADriveMapThatCannotBeReadStopsTheStart) {
+  namespace fs = std::filesystem;
+  const fs::path root = testhelpers::FreshDirectory("app_x11_drives");
+  testhelpers::Xvfb xvfb("1024x768x24");
+  ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
+  setenv("DISPLAY", xvfb.display().c_str(), 1);
+  testhelpers::UsePrivateRegistry("app_x11_drives");
+  setenv("TAMROD_INSPECT", root.c_str(), 1);
+  unsetenv("TAMROD_DISPLAY");
+  auto start = [&](const std::string& map, const fs::path& err) {
+    setenv("TAMROD_DRIVES", map.c_str(), 1);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::string exe = TAMROD_EXE;
+    char* argv[] = {exe.data(), nullptr};
+    pid_t pid = -1;
+    EXPECT_EQ(posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+  };
+  const pid_t bad = start("C=" + root.string() + ";D=" + root.string() + ":bogus", root / "bad.err");
+  ASSERT_FALSE(Shell("timeout 20 xdotool search --sync --onlyvisible --pid " + std::to_string(bad)).empty()) << "a window";
+  const std::string json = testhelpers::Inspect(bad, root);
+  EXPECT_NE(json.find("#32770"), std::string::npos) << "a stop box: " << json;
+  const std::string line = "TAMROD_DRIVES entry \"D=" + root.string() + ":bogus\": the type is not removable, fixed or remote";
+  std::string in_json = line;
+  for (std::size_t i = 0; (i = in_json.find('"', i)) != std::string::npos; i += 2) in_json.insert(i, 1, '\\');
+  EXPECT_NE(json.find("\"text\":\"" + in_json + "\""), std::string::npos) << json;
+  EXPECT_EQ(json.find("\"class\":\"Tamrod\""), std::string::npos);
+  Shell("xdotool key Return");
+  int status = -1;
+  ASSERT_TRUE(testhelpers::WaitUntil([&] { return waitpid(bad, &status, WNOHANG) == bad; }));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  EXPECT_EQ(testhelpers::ReadFile(root / "bad.err"), "tamrod: " + line + "\n");
+
+  // A folder that is not there: one warning, and the program starts.
+  const pid_t missing = start("C=" + root.string() + ";E=" + (root / "gone").string(), root / "missing.err");
+  ASSERT_FALSE(Shell("timeout 20 xdotool search --sync --onlyvisible --pid " + std::to_string(missing)).empty()) << "it starts";
+  EXPECT_EQ(testhelpers::ReadFile(root / "missing.err"),
+            "tamrod: drive E: folder " + (root / "gone").string() + " cannot be read; the drive is not available\n");
+  kill(missing, SIGTERM);
+  waitpid(missing, nullptr, 0);
+  fs::remove_all(root);
 }
 
 }  // namespace

@@ -48,10 +48,11 @@ LPSTR _getdcwd(int drive, LPSTR buffer, int size);
 // Changes the current directory of the path's drive (not the current drive); 0 on success, -1 else.
 int _chdir(LPCSTR path);
 
+inline constexpr UINT DRIVE_NO_ROOT_DIR = 1;  // mapped, but its folder cannot be read
 inline constexpr UINT DRIVE_REMOVABLE = 2;
 inline constexpr UINT DRIVE_FIXED = 3;
 inline constexpr UINT DRIVE_REMOTE = 4;
-UINT GetDriveType(int drive);  // 0 = A; 0 for a drive that is not mapped
+UINT GetDriveType(int drive);  // 0 = A; 0 for a drive that is not mapped, 1 for one whose folder cannot be read
 
 // Files
 using HFILE = int;
