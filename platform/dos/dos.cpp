@@ -44,20 +44,6 @@ std::vector<std::string> SplitParts(std::string_view s) {
   return parts;
 }
 
-bool Writable(const struct stat& st) {
-  static const uid_t euid = geteuid();
-  static const std::vector<gid_t> groups = [] {
-    std::vector<gid_t> g(static_cast<std::size_t>(std::max(getgroups(0, nullptr), 0)));
-    if (!g.empty()) g.resize(static_cast<std::size_t>(std::max(getgroups(static_cast<int>(g.size()), g.data()), 0)));
-    g.push_back(getegid());
-    return g;
-  }();
-  // Root may write anything; a file without any write permission is still read-only to it.
-  if (euid == 0) return st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH);
-  if (st.st_uid == euid) return st.st_mode & S_IWUSR;
-  if (std::find(groups.begin(), groups.end(), st.st_gid) != groups.end()) return st.st_mode & S_IWGRP;
-  return st.st_mode & S_IWOTH;
-}
 
 // DOS date and time of a file time, local. The day's conversion is kept:
 // the files of one directory are mostly of a few days.
@@ -100,6 +86,21 @@ std::string Join(const std::string& dir, const std::string& name) {
 }
 
 }  // namespace
+
+bool Writable(const struct stat& st) {
+  static const uid_t euid = geteuid();
+  static const std::vector<gid_t> groups = [] {
+    std::vector<gid_t> g(static_cast<std::size_t>(std::max(getgroups(0, nullptr), 0)));
+    if (!g.empty()) g.resize(static_cast<std::size_t>(std::max(getgroups(static_cast<int>(g.size()), g.data()), 0)));
+    g.push_back(getegid());
+    return g;
+  }();
+  // Root may write anything; a file without any write permission is still read-only to it.
+  if (euid == 0) return st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH);
+  if (st.st_uid == euid) return st.st_mode & S_IWUSR;
+  if (std::find(groups.begin(), groups.end(), st.st_gid) != groups.end()) return st.st_mode & S_IWGRP;
+  return st.st_mode & S_IWOTH;
+}
 
 Dos& TheDos() { return Platform::Get().dos(); }
 

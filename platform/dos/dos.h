@@ -5,6 +5,8 @@
 // win16/dos.h is built on this in find.cpp, files.cpp and streams.cpp.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -66,6 +68,10 @@ struct DriveMapEntry {
   std::string root;             // as written
   std::optional<UINT> type;     // :removable, :fixed, :remote
 };
+// Whether this user may write the file (for root: whether it has any write
+// permission at all); a file that is not is read-only (_A_RDONLY).
+bool Writable(const struct stat& st);
+
 // The entries of a drive map; nothing (and `error` says which entry and
 // what is wrong) when an entry is not LETTER=/path[:removable|fixed|remote]
 // or a letter comes twice.

@@ -95,8 +95,11 @@ HFILE OpenFile(LPCSTR path, OFSTRUCT* of, UINT style) {
   }
   if (style & OF_DELETE) {
     TheDos().FilesChanged();
-    if (is_dir || unlink(host.c_str()) != 0) {
-      Note(of, is_dir ? ERROR_ACCESS_DENIED : ErrnoToDos(), full);
+    // As on DOS, a read-only file is not deleted, whoever asks.
+    struct stat st {};
+    const bool read_only = lstat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !Writable(st);
+    if (is_dir || read_only || unlink(host.c_str()) != 0) {
+      Note(of, is_dir || read_only ? ERROR_ACCESS_DENIED : ErrnoToDos(), full);
       return HFILE_ERROR;
     }
     Note(of, 0, full);
@@ -209,6 +212,8 @@ int dos_remove(LPCSTR path) {
   const Entry* e = nullptr;
   if (Resolve(path, host, nullptr, &e) != 0 || (e && (e->attrib & _A_SUBDIR))) return -1;
   TheDos().FilesChanged();
+  struct stat st {};
+  if (lstat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !Writable(st)) return -1;  // read-only
   return unlink(host.c_str()) == 0 ? 0 : -1;
 }
 

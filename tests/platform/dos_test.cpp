@@ -380,6 +380,22 @@ TEST_F(Dos, ListBoxDirectoryListing) {
   EXPECT_EQ(SendMessage(list, LB_DIR, 0x8010, reinterpret_cast<LPARAM>("E:\\*.*")), LB_ERR) << "not ready: nothing";
 }
 
+TEST_F(Dos, AReadOnlyFileIsNotDeletedWhoeverAsks) {
+  Make("RO.TXT", "x");
+  Make("RW.TXT", "x");
+  fs::permissions(root / "c" / "RO.TXT", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  find_t f;
+  ASSERT_EQ(_dos_findfirst("C:\\RO.TXT", 0x17, &f), 0u);
+  EXPECT_EQ(f.attrib & _A_RDONLY, _A_RDONLY) << "no write permission: read-only, for root too";
+  OFSTRUCT of{};
+  EXPECT_EQ(OpenFile("C:\\RO.TXT", &of, OF_DELETE), HFILE_ERROR);
+  EXPECT_EQ(of.nErrCode, 5) << "access denied";
+  EXPECT_EQ(dos_remove("C:\\RO.TXT"), -1);
+  EXPECT_TRUE(fs::exists(root / "c" / "RO.TXT"));
+  EXPECT_EQ(OpenFile("C:\\RW.TXT", &of, OF_DELETE), 1);
+  EXPECT_FALSE(fs::exists(root / "c" / "RW.TXT"));
+}
+
 TEST(DriveMap, EveryEntryIsReadOrTheWholeMapRefusedWithWhatIsWrong) {
   using E = plat::dos::DriveMapEntry;
   std::string error;
