@@ -96,12 +96,12 @@ std::string FullPath(const std::string& typed) {
     // "D:NAME": relative to that drive's own directory.
     char buffer[256];
     std::string dir = _getdcwd(DriveOf(typed), buffer, sizeof buffer) ? buffer : typed.substr(0, 2) + "\\";
-    if (dir.back() != '\\') dir += '\\';
+    if (!sjis::EndsWithChar(dir, '\\')) dir += '\\';
     return dir + typed.substr(2);
   }
   const std::string cwd = CurrentDir();
   if (!typed.empty() && typed[0] == '\\') return cwd.substr(0, 2) + typed;
-  return cwd + (cwd.empty() || cwd.back() == '\\' ? "" : "\\") + typed;
+  return cwd + (cwd.empty() || sjis::EndsWithChar(cwd, '\\') ? "" : "\\") + typed;
 }
 
 std::vector<std::string> SplitPatterns(const std::string& patterns) {
@@ -153,7 +153,7 @@ void FillDirs(HWND dialog, FileDialog& d) {
     from = to + 1;
   }
   const int current = static_cast<int>(d.dir_paths.size()) - 1;
-  const std::string base = cwd.back() == '\\' ? cwd : cwd + "\\";
+  const std::string base = sjis::EndsWithChar(cwd, '\\') ? cwd : cwd + "\\";
   find_t found;
   std::vector<std::string> subdirs;
   for (unsigned r = _dos_findfirst("*.*", _A_SUBDIR, &found); r == 0; r = _dos_findnext(&found)) {

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "dos/dos.h"
+#include "text/sjis.h"
 
 namespace plat::dos {
 namespace {
@@ -277,7 +278,7 @@ int GetTempFileName(BYTE, LPCSTR prefix, UINT unique, LPSTR buffer) {
       close(fd);
     }
     std::string dos = *dos_dir;
-    if (dos.back() != '\\') dos += '\\';
+    if (!plat::sjis::EndsWithChar(dos, '\\')) dos += '\\';
     dos += name;
     if (dos.size() > 255) return 0;
     std::memcpy(buffer, dos.c_str(), dos.size() + 1);

@@ -46,7 +46,7 @@ std::string ExistingHost(const std::string& dos_path, unsigned* error = nullptr)
   return err == 0 ? host : std::string();
 }
 
-bool HasSeparator(const std::string& w) { return w.find_first_of("\\/:") != std::string::npos; }
+bool HasSeparator(const std::string& w) { return plat::sjis::HasChar(w, "\\/:"); }
 
 // A bare name on PATH, as typed and in lower case.
 std::string OnPath(const std::string& name) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/platform.h"
+#include "text/sjis.h"
 #include "win16/shell.h"
 
 namespace {
@@ -134,8 +135,8 @@ UINT FindExecutable(LPCSTR file, LPCSTR directory, LPSTR result, int size) {
   result[0] = '\0';
   plat::dos::Dos& dos = plat::dos::TheDos();
   std::string path = file;
-  if (directory && *directory && path.find_first_of("\\:") == std::string::npos) {
-    path = std::string(directory) + (std::string(directory).back() == '\\' ? "" : "\\") + path;
+  if (directory && *directory && !plat::sjis::HasChar(path, "\\:")) {
+    path = std::string(directory) + (plat::sjis::EndsWithChar(directory, '\\') ? "" : "\\") + path;
   }
   plat::dos::DosPath p;
   std::string host;

@@ -26,6 +26,22 @@ constexpr std::size_t CharLength(std::string_view text, std::size_t pos) {
              : 1;
 }
 
+// Whether `text` holds one of the single-byte characters `chars` as a
+// character of its own: a trail byte 0x5C of a double-byte character (表 is
+// 0x95 0x5C) is no backslash.
+constexpr bool HasChar(std::string_view text, std::string_view chars) {
+  for (std::size_t i = 0; i < text.size(); i += CharLength(text, i)) {
+    if (CharLength(text, i) == 1 && chars.find(text[i]) != std::string_view::npos) return true;
+  }
+  return false;
+}
+// Whether the last character of `text` is the single byte `c`.
+constexpr bool EndsWithChar(std::string_view text, char c) {
+  std::size_t last = std::string_view::npos;
+  for (std::size_t i = 0; i < text.size(); i += CharLength(text, i)) last = i;
+  return last != std::string_view::npos && last + 1 == text.size() && text[last] == c;
+}
+
 // The longest prefix of `text` of at most `limit` bytes that ends on a
 // character boundary.
 std::size_t FitPrefix(std::string_view text, std::size_t limit);

@@ -55,6 +55,25 @@ TEST_F(Associations, TheDesktopDefaultForTheType) {
   EXPECT_STREQ(result, "C:\\BIN\\VIEWER");
 }
 
+// Names whose double-byte characters end in 0x5C (表 ソ 能) hold no backslash.
+TEST_F(Associations, NamesWithA5CTrailByteAreNamesNotPaths) {
+  for (const char8_t* name : {u8"表.txt", u8"ソ.txt", u8"能.txt", u8"X表Y.txt", u8"日本.txt"}) {
+    std::ofstream(root / "c/DOC" / name) << "x";
+  }
+  fs::create_directories(root / u8"c/表");
+  std::ofstream(root / u8"c/表/能.txt") << "x";
+  const char* names[] = {"\x95\x5C.TXT", "\x83\x5C.TXT", "\x94\x5C.TXT", "X\x95\x5CY.TXT", "\x93\xFA\x96\x7B.TXT"};
+  for (const char* name : names) {
+    char result[100] = {};
+    EXPECT_GT(FindExecutable(name, "C:\\DOC", result, sizeof result), 32u) << name;
+    EXPECT_STREQ(result, "C:\\BIN\\VIEWER") << name;
+  }
+  // A directory whose last character ends in 0x5C still needs its backslash.
+  char result[100] = {};
+  EXPECT_GT(FindExecutable("\x94\x5C.TXT", "C:\\\x95\x5C", result, sizeof result), 32u);
+  EXPECT_STREQ(result, "C:\\BIN\\VIEWER");
+}
+
 TEST_F(Associations, ThePlatformsListWins) {
   setenv("TAMROD_EXTENSIONS", "XYZ=C:\\BIN\\VIEWER;txt=Z:\\USR\\BIN\\MOUSEPAD", 1);
   char result[100];

@@ -54,3 +54,28 @@ TEST(Sjis, FitPrefixNeverSplitsACharacter) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SjisPaths, ABackslashIsACharacterOfItsOwnNeverATrailByte) {
+  using plat::sjis::EndsWithChar;
+  using plat::sjis::HasChar;
+  const struct {
+    const char* text;
+    bool has_backslash, ends_with_backslash;
+  } cases[] = {
+      {"\x95\x5C.TXT", false, false},      // 表.TXT
+      {"C:\\\x95\x5C", true, false},       // C:\表
+      {"C:\\\x95\x5C\\", true, true},
+      {"X\x83\x5CY", false, false},        // XソY
+      {"\\", true, true},
+      {"", false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(HasChar(c.text, "\\"), c.has_backslash) << c.text;
+    EXPECT_EQ(EndsWithChar(c.text, '\\'), c.ends_with_backslash) << c.text;
+  }
+  EXPECT_TRUE(HasChar("A:B", "\\:"));
+}
+
+}  // namespace
