@@ -35,6 +35,38 @@ std::string Argument(const char* arg) {
   return sjis ? *sjis : std::string(arg);
 }
 
+// "--help" and "--version" as the only word are answered on standard output
+// before anything else; any other first word stays the program's own (a
+// result file's path).
+bool AnsweredUsage(int argc, char** argv) {
+  if (argc != 2) return false;
+  if (std::strcmp(argv[1], "--version") == 0) {
+    std::printf("tamrod 1.2\n");
+    return true;
+  }
+  if (std::strcmp(argv[1], "--help") != 0) return false;
+  char exe[PATH_MAX] = "";
+  if (!realpath("/proc/self/exe", exe)) std::strcpy(exe, argv[0]);
+  std::string dir = exe;
+  dir.erase(dir.rfind('/') + 1);
+  std::printf(
+      "Usage: tamrod [FILE.TMD | /I]\n"
+      "  Tamrod, a file finder. Without a word it starts with an empty list (the first\n"
+      "  instance shows the result files saved so far); FILE.TMD opens that result\n"
+      "  file; /I opens the search dialog at once.\n"
+      "  tamrod --help | --version\n"
+      "\n"
+      "Environment:\n"
+      "  TAMROD_DRIVES      drive letters on folders: C=/home/me;D=/media/usb:removable\n"
+      "                     (types removable, fixed, remote); without it C: is $HOME, Z: is /\n"
+      "  TAMROD_EXTENSIONS  programs for extensions before the desktop's: TXT=Z:\\USR\\BIN\\MOUSEPAD;...\n"
+      "  TAMROD_DISPLAY     headless: a virtual screen instead of $DISPLAY\n"
+      "\n"
+      "The history of saved result files is kept in %sTAMROD.DAT.\n",
+      dir.c_str());
+  return true;
+}
+
 // Said on standard error and, where someone can read it, in a stop box.
 void CheckDriveMap() {
   const char* map = std::getenv("TAMROD_DRIVES");
@@ -54,6 +86,7 @@ void CheckDriveMap() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (AnsweredUsage(argc, argv)) return 0;
   plat::Platform& platform = plat::Platform::Get();  // from here on the inspection signal is answered
   CheckDriveMap();
   std::string tail;

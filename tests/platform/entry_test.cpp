@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -34,6 +35,35 @@ TEST(Entry, ArgumentsBecomeTheCommandTail) {
   EXPECT_EQ(tail.rfind("C:\\SOME~", 0), 0u) << tail;
   EXPECT_NE(tail.find("\\RESULT.TMD /I two words " + (root / "c/none.tmd").string()), std::string::npos) << tail;
   EXPECT_EQ(show, "2");
+  fs::remove_all(root);
+}
+
+// Only "--help" and "--version" alone are answered, before anything else
+// (no display, no WinMain); any other word is the program's.
+TEST(Entry, HelpAndVersionAloneAreAnsweredOnStandardOutput) {
+  const fs::path root = fs::temp_directory_path() / ("entry_usage_" + std::to_string(getpid()));
+  fs::create_directories(root);
+  const std::string out = (root / "out.txt").string(), printed = (root / "printed.txt").string();
+  auto run = [&](const std::string& words) {
+    fs::remove(out);
+    const int status = std::system(("env -u DISPLAY TAIL_OUT=" + out + " " + TAIL_MAIN + " " + words + " > " + printed).c_str());
+    std::ifstream in(printed);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return std::make_pair(WIFEXITED(status) ? WEXITSTATUS(status) : -1, text);
+  };
+  const auto help = run("--help");
+  EXPECT_EQ(help.first, 0);
+  EXPECT_EQ(help.second.rfind("Usage: tamrod [FILE.TMD | /I]\n", 0), 0u) << help.second;
+  for (const char* mentioned : {"TAMROD_DRIVES", "TAMROD_EXTENSIONS", "TAMROD.DAT"}) {
+    EXPECT_NE(help.second.find(mentioned), std::string::npos) << mentioned;
+  }
+  EXPECT_FALSE(fs::exists(out)) << "WinMain never ran";
+  const auto version = run("--version");
+  EXPECT_EQ(version.first, 0);
+  EXPECT_EQ(version.second, "tamrod 1.2\n");
+  for (const char* words : {"--help x", "--helpme", "-h"}) {
+    EXPECT_EQ(run(words).first, 7) << words << ": the program's own";
+  }
   fs::remove_all(root);
 }
 
