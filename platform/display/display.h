@@ -7,6 +7,7 @@
 // decides what follows.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -162,5 +163,7 @@ std::unique_ptr<Display> OpenDisplay();
 
 // Writes a surface as an RGB PNG; false when the file cannot be written.
 bool WritePng(const Surface& surface, const std::string& path);
+// Writes 0xAARRGGBB pixels as an RGBA PNG (icons for the desktop).
+bool WritePngWithAlpha(const std::vector<std::uint32_t>& argb, int width, int height, const std::string& path);
 
 }  // namespace plat

@@ -1,0 +1,63 @@
+// The program installed like any other: `cmake --install` into a prefix of
+// the test's own puts the executable, a desktop entry that
+// desktop-file-validate accepts, the icon in the hicolor theme at 32 and 48
+// pixels, the type of result files and the manual page in their places.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tests/helpers/fixture.h"
+#include "tests/helpers/inspect.h"
+#include "tests/helpers/xvfb.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Width and height from a PNG's header, 0 when it is none.
+std::pair<std::uint32_t, std::uint32_t> PngSize(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  unsigned char head[24] = {};
+  in.read(reinterpret_cast<char*>(head), sizeof head);
+  if (!in || head[1] != 'P' || head[2] != 'N' || head[3] != 'G') return {0, 0};
+  auto word = [&](int at) { return std::uint32_t(head[at]) << 24 | head[at + 1] << 16 | head[at + 2] << 8 | head[at + 3]; };
+  return {word(16), word(20)};
+}
+
+TEST(Install, EverythingTheDesktopNeedsLandsInThePrefix) {
+  const fs::path prefix = testhelpers::FreshDirectory("install_test");
+  ASSERT_EQ(std::system(("cmake --install " BUILD_DIR " --prefix " + prefix.string() + " > /dev/null").c_str()), 0);
+  EXPECT_EQ(testhelpers::Shell((prefix / "bin/tamrod").string() + " --version"), "tamrod 1.2\n");
+
+  const fs::path entry = prefix / "share/applications/tamrod.desktop";
+  ASSERT_TRUE(fs::exists(entry));
+  EXPECT_EQ(testhelpers::Shell("desktop-file-validate " + entry.string() + " 2>&1; echo $?"), "0\n") << "no complaint";
+  const std::string text = testhelpers::ReadFile(entry);
+  for (const char* line : {"Name=Tamrod\n", "Exec=tamrod %f\n", "Icon=tamrod\n", "Categories=Utility;FileTools;\n",
+                           "MimeType=application/x-tamrod-result;\n"}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line;
+  }
+  EXPECT_NE(text.find("Name[ja]="), std::string::npos);
+
+  for (std::uint32_t size : {32u, 48u}) {
+    const fs::path icon = prefix / ("share/icons/hicolor/" + std::to_string(size) + "x" + std::to_string(size) + "/apps/tamrod.png");
+    EXPECT_EQ(PngSize(icon), std::make_pair(size, size)) << icon;
+  }
+
+  // The file type database made from the installed type knows the result files.
+  ASSERT_EQ(std::system(("update-mime-database " + (prefix / "share/mime").string() + " > /dev/null 2>&1").c_str()), 0);
+  EXPECT_NE(testhelpers::ReadFile(prefix / "share/mime/globs2").find("application/x-tamrod-result:*.tmd"), std::string::npos);
+
+  const std::string man = testhelpers::ReadFile(prefix / "share/man/man1/tamrod.1");
+  EXPECT_EQ(man.rfind(".TH TAMROD 1", 0), 0u);
+  EXPECT_NE(man.find("TAMROD_DRIVES"), std::string::npos);
+  fs::remove_all(prefix);
+}
+
+}  // namespace
