@@ -207,6 +207,18 @@ Dos::Dos() {
   for (int d = 0; d < 26 && !drives_[static_cast<std::size_t>(current_)]; ++d) current_ = d;
 }
 
+int Dos::AddOwnDrive(const std::string& root) {
+  for (int d = 25; d >= 0; --d) {
+    if (drives_[static_cast<std::size_t>(d)]) continue;
+    Drive own;
+    own.root = Normalise(root);
+    own.own = true;
+    drives_[static_cast<std::size_t>(d)] = own;
+    return d;
+  }
+  return -1;
+}
+
 std::optional<std::vector<DriveMapEntry>> ParseDriveMap(std::string_view map, std::string& error) {
   std::vector<DriveMapEntry> entries;
   bool seen[26] = {};
@@ -531,7 +543,7 @@ int _chdir(LPCSTR path) {
 
 UINT GetDriveType(int drive) {
   const plat::dos::Drive* d = TheDos().drive(drive);
-  return d ? d->type : 0;
+  return d && !d->own ? d->type : 0;
 }
 
 UINT SetErrorMode(UINT mode) {

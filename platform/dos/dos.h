@@ -27,6 +27,7 @@ namespace plat::dos {
 struct Drive {
   std::string root;  // host directory, without a final slash (but "/")
   UINT type = DRIVE_FIXED;
+  bool own = false;  // the platform's own (temporary files): GetDriveType does not show it
 };
 
 // An absolute DOS path: a drive (0 = A) and its components, none "." or "..".
@@ -95,6 +96,10 @@ class Dos {
   }
   // The host path of drive d's current directory, when it is known.
   const std::string& cwd_host(int d) const { return cwd_host_[static_cast<std::size_t>(d)]; }
+
+  // Maps `root` to the last free letter as a drive of the platform's own
+  // (GetDriveType does not show it); its number, or -1 when none is free.
+  int AddOwnDrive(const std::string& root);
 
   // Takes a DOS path apart against the current drive and directories. False
   // for a path longer than 255 bytes, a drive that is not mapped, or an

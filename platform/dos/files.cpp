@@ -221,7 +221,8 @@ int dos_remove(LPCSTR path) {
 namespace {
 
 // The host directory of temporary files: TAMROD_TEMP, else the host's when a
-// drive reaches it, else tamrod/tmp in the user's cache directory.
+// drive reaches it, else tamrod/tmp in the user's cache directory; when no
+// drive reaches any of them, the first is given a drive of its own.
 const std::string& TempDir() {
   Dos& dos = TheDos();
   if (!dos.temp_dir.empty()) return dos.temp_dir;
@@ -233,14 +234,20 @@ const std::string& TempDir() {
   const char* home = std::getenv("HOME");
   if (cache && *cache) choices.push_back(std::string(cache) + "/tamrod/tmp");
   else if (home && *home) choices.push_back(std::string(home) + "/.cache/tamrod/tmp");
+  std::string usable;  // the first that is there, reached by a drive or not
   for (const std::string& c : choices) {
     std::error_code ec;
     std::filesystem::create_directories(c, ec);
-    if (std::filesystem::is_directory(c, ec) && dos.FromHost(c)) {
+    if (!std::filesystem::is_directory(c, ec)) continue;
+    if (usable.empty()) usable = c;
+    if (dos.FromHost(c)) {
       dos.temp_dir = c;
-      break;
+      return dos.temp_dir;
     }
   }
+  // No drive reaches one: a drive of the platform's own does, which no
+  // search lists, so that a sort never fails for want of a folder.
+  if (!usable.empty() && dos.AddOwnDrive(usable) >= 0) dos.temp_dir = usable;
   return dos.temp_dir;
 }
 

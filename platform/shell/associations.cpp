@@ -158,6 +158,9 @@ UINT FindExecutable(LPCSTR file, LPCSTR directory, LPSTR result, int size) {
   if (id.empty()) return 31;
   const std::string program = ProgramOf(ExecOf(id));
   if (program.empty()) return 31;
-  const auto program_dos = dos.FromHost(program);
-  return program_dos ? Answer(*program_dos, result, size) : 31;
+  if (const auto program_dos = dos.FromHost(program)) return Answer(*program_dos, result, size);
+  // No drive reaches it: its bare name, which WinExec finds along PATH as 3.1's did.
+  const std::string bare = program.substr(program.rfind('/') + 1);
+  const auto sjis = plat::sjis::FromUtf8(bare);
+  return sjis && OnPath(bare) == program ? Answer(*sjis, result, size) : 31;
 }

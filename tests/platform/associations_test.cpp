@@ -74,6 +74,22 @@ TEST_F(Associations, NamesWithA5CTrailByteAreNamesNotPaths) {
   EXPECT_STREQ(result, "C:\\BIN\\VIEWER");
 }
 
+// The default application lies where no drive reaches: its bare name, which
+// WinExec finds along PATH; one PATH does not find is no answer.
+TEST_F(Associations, AProgramNoDriveReachesIsAnsweredByItsNameOnThePath) {
+  fs::create_directories(root / "outside/bin");
+  std::ofstream(root / "outside/bin/viewer") << "#!/bin/sh\n";
+  fs::permissions(root / "outside/bin/viewer", fs::perms::owner_all);
+  std::ofstream(root / "data/applications/viewer.desktop") << "[Desktop Entry]\nName=Viewer\nExec=viewer %F\n";
+  const std::string path = std::getenv("PATH");
+  setenv("PATH", ((root / "outside/bin").string() + ":" + path).c_str(), 1);
+  char result[100];
+  EXPECT_GT(FindExecutable("README.TXT", "C:\\DOC", result, sizeof result), 32u);
+  EXPECT_STREQ(result, "viewer");
+  setenv("PATH", path.c_str(), 1);
+  EXPECT_EQ(FindExecutable("README.TXT", "C:\\DOC", result, sizeof result), 31u) << "not on PATH";
+}
+
 TEST_F(Associations, ThePlatformsListWins) {
   setenv("TAMROD_EXTENSIONS", "XYZ=C:\\BIN\\VIEWER;txt=Z:\\USR\\BIN\\MOUSEPAD", 1);
   char result[100];

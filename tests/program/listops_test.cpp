@@ -111,9 +111,11 @@ TEST_F(ListOps, TheOrderInForceOrAnEmptyListChangesOnlyTheMarks) {
 }
 
 TEST_F(ListOps, ASortWithoutATemporaryFileSaysSoAndKeepsTheOrder) {
-  setenv("TAMROD_TEMP", "/nonexistent-dir/x", 1);
-  setenv("TMPDIR", "/nonexistent-dir/y", 1);
-  setenv("XDG_CACHE_HOME", "/nonexistent-dir/z", 1);
+  // No temporary folder can be made at all: each would lie under a plain file.
+  std::ofstream(root / "plain") << "x";
+  setenv("TAMROD_TEMP", (root / "plain/x").c_str(), 1);
+  setenv("TMPDIR", (root / "plain/y").c_str(), 1);
+  setenv("XDG_CACHE_HOME", (root / "plain/z").c_str(), 1);
   plat::Platform::Get().ResetDosForTesting();
   Add({"C:\\DOS\\EDIT.COM"});
   Answer(IDOK);
@@ -122,6 +124,20 @@ TEST_F(ListOps, ASortWithoutATemporaryFileSaysSoAndKeepsTheOrder) {
   EXPECT_EQ(testhelpers::ListItems(list), std::vector<std::string>{"C:\\DOS\\EDIT.COM"});
   EXPECT_EQ(ResultOrder, 1) << "the lines kept their form, and the order names it";
   EXPECT_TRUE(Checked(IDM_SORTPATH));
+}
+
+TEST_F(ListOps, ASortWorksWhenNoDriveReachesTheTemporaryFolder) {
+  fs::create_directories(root / "elsewhere");
+  setenv("TAMROD_TEMP", (root / "elsewhere").c_str(), 1);
+  setenv("TMPDIR", (root / "elsewhere").c_str(), 1);
+  setenv("XDG_CACHE_HOME", (root / "elsewhere").c_str(), 1);
+  plat::Platform::Get().ResetDosForTesting();
+  Add({"C:\\DOS\\EDIT.COM", "C:\\A.TXT"});
+  Answer(IDOK);
+  Command(IDM_SORTNAME);
+  EXPECT_TRUE(boxes.empty()) << boxes[0];
+  EXPECT_EQ(testhelpers::ListItems(list), (std::vector<std::string>{"A.TXT       \tC:", "EDIT.COM    \tC:\\DOS"}));
+  for (int d = 0; d < 26; ++d) EXPECT_TRUE(d == 2 || d == 3 || GetDriveType(d) == 0) << "no drive shown for the folder";
 }
 
 TEST_F(ListOps, RemovingTakesExactlyTheSelectedLines) {
