@@ -264,7 +264,8 @@ int DrawText(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format) {
   if (format & DT_CALCRECT) {
     int widest = 0;
     for (const Line& l : lines) widest = std::max(widest, plat::TextWidth(fonts, font, l.text));
-    if (!wrap) rect->right = rect->left + widest;
+    // One line (wrapped or not) gets its own width; several keep the rectangle's.
+    if (!wrap || lines.size() == 1) rect->right = rect->left + widest;
     rect->bottom = rect->top + height;
     return height;
   }

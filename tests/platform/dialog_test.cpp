@@ -156,11 +156,12 @@ TEST_F(Dialogs, MnemonicOfALabelFocusesTheControlAfterIt) {
 // Message boxes: the program shows one box after another and notes the answers.
 std::vector<UINT> g_types;
 std::vector<int> g_answers;
+const char* g_text = "データが変更されています\n保存しますか？";
 
 int BoxesMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   g_owner = testhost::MakeHost();
   for (UINT type : g_types) {
-    g_answers.push_back(MessageBox(g_owner, "データが変更されています\n保存しますか？", "Tamrod", type));
+    g_answers.push_back(MessageBox(g_owner, g_text, "Tamrod", type));
   }
   MSG msg;
   while (GetMessage(&msg, nullptr, 0, 0)) DispatchMessage(&msg);
@@ -266,6 +267,21 @@ TEST(MessageBoxes, TextBreaksAtNewlinesAndWrapsWholeCharacters) {
   if (path) driver.Screenshot(std::string(path) + "/messagebox.png");
   driver.Key(VK_RETURN);
   EXPECT_EQ(g_answers, std::vector<int>({IDOK}));
+}
+
+TEST(MessageBoxes, AOneLineBoxIsAsWideAsItsText) {
+  g_types = {MB_OK};
+  g_text = "ファイルを選択して下さい。";  // 13 double-byte characters, 208 pixels
+  Driver driver;
+  driver.Start(BoxesMain);
+  HWND box = driver.FindTopLevel("#32770", "Tamrod");
+  ASSERT_TRUE(box);
+  RECT client, r;
+  GetClientRect(box, &client);
+  GetWindowRect(box, &r);
+  EXPECT_EQ(client.right, 16 + 208 + 16) << "the text and its margins, not 5/8 of the screen";
+  EXPECT_LE(std::abs(r.left + r.right - 640), 8) << "centred";
+  driver.Key(VK_RETURN);
 }
 
 }  // namespace
