@@ -346,11 +346,14 @@ BOOL RunFileDialog(OPENFILENAME* ofn, bool save) {
   setup.proc = FileDialogProc;
   setup.param = reinterpret_cast<LPARAM>(&d);
   setup.template_name = save ? "FileSave" : "FileOpen";
+  // Centred over the owner (or the screen), and its frame and caption wholly on the screen.
   const RECT client = Dlu(0, 0, 268, 134);
-  RECT screen{0, 0, 640, 480};
-  if (HWND owner = ofn->hwndOwner) GetWindowRect(owner, &screen);
-  const int x = std::max(0, (screen.left + screen.right - client.right) / 2);
-  const int y = std::max(0, (screen.top + screen.bottom - client.bottom) / 2);
+  const int screen_w = GetSystemMetrics(SM_CXSCREEN), screen_h = GetSystemMetrics(SM_CYSCREEN);
+  RECT over{0, 0, screen_w, screen_h};
+  if (HWND owner = ofn->hwndOwner) GetWindowRect(owner, &over);
+  const int frame = GetSystemMetrics(SM_CXDLGFRAME), top = GetSystemMetrics(SM_CYDLGFRAME) + GetSystemMetrics(SM_CYCAPTION);
+  const int x = std::clamp((over.left + over.right - client.right) / 2, frame, std::max(frame, screen_w - frame - client.right));
+  const int y = std::clamp((over.top + over.bottom - client.bottom) / 2, top, std::max(top, screen_h - frame - client.bottom));
   const char* title = ofn->lpstrTitle ? ofn->lpstrTitle : save ? "名前を付けて保存" : "ファイルを開く";
   const HWND dialog = CreateDialogWindow(ofn->hwndOwner, WS_POPUP | WS_CAPTION | DS_MODALFRAME | WS_SYSMENU,
                                          {x, y, x + client.right, y + client.bottom}, title, setup);

@@ -37,6 +37,7 @@ struct Call {
   char title[256] = {};
   WORD offset = 0, extension = 0;
   std::string cwd_after;
+  bool owned = false;  // over an owner at the program's main window place
 };
 Call* g_call;
 
@@ -57,6 +58,10 @@ int DialogMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   ofn.lpstrInitialDir = c.initial_dir.empty() ? nullptr : c.initial_dir.c_str();
   ofn.lpstrTitle = c.save ? "ファイルの保存" : "ファイルを開く";
   ofn.Flags = c.flags;
+  if (c.owned) {
+    ofn.hwndOwner = CreateWindow("STATIC", "owner", WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE, 24, 24, 360, 172, HWND(), HMENU(),
+                                 HINSTANCE(), nullptr);
+  }
   c.answer = c.save ? GetSaveFileName(&ofn) : GetOpenFileName(&ofn);
   c.error = CommDlgExtendedError();
   c.offset = ofn.nFileOffset;
@@ -239,6 +244,18 @@ TEST_F(FileDialogs, AResultLongerThanTheBufferFailsTheCall) {
   ASSERT_TRUE(driver.finished());
   EXPECT_EQ(call.answer, FALSE);
   EXPECT_EQ(call.error, FNERR_BUFFERTOOSMALL);
+}
+
+TEST_F(FileDialogs, OverASmallOwnerTheDialogStaysWhollyOnTheScreen) {
+  call.owned = true;
+  Open(true);
+  RECT r;
+  GetWindowRect(dialog, &r);
+  EXPECT_GE(r.left, 0);
+  EXPECT_GE(r.top, 0) << "its caption on the screen";
+  EXPECT_LE(r.right, 640);
+  EXPECT_LE(r.bottom, 480);
+  driver.Key(VK_ESCAPE);
 }
 
 }  // namespace
