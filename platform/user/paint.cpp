@@ -56,8 +56,10 @@ bool CanPaint(const Window* w) {
 Window* FirstToPaint(Window* w) {
   if (!w || !ReallyVisible(w) || !w->redraw) return nullptr;
   if (w->nc_dirty || !Empty(w->update)) return w;
-  for (auto it = w->children.rbegin(); it != w->children.rend(); ++it) {
-    if (Window* found = FirstToPaint(TheUser().Find(*it))) return found;
+  // Siblings paint from the top of the z-order down, as 3.1 found them: where
+  // controls overlap (a label over an edit's border) the lower one's drawing stays.
+  for (HWND child : w->children) {
+    if (Window* found = FirstToPaint(TheUser().Find(child))) return found;
   }
   return nullptr;
 }
@@ -91,7 +93,7 @@ void PaintNow(Window* w) {
     w->update = {};  // a procedure that did not paint does not get asked again here
   }
   const std::vector<HWND> children = w->children;
-  for (auto it = children.rbegin(); it != children.rend(); ++it) PaintNow(TheUser().Find(*it));
+  for (HWND child : children) PaintNow(TheUser().Find(child));
 }
 
 void NoteDrawn(Window* top, const RECT& r) {

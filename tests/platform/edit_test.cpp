@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host.h"
+#include "user/user.h"
 
 namespace {
 
@@ -92,6 +93,26 @@ TEST_F(Edit, SettingTextAndSelectingAll) {
   EXPECT_EQ(SendMessage(edit, EM_GETSEL, 0, 0), MAKELONG(0, 8));
   driver.Type("X");
   EXPECT_EQ(Text(), "X");
+}
+
+// A label made before an edit (above it in the z-order) that overlaps the
+// edit's top border leaves the border whole: siblings paint from the top of
+// the z-order down, as in the search dialog's pattern field.
+TEST(EditBorder, ALabelOverlappingItsTopBorderLeavesItWhole) {
+  Driver driver;
+  HWND host = testhost::MakeHost();
+  CreateWindow("STATIC", "label", WS_CHILD | WS_VISIBLE | SS_LEFT, 10, 0, 120, 24, host, HMENU(1), HINSTANCE(), nullptr);
+  HWND edit = CreateWindow("EDIT", "x", WS_CHILD | WS_VISIBLE | WS_BORDER, 5, 22, 150, 24, host, HMENU(2), HINSTANCE(), nullptr);
+  driver.RunUntilIdle();
+  plat::Window* top = plat::TheUser().Find(host);
+  POINT at{0, 0};
+  ClientToScreen(edit, &at);
+  RECT window;
+  GetWindowRect(host, &window);
+  const int row = at.y - 1 - window.top;  // the border's row on the top level's framebuffer
+  int black = 0;
+  for (int x = at.x - window.left; x < at.x - window.left + 140; ++x) black += (top->surface->row(row)[x] & 0xFFFFFF) == 0;
+  EXPECT_EQ(black, 140) << "the edit's top border, under the label too";
 }
 
 }  // namespace
