@@ -138,6 +138,18 @@ std::string ExpandTabs(std::string_view text, int tab_width, plat::FontLibrary& 
 // Breaks `text` into lines at line ends and, with `width` > 0, where a line
 // would pass the width: after the last blank before that point, else between
 // two characters. A double-byte character is never split.
+// Closing punctuation never starts a line: as Japanese text is set, it hangs
+// at the end of the line before (。、，．」』）and the half-width ｡､｣).
+bool HangsAtLineEnd(std::string_view text, std::size_t pos) {
+  const auto c = static_cast<unsigned char>(text[pos]);
+  if (c == 0xA1 || c == 0xA3 || c == 0xA4) return true;
+  if (c != 0x81 || pos + 1 >= text.size()) return false;
+  switch (static_cast<unsigned char>(text[pos + 1])) {
+    case 0x41: case 0x42: case 0x43: case 0x44: case 0x6A: case 0x76: case 0x78: return true;
+  }
+  return false;
+}
+
 std::vector<std::string> BreakLines(std::string_view text, bool single, int width, plat::FontLibrary& fonts,
                                     const plat::FontSet& font) {
   std::vector<std::string> lines;
@@ -157,7 +169,7 @@ std::vector<std::string> BreakLines(std::string_view text, bool single, int widt
       continue;
     }
     const plat::CharInfo ch = fonts.Char(font, text, pos);
-    if (width > 0 && !current.empty() && current_w + ch.width > width && c != ' ') {
+    if (width > 0 && !current.empty() && current_w + ch.width > width && c != ' ' && !HangsAtLineEnd(text, pos)) {
       if (last_blank >= 0) {
         std::string rest = current.substr(static_cast<std::size_t>(last_blank) + 1);
         current.resize(static_cast<std::size_t>(last_blank));

@@ -233,6 +233,13 @@ TEST(Gdi, DrawTextBreaksWordsAndNeverSplitsACharacter) {
   EXPECT_EQ(one.right, 7 * 8);  // the ampersand is not shown
   RECT lines{0, 0, 0, 0};
   EXPECT_EQ(DrawText(c.hdc, "one\ntwo", -1, &lines, DT_CALCRECT), 32);
+  // Closing punctuation hangs at the end of the line rather than start the next.
+  for (const char* text : {"検索\x81\x42", "ABCD\x81\x41", "ABCD\xA1", "検索\x81\x76"}) {
+    RECT hang{0, 0, 32, 0};  // room for the text before the mark only
+    EXPECT_EQ(DrawText(c.hdc, text, -1, &hang, DT_WORDBREAK | DT_CALCRECT), 16) << text;
+  }
+  RECT other{0, 0, 32, 0};
+  EXPECT_EQ(DrawText(c.hdc, "検索検", -1, &other, DT_WORDBREAK | DT_CALCRECT), 32) << "any other character goes on";
 }
 
 TEST(Gdi, MnemonicIsUnderlined) {
