@@ -66,6 +66,14 @@ TEST(ProgramOnX11, TheMainWindowIsLaidOutAndTheKeyboardReachesItsButtons) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// The window that has the X keyboard focus.
+::Window FocusOf(::Display* x) {
+  ::Window f = 0;
+  int revert = 0;
+  XGetInputFocus(x, &f, &revert);
+  return f;
+}
+
 // The program's shown windows, as xdotool finds them.
 std::vector<std::string> Windows(pid_t pid) {
   std::vector<std::string> ids;
@@ -155,12 +163,7 @@ TEST(ProgramOnX11, WhenANewSearchInstanceEndsTheKeyboardComesBack) {
   Shell("xdotool mousemove 900 700");  // away from every window
   ::Display* x = XOpenDisplay(xvfb.display().c_str());
   ASSERT_TRUE(x);
-  auto focus = [&] {
-    ::Window f = 0;
-    int revert = 0;
-    XGetInputFocus(x, &f, &revert);
-    return f;
-  };
+  auto focus = [&] { return FocusOf(x); };
   Shell("xdotool key Escape");  // the dialog goes: the second instance's main window has the keyboard
   ASSERT_TRUE(testhelpers::WaitUntil([&] { return Windows(second).size() == 1; }));
   Shell("xdotool key alt+x");   // and that instance ends
@@ -225,12 +228,7 @@ TEST(ProgramOnX11, UnderAWindowManagerTheSearchDialogStaysAboveItsOwner) {
     return at;
   };
   EXPECT_TRUE(testhelpers::WaitUntil([&] { return level(dialog) > level(main) && level(main) >= 0; })) << "the dialog above";
-  auto focus = [&] {
-    ::Window f = 0;
-    int revert = 0;
-    XGetInputFocus(x, &f, &revert);
-    return f;
-  };
+  auto focus = [&] { return FocusOf(x); };
   // A click on the owner, away from the dialog.
   XWindowAttributes a;
   ASSERT_TRUE(XGetWindowAttributes(x, main, &a));
