@@ -166,6 +166,13 @@ class DesktopDragAndDrop : public ::testing::Test {
     Shell("xdotool mousedown 1");
     for (int i = 1; i <= 8; ++i) Move(fx + (tx - fx) * i / 8, fy + (ty - fy) * i / 8);
   }
+  // The same, but by way of `via` (where nothing takes files) and from there
+  // in one step: the only position a peer source reports over the program is
+  // the last, so its status is the one that decides the drop.
+  void PressAndMoveVia(int fx, int fy, int vx, int vy, int tx, int ty) {
+    PressAndMove(fx, fy, vx, vy);
+    Move(tx, ty);
+  }
   static void Release() { Shell("xdotool mouseup 1"); }
 
   // The DOS path the program shows for a host file (its 8.3 aliases).
@@ -216,7 +223,10 @@ TEST_F(DesktopDragAndDrop, AFileDroppedOnSlotTwoOpensItsRegistrationAndAWebAddre
     EXPECT_NE(json.find("\"desktopDrop\":\"\""), std::string::npos) << "no block was made";
   }
   Process& source = StartPeer({"source", "600", "400", "file://" + (c_ / "SUB" / "B.TXT").string()});
-  PressAndMove(700, 475, slot2[0] + 19, slot2[1] + 19);
+  // A GTK source drops where it last heard from the target; passing over the
+  // main window (which takes files too) could leave that answer the main
+  // window's when the button comes up.
+  PressAndMoveVia(700, 475, slot2[0] + 19, 300, slot2[0] + 19, slot2[1] + 19);
   ASSERT_TRUE(source.WaitPrinted("status accepted")) << source.lines;
   Release();
   std::string json;
