@@ -1,6 +1,7 @@
 // The fonts of the controls and the layout of the main window. The list box
 // stays at (0, 46) under the buttons, spans the client width and ends at its
-// last whole line; the window is fitted around it.
+// last whole line; the window is fitted around it. The list's height is its
+// lines plus its own border, so that every line it is given shows whole.
 #include "app/layout.h"
 
 static void ReadTextHeight(void) {
@@ -10,6 +11,21 @@ static void ReadTextHeight(void) {
   GetTextMetrics(hdc, &tm);
   ReleaseDC(list, hdc);
   WindowLayout.textHeight = (short)tm.tmHeight;
+}
+
+// The list box's border, top and bottom: what its window has that its
+// client area has not.
+static short ListBorderHeight(void) {
+  RECT outer, client;
+  HWND list = ChildControlTable[6].window;
+
+  GetWindowRect(list, &outer);
+  GetClientRect(list, &client);
+  return (short)((outer.bottom - outer.top) - client.bottom);
+}
+
+static short LinesHeight(int lines) {
+  return (short)(lines * WindowLayout.textHeight + ListBorderHeight());
 }
 
 void CreateControlFonts(void) {
@@ -61,14 +77,14 @@ static void FitWindowToList(HWND hwnd) {
   WindowLayout.windowWidth = (short)(WindowLayout.frameWidth + WindowLayout.listWidth);
   WindowLayout.minimumWidth = WindowLayout.windowWidth;
   MoveMainWindow(hwnd);
-  WindowLayout.minimumHeight = (short)(5 * WindowLayout.textHeight + NonClientHeight() + 46);
+  WindowLayout.minimumHeight = (short)(LinesHeight(5) + NonClientHeight() + 46);
 }
 
 void LayOutMainWindow(HWND hwnd) {
   RECT client;
 
   ReadTextHeight();
-  WindowLayout.listHeight = (short)(5 * WindowLayout.textHeight);
+  WindowLayout.listHeight = LinesHeight(5);
   GetClientRect(ChildControlTable[6].window, &client);
   WindowLayout.listWidth = (short)(client.right + 1);
   MoveList();
@@ -84,7 +100,7 @@ void FitListToLines(HWND hwnd, int entries) {
     lines = (WindowLayout.lineCount > 15 && WindowLayout.lineCount < entries) ? WindowLayout.lineCount : 15;
   }
   ReadTextHeight();
-  WindowLayout.listHeight = (short)(lines * WindowLayout.textHeight);
+  WindowLayout.listHeight = LinesHeight(lines);
   WindowLayout.lineCount = (short)lines;
   MoveList();
   FitWindowToList(hwnd);
@@ -101,8 +117,8 @@ short FollowWindowSize(HWND hwnd, WPARAM sizeType, int clientWidth, int clientHe
   WindowLayout.windowWidth = width < WindowLayout.minimumWidth ? WindowLayout.minimumWidth : width;
   WindowLayout.windowHeight = height < WindowLayout.minimumHeight ? WindowLayout.minimumHeight : height;
   WindowLayout.listHeight = (short)(WindowLayout.windowHeight - NonClientHeight() - 46);
-  WindowLayout.lineCount = (short)(WindowLayout.listHeight / WindowLayout.textHeight);
-  WindowLayout.listHeight = (short)(WindowLayout.lineCount * WindowLayout.textHeight);
+  WindowLayout.lineCount = (short)((WindowLayout.listHeight - ListBorderHeight()) / WindowLayout.textHeight);
+  WindowLayout.listHeight = LinesHeight(WindowLayout.lineCount);
   WindowLayout.listWidth = (short)(WindowLayout.windowWidth - WindowLayout.frameWidth);
   MoveList();
   WindowLayout.windowHeight = (short)(NonClientHeight() + WindowLayout.listHeight + 46);

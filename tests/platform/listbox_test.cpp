@@ -207,6 +207,42 @@ TEST_F(ListBox, TheScrollBarShowsOnlyWhileTheItemsDoNotFit) {
   EXPECT_EQ(screen_at(284, 12), RGB(255, 255, 255)) << "the list's own white where the bar was";
 }
 
+TEST_F(ListBox, ItNeverShowsPartOfALine) {
+  // Created 200 high: the 198 rows inside the border are cut to 12 lines of 16.
+  HWND list = Make(LBS_NOTIFY);
+  RECT c, r;
+  GetClientRect(list, &c);
+  GetWindowRect(list, &r);
+  EXPECT_EQ(c.bottom, 12 * 16);
+  EXPECT_EQ(r.bottom - r.top, 12 * 16 + 2);
+  struct Case {
+    int height, lines;
+  } cases[] = {{100, 6}, {16 * 7 + 2, 7}, {10, 0}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.height);
+    MoveWindow(list, 0, 0, 300, k.height, TRUE);
+    driver.RunUntilIdle();
+    GetClientRect(list, &c);
+    EXPECT_EQ(c.bottom, k.lines ? k.lines * 16 : k.height - 2) << "less than a line is left as it is";
+  }
+  // Another font: the lines are as high as it, and the list (cut to 12 lines
+  // of 16 by the move) is cut again to 13 lines of 14.
+  MoveWindow(list, 0, 0, 300, 200, TRUE);
+  HFONT big = CreateFont(14, 0, 0, 0, FW_NORMAL, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0, DEFAULT_PITCH, "標準ゴシック");
+  SendMessage(list, WM_SETFONT, big.value, MAKELONG(TRUE, 0));
+  driver.RunUntilIdle();
+  TEXTMETRIC tm;
+  HDC dc = GetDC(list);
+  SelectObject(dc, big);
+  GetTextMetrics(dc, &tm);
+  ReleaseDC(list, dc);
+  GetClientRect(list, &c);
+  EXPECT_EQ(tm.tmHeight, 14);
+  EXPECT_EQ(c.bottom, 13 * 14);
+  SendMessage(list, WM_SETFONT, 0, 0);
+  DeleteObject(big);
+}
+
 TEST(ListItems, ALargeListStaysSortedAndAddressable) {
   plat::ListItems items;
   std::mt19937 rng(42);

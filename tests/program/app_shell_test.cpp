@@ -215,17 +215,20 @@ TEST_F(Shell, TheSevenControlsStandWhereTheTableSays) {
   for (int i = 3; i <= 5; ++i) EXPECT_EQ(HFONT(static_cast<WORD>(SendMessage(Control(i), WM_GETFONT, 0, 0))), ButtonFont);
   EXPECT_NE(ListFont, ButtonFont);
 
-  // The window around the list: frames 4, caption 20, menu 18.
+  // The window around the list: frames 4, caption 20, menu 18; five whole
+  // lines inside the list's border.
   EXPECT_EQ(WindowSize().cx, 4 + 352 + 4);
-  EXPECT_EQ(WindowSize().cy, 4 + 20 + 18 + 46 + 80 + 4);
+  EXPECT_EQ(WindowSize().cy, 4 + 20 + 18 + 46 + 1 + 80 + 1 + 4);
   RECT client;
   GetClientRect(MainWindow, &client);
   EXPECT_EQ(client.right, 352);
-  EXPECT_EQ(client.bottom, 126);
+  EXPECT_EQ(client.bottom, 128);
+  GetClientRect(Control(6), &client);
+  EXPECT_EQ(client.bottom, 5 * 16);
   EXPECT_EQ(WindowLayout.lineCount, 5);
   EXPECT_EQ(WindowLayout.textHeight, 16);
   EXPECT_EQ(WindowLayout.minimumWidth, 360);
-  EXPECT_EQ(WindowLayout.minimumHeight, 172);
+  EXPECT_EQ(WindowLayout.minimumHeight, 174);
 
   const DWORD style = static_cast<DWORD>(GetWindowLong(MainWindow, GWL_STYLE));
   EXPECT_TRUE(style & WS_THICKFRAME);
@@ -410,10 +413,10 @@ TEST_F(Shell, FittingTheListToItsEntries) {
     FitListToLines(MainWindow, c.entries);
     driver.RunUntilIdle();
     EXPECT_EQ(WindowLayout.lineCount, c.lines);
-    EXPECT_EQ(PlaceOf(Control(6)), (RECT{0, 46, 352, 46 + 16 * c.lines}));
-    EXPECT_EQ(WindowSize().cy, 4 + 20 + 18 + 46 + 16 * c.lines + 4);
+    EXPECT_EQ(PlaceOf(Control(6)), (RECT{0, 46, 352, 46 + 16 * c.lines + 2}));
+    EXPECT_EQ(WindowSize().cy, 4 + 20 + 18 + 46 + 16 * c.lines + 2 + 4);
     EXPECT_EQ(WindowSize().cx, 360);
-    EXPECT_EQ(WindowLayout.minimumHeight, 172);
+    EXPECT_EQ(WindowLayout.minimumHeight, 174);
   }
 }
 
@@ -425,7 +428,7 @@ TEST_F(Shell, SizingSnapsToWholeLinesAndComesToRest) {
     int width, height;
     int want_width, want_lines;
   } cases[] = {
-      {500, 172 + 16 * 3 + 9, 500, 8},  // between two lines: cut to the whole line
+      {500, 174 + 16 * 3 + 9, 500, 8},  // between two lines: cut to the whole line
       {500, 150, 500, 5},               // below five lines: back to five
       {200, 300, 360, 13},              // narrower than the minimum: back to it
   };
@@ -435,9 +438,9 @@ TEST_F(Shell, SizingSnapsToWholeLinesAndComesToRest) {
     MoveWindow(MainWindow, r.left, r.top, c.width, c.height, TRUE);
     driver.RunUntilIdle();
     EXPECT_EQ(WindowSize().cx, c.want_width);
-    EXPECT_EQ(WindowSize().cy, 172 + 16 * (c.want_lines - 5));
+    EXPECT_EQ(WindowSize().cy, 174 + 16 * (c.want_lines - 5));
     EXPECT_EQ(WindowLayout.lineCount, c.want_lines);
-    EXPECT_EQ(PlaceOf(Control(6)), (RECT{0, 46, c.want_width - 8, 46 + 16 * c.want_lines}));
+    EXPECT_EQ(PlaceOf(Control(6)), (RECT{0, 46, c.want_width - 8, 46 + 16 * c.want_lines + 2}));
     int sizes = 0;
     for (const Seen& s : g_seen) sizes += s.message == WM_SIZE;
     EXPECT_EQ(sizes, 2) << "the move and the snap; the snap's own size message changes nothing";

@@ -1,7 +1,8 @@
 // LISTBOX: sorted or not, single, multiple or extended selection (extended
 // wins when both are asked for), tab stops, the keyboard handed to the
 // parent first (WM_VKEYTOITEM), notifications, a vertical scroll bar, and
-// painting of the visible lines only. The items live in ListItems, so that
+// painting of the visible lines only. A list box never shows part of a line:
+// it cuts itself down to whole lines whenever it is sized or its font changes. The items live in ListItems, so that
 // a million of them stay fast.
 #include <algorithm>
 #include <cstring>
@@ -60,6 +61,16 @@ void SetTop(Window* w, ListState& s, long top) {
 void ShowItem(Window* w, ListState& s, long index) {
   if (index < s.top) SetTop(w, s, index);
   else if (index >= s.top + PageLines(w->hwnd)) SetTop(w, s, index - PageLines(w->hwnd) + 1);
+}
+
+// The list's own height cut down to whole lines (never below one); the move
+// sizes it again, and that size message finds nothing left to cut.
+void FitToWholeLines(Window* w) {
+  RECT client;
+  GetClientRect(w->hwnd, &client);
+  const int line = ItemHeight(w->hwnd), over = client.bottom % line;
+  if (over == 0 || client.bottom < line) return;
+  MoveWindow(w->hwnd, w->rect.left, w->rect.top, w->width(), w->height() - over, TRUE);
 }
 
 std::vector<int> TabPixels(Window* w, ListState& s) {
@@ -228,7 +239,10 @@ LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   const long count = Count(s);
   const long index = static_cast<std::int32_t>(wParam);
   if (LRESULT r; FontMessage(s, hwnd, message, wParam, lParam, r)) {
-    if (message == WM_SETFONT) UpdateScrollBar(w, s);  // the lines are as high as the font
+    if (message == WM_SETFONT) {  // the lines are as high as the font
+      UpdateScrollBar(w, s);
+      FitToWholeLines(w);
+    }
     return r;
   }
   switch (message) {
@@ -238,7 +252,11 @@ LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_PAINT: return PaintControl(hwnd, [&](HDC hdc) { Paint(w, s, hdc); });
     case WM_ERASEBKGND: return 1;
-    case WM_SIZE: SetTop(w, s, s.top); UpdateScrollBar(w, s); return 0;
+    case WM_SIZE:
+      SetTop(w, s, s.top);
+      UpdateScrollBar(w, s);
+      FitToWholeLines(w);
+      return 0;
     case WM_SETREDRAW:
       DefWindowProc(hwnd, message, wParam, lParam);
       if (wParam) {
