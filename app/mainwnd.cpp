@@ -48,7 +48,11 @@ static LRESULT OnCreate(HWND hwnd) {
   CreateControlFonts();
   LayOutMainWindow(hwnd);
   if (CurrentResultPath[0] != '\0') {
-    OpenResultFile(hwnd, 1);
+    // A file named on the command line that did not load is not the list's file.
+    if (OpenResultFile(hwnd, 1) != 0) {
+      std::memset(CurrentResultPath, 0, sizeof CurrentResultPath);
+      std::memset(CurrentResultName, 0, sizeof CurrentResultName);
+    }
   } else if (HistoryShown == 1) {
     LoadSavedPathHistory(hwnd);
   }

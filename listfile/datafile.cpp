@@ -1,11 +1,13 @@
-// The program data file. It is rewritten through its twin TAMROD.TMP; the
-// twin replaces it in one rename, so a failed update leaves the old file.
+// The program data file, TAMROD.DAT: the result files saved so far, one
+// DOS path a line. It is rewritten through its twin TAMROD.TMP; the twin
+// replaces it in one rename, so a failed update leaves the old file.
 #include "listfile/datafile.h"
 
 #include <cstring>
 
 #include "app/globals.h"
 #include "app/layout.h"
+#include "listfile/resultread.h"
 #include "search/resultline.h"
 #include "search/textutil.h"
 #include "win16/dos.h"
@@ -37,39 +39,43 @@ static void UppercasePath(LPSTR path) {
   }
 }
 
+// The data file is rewritten through TAMROD.TMP under TAMROD.LCK, so that
+// two instances recording at once both get their entry; only a twin that
+// was written, flushed and synced whole replaces it.
 void RecordSavedPath(LPSTR path) {
-  char dataPath[256], tempPath[256];
+  char dataPath[256], tempPath[256], lockPath[256];
   DOSFILE *in, *out;
-  BOOL recorded = FALSE;
+  BOOL recorded = FALSE, written = TRUE;
+  HFILE lock;
 
   UppercasePath(path);
   DataFilePath("TAMROD.DAT", dataPath);
   DataFilePath("TAMROD.TMP", tempPath);
-  in = dos_fopen(dataPath, "r");
-  if (!in) {
-    out = dos_fopen(dataPath, "w");
-    if (!out) return;
-    dos_fprintf(out, "%s\n", path);
-    dos_fclose(out);
-    return;
-  }
+  DataFilePath("TAMROD.LCK", lockPath);
+  lock = _lopen(lockPath, OF_READWRITE);
+  if (lock == HFILE_ERROR) lock = _lcreat(lockPath, 0);
+  if (lock != HFILE_ERROR) _locking(lock, _LK_LOCK, 1L);
   out = dos_fopen(tempPath, "w");
-  if (!out) {
-    dos_fclose(in);
-    return;
+  if (out) {
+    in = dos_fopen(dataPath, "r");
+    if (in) {
+      SetErrorMode(SEM_FAILCRITICALERRORS);
+      while (written && ReadWholeLine(in, LineBuffer)) {
+        if (!FileExists(LineBuffer)) continue;
+        written = dos_fprintf(out, "%s\n", LineBuffer) >= 0;
+        if (std::strcmp(LineBuffer, path) == 0) recorded = TRUE;
+      }
+      SetErrorMode(0);
+      dos_fclose(in);
+    }
+    if (written && !recorded) written = dos_fprintf(out, "%s\n", path) >= 0;
+    if (dos_fclose(out) != 0) written = FALSE;
+    if (!written || dos_rename(tempPath, dataPath) != 0) dos_remove(tempPath);
   }
-  SetErrorMode(SEM_FAILCRITICALERRORS);
-  while (dos_fgets(LineBuffer, sizeof LineBuffer, in)) {
-    TrimNewline(LineBuffer);
-    if (!FileExists(LineBuffer)) continue;
-    dos_fprintf(out, "%s\n", LineBuffer);
-    if (std::strcmp(LineBuffer, path) == 0) recorded = TRUE;
+  if (lock != HFILE_ERROR) {
+    _locking(lock, _LK_UNLCK, 1L);
+    _lclose(lock);
   }
-  SetErrorMode(0);
-  if (!recorded) dos_fprintf(out, "%s\n", path);
-  dos_fclose(in);
-  dos_fclose(out);
-  dos_rename(tempPath, dataPath);
 }
 
 void LoadSavedPathHistory(HWND hwnd) {
@@ -85,8 +91,7 @@ void LoadSavedPathHistory(HWND hwnd) {
   SendMessage(list, LB_RESETCONTENT, 0, 0);
   SendMessage(list, WM_SETREDRAW, FALSE, 0);
   SetErrorMode(SEM_FAILCRITICALERRORS);
-  while (dos_fgets(LineBuffer, sizeof LineBuffer, in)) {
-    TrimNewline(LineBuffer);
+  while (ReadWholeLine(in, LineBuffer)) {
     if (!FileExists(LineBuffer)) continue;
     SendMessage(list, LB_ADDSTRING, 0, (LPARAM)LineBuffer);
     count++;

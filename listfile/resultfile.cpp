@@ -1,6 +1,4 @@
-// The result file. Lines end with CR LF; a line is read into a 256-byte
-// buffer (the rest of a longer one is the next line), and numbers are the
-// low 16 bits of a signed decimal text.
+// The result file: saving it, and opening it with what resultread.cpp reads.
 #include "listfile/resultfile.h"
 
 #include <cstring>
@@ -11,58 +9,53 @@
 #include "app/winmain.h"
 #include "listfile/datafile.h"
 #include "listfile/filedlg.h"
+#include "listfile/resultread.h"
 #include "res/resource.h"
 #include "search/resultline.h"
 #include "search/textutil.h"
 #include "win16/dos.h"
 #include "win16/kernel.h"
 
-static const char Version11[] = "Tamrod Ver1.1";
-static const char Version10[] = "Tamrod Ver1.0";
-
 static void SetResultCaption(HWND hwnd) {
   FormatText(LineBuffer, sizeof LineBuffer, "Tamrod : (%s) (%s)", SearchPattern, CurrentResultName);
   SetWindowText(hwnd, LineBuffer);
 }
 
-static void WriteLine(HFILE file, LPCSTR text) {
-  _lwrite(file, text, (UINT)std::strlen(text));
-  _lwrite(file, "\r\n", 2);
-}
+// Each write reports whether it reached the file.
+static BOOL WriteLine(DOSFILE* file, LPCSTR text) { return dos_fputs(text, file) == 0 && dos_fputs("\n", file) == 0; }
 
-static void WriteNumber(HFILE file, short value) {
+static BOOL WriteNumber(DOSFILE* file, short value) {
   char text[16];
-  FormatText(text, sizeof text, "%d\r\n", value);
-  _lwrite(file, text, (UINT)std::strlen(text));
+  FormatText(text, sizeof text, "%d", value);
+  return WriteLine(file, text);
 }
 
-static void WriteHead(HFILE file) {
+static BOOL WriteHead(DOSFILE* file) {
   char order[16];
+  BOOL ok;
   int slot, i;
 
-  WriteLine(file, Version11);
-  WriteLine(file, SearchPattern);
+  ok = WriteLine(file, ResultFileVersion11) && WriteLine(file, SearchPattern);
   FormatText(order, sizeof order, "%d", ResultOrder);
-  WriteLine(file, order);
-  for (i = 0; i < 10; i++) WriteLine(file, "");
+  ok = ok && WriteLine(file, order);
+  for (i = 0; i < 10; i++) ok = ok && WriteLine(file, "");
   for (slot = 0; slot < 3; slot++) {
     const AppSlot* s = &AppSlots[slot];
-    WriteLine(file, s->commandLine);
-    WriteLine(file, s->workDir);
-    WriteLine(file, s->iconFile);
-    WriteNumber(file, s->iconIndex);
-    WriteNumber(file, s->showCmd);
-    WriteNumber(file, s->joinFiles);
-    WriteLine(file, "");
-    WriteLine(file, "");
+    ok = ok && WriteLine(file, s->commandLine) && WriteLine(file, s->workDir) && WriteLine(file, s->iconFile) &&
+         WriteNumber(file, s->iconIndex) && WriteNumber(file, s->showCmd) && WriteNumber(file, s->joinFiles) &&
+         WriteLine(file, "") && WriteLine(file, "");
   }
+  return ok;
 }
 
+// The file is written whole beside the old one, which it replaces only when
+// every line got there: a full disk or a failed write leaves the old file,
+// and the list stays unsaved.
 short SaveResultFile(HWND hwnd, short mode) {
   HWND list = ChildControlTable[6].window;
   char dir[256];
-  OFSTRUCT of;
-  HFILE file;
+  DOSFILE* file;
+  BOOL written;
   int count, i;
 
   if (mode == 0) {
@@ -83,22 +76,27 @@ short SaveResultFile(HWND hwnd, short mode) {
     ShowMessage(hwnd, IDS_NOFILENAME, "Tamrod");
     return 1;
   }
-  file = OpenFile(CurrentResultPath, &of, OF_CREATE | OF_WRITE);
-  if (file == HFILE_ERROR) {
+  file = dos_freplace(CurrentResultPath);
+  if (!file) {
     ShowMessage(hwnd, IDS_CANNOTOPEN, "Tamrod");
     return 1;
   }
-  WriteHead(file);
+  written = WriteHead(file);
   count = (int)SendMessage(list, LB_GETCOUNT, 0, 0);
-  if (count == 0) {
-    _lclose(file);
-    return 0;
-  }
-  for (i = 0; i < count; i++) {
+  for (i = 0; written && i < count; i++) {
     SendMessage(list, LB_GETTEXT, (WPARAM)i, (LPARAM)LineBuffer);
-    WriteLine(file, LineBuffer);
+    written = WriteLine(file, LineBuffer);
   }
-  _lclose(file);
+  if (!written) {
+    dos_fclose(file);
+    ShowMessage(hwnd, IDS_CANNOTOPEN, "Tamrod");
+    return 1;
+  }
+  if (dos_fcommit(file) != 0) {
+    ShowMessage(hwnd, IDS_CANNOTOPEN, "Tamrod");
+    return 1;
+  }
+  if (count == 0) return 0;
   ListModified = 0;
   HistoryShown = 0;
   SetResultCaption(hwnd);
@@ -106,112 +104,36 @@ short SaveResultFile(HWND hwnd, short mode) {
   return 0;
 }
 
-// One line without its line end into `line` (256 bytes); FALSE at the end.
-static BOOL ReadLine(DOSFILE* in, LPSTR line) {
-  if (!dos_fgets(line, 256, in)) return FALSE;
-  TrimNewline(line);
-  return TRUE;
-}
-
-// Blanks and tabs, one sign, digits up to the first other byte; the low 16 bits.
-static short LineNumber(LPCSTR line) {
-  long value = 0;
-  BOOL negative = FALSE;
-
-  while (*line == ' ' || *line == '\t') line++;
-  if (*line == '+' || *line == '-') negative = *line++ == '-';
-  while (*line >= '0' && *line <= '9') value = (value * 10 + (*line++ - '0')) & 0xFFFFF;
-  return (short)(negative ? -value : value);
-}
-
-static BOOL ReadNumber(DOSFILE* in, short* value) {
-  char line[256];
-  if (!ReadLine(in, line)) return FALSE;
-  *value = LineNumber(line);
-  return TRUE;
-}
-
-static void SetOrder(HWND hwnd, short order) {
-  if (order == ResultOrder) return;
-  ResultOrder = order;
-  UpdateSortMenuChecks(hwnd);
-}
-
-// Version 1.1 from line 3 up to the result lines; FALSE at a missing line.
-static BOOL ReadVersion11(HWND hwnd, DOSFILE* in) {
-  char line[256];
-  short order;
-  int slot, i;
-
-  if (!ReadNumber(in, &order)) return FALSE;
-  SetOrder(hwnd, order);
-  for (i = 0; i < 10; i++) {
-    if (!ReadLine(in, line)) return FALSE;
-  }
-  for (slot = 0; slot < 3; slot++) {
-    AppSlot* s = &AppSlots[slot];
-    std::memset(s, 0, sizeof *s);
-    if (!ReadLine(in, s->commandLine) || !ReadLine(in, s->workDir) || !ReadLine(in, s->iconFile) ||
-        !ReadNumber(in, &s->iconIndex) || !ReadNumber(in, &s->showCmd) || !ReadNumber(in, &s->joinFiles)) {
-      return FALSE;
-    }
-    ReadLine(in, line);  // two reserved lines; missing, they leave no result lines
-    ReadLine(in, line);
-  }
-  return TRUE;
-}
-
-// Version 1.0: one command line a slot, the lines in path form.
-static BOOL ReadVersion10(HWND hwnd, DOSFILE* in) {
-  char name[256];
-  int slot;
-
-  for (slot = 0; slot < 3; slot++) {
-    AppSlot* s = &AppSlots[slot];
-    std::memset(s, 0, sizeof *s);
-    if (!ReadLine(in, s->commandLine)) return FALSE;
-    if (s->commandLine[0] == '\0' || s->commandLine[0] == ' ') continue;
-    SplitPath(s->commandLine, name, s->workDir);
-    CopyText(s->iconFile, sizeof s->iconFile, s->commandLine);
-    s->showCmd = SW_SHOWNORMAL;
-  }
-  SetOrder(hwnd, 1);
-  return TRUE;
-}
-
+// Reads the file CurrentResultPath names. Its head is read whole before
+// anything is shown; a file that is not one, or is cut short in its head,
+// leaves the list, the order, the slots and the caption as they were.
 static short ReadResultFile(HWND hwnd) {
   HWND list = ChildControlTable[6].window;
+  static ResultHead head;  // three slot records: too large for the stack of a 16-bit program
   char line[256];
-  BOOL read;
+  short found;
   DOSFILE* in = dos_fopen(CurrentResultPath, "r");
 
   if (!in) {
     ShowMessage(hwnd, IDS_CANNOTOPEN, "Tamrod");
     return 1;
   }
-  if (!ReadLine(in, line)) {
+  found = ReadResultHead(in, &head);
+  if (found != HEAD_READ) {
+    if (found == HEAD_NOT_RESULT_FILE) ShowMessage(hwnd, IDS_NOTRESULTFILE, "Tamrod");
     dos_fclose(in);
     return 1;
   }
-  const BOOL v11 = std::strcmp(line, Version11) == 0;
-  if (!v11 && std::strcmp(line, Version10) != 0) {
-    ShowMessage(hwnd, IDS_NOTRESULTFILE, "Tamrod");
-    dos_fclose(in);
-    return 1;
-  }
-  if (!ReadLine(in, SearchPattern)) {
-    dos_fclose(in);
-    return 1;
-  }
+  CopyText(SearchPattern, sizeof SearchPattern, head.pattern);
   SetResultCaption(hwnd);
-  read = v11 ? ReadVersion11(hwnd, in) : ReadVersion10(hwnd, in);
-  if (!read) {
-    dos_fclose(in);
-    return 1;
+  if (head.order != ResultOrder) {
+    ResultOrder = head.order;
+    UpdateSortMenuChecks(hwnd);
   }
+  std::memcpy(AppSlots, head.slots, sizeof head.slots);
   SendMessage(list, LB_RESETCONTENT, 0, 0);
   SendMessage(list, WM_SETREDRAW, FALSE, 0);
-  while (ReadLine(in, line)) SendMessage(list, LB_ADDSTRING, 0, (LPARAM)line);
+  while (ReadResultLine(in, line)) SendMessage(list, LB_ADDSTRING, 0, (LPARAM)line);
   SendMessage(list, WM_SETREDRAW, TRUE, 0);
   dos_fclose(in);
   RefreshSlotButtons(-1);

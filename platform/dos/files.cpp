@@ -1,8 +1,12 @@
 // Files by handle (OpenFile, _lopen, _lcreat, _lread, _lwrite, _llseek,
-// _lclose), text-mode streams, renaming and removing, and temporary files,
-// all on DOS paths. A file is created under the name it is given; a
-// directory is never deleted as a file.
+// _lclose), the opening of text-mode streams (streams.cpp has the rest),
+// files replaced whole, locking, renaming and removing, and temporary
+// files, all on DOS paths. A file is created under the name it is given; a
+// directory is never deleted as a file. Only regular files are opened: a
+// FIFO, a device or a socket is a file that cannot be opened, and opening
+// never waits for another program.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +19,7 @@
 #include <string>
 
 #include "dos/dos.h"
+#include "dos/streams.h"
 #include "text/sjis.h"
 
 namespace plat::dos {
@@ -52,6 +57,22 @@ unsigned ErrnoToDos() {
   }
 }
 
+// `host` opened with `flags` when it is a regular file (or is made one by
+// O_CREAT); -1 with errno set otherwise. O_NONBLOCK keeps a FIFO from
+// holding the open until a writer or reader comes; it is taken off again.
+int OpenRegular(const std::string& host, int flags) {
+  const int fd = open(host.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    errno = EACCES;
+    return -1;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
 int OpenFlags(UINT style) {
   switch (style & 3) {
     case OF_WRITE: return O_WRONLY;
@@ -76,7 +97,7 @@ HFILE OpenFile(LPCSTR path, OFSTRUCT* of, UINT style) {
       return HFILE_ERROR;
     }
     TheDos().FilesChanged();
-    const int fd = open(host.c_str(), O_CREAT | O_TRUNC | O_CLOEXEC | ((style & 3) == OF_READ ? O_RDWR : OpenFlags(style)), 0666);
+    const int fd = OpenRegular(host, O_CREAT | O_TRUNC | ((style & 3) == OF_READ ? O_RDWR : OpenFlags(style)));
     Note(of, fd < 0 ? ErrnoToDos() : 0, full);
     return fd < 0 ? HFILE_ERROR : fd;
   }
@@ -110,7 +131,7 @@ HFILE OpenFile(LPCSTR path, OFSTRUCT* of, UINT style) {
     Note(of, ERROR_ACCESS_DENIED, full);
     return HFILE_ERROR;
   }
-  const int fd = open(host.c_str(), OpenFlags(style) | O_CLOEXEC);
+  const int fd = OpenRegular(host, OpenFlags(style));
   Note(of, fd < 0 ? ErrnoToDos() : 0, full);
   return fd < 0 ? HFILE_ERROR : fd;
 }
@@ -135,10 +156,6 @@ LONG _llseek(HFILE file, LONG offset, int origin) {
 
 HFILE _lclose(HFILE file) { return close(file) == 0 ? 0 : HFILE_ERROR; }
 
-struct DOSFILE {
-  FILE* f;
-};
-
 DOSFILE* dos_fopen(LPCSTR path, LPCSTR mode) {
   if (!mode) return nullptr;
   std::string host;
@@ -147,58 +164,62 @@ DOSFILE* dos_fopen(LPCSTR path, LPCSTR mode) {
   const bool reading = mode[0] == 'r';
   if ((reading && err != 0) || err == ERROR_PATH_NOT_FOUND || (e && (e->attrib & _A_SUBDIR))) return nullptr;
   if (!reading) TheDos().FilesChanged();
-  FILE* f = std::fopen(host.c_str(), reading ? "rb" : mode[0] == 'a' ? "ab" : "wb");
-  return f ? new DOSFILE{f} : nullptr;
+  const int fd = OpenRegular(host, reading ? O_RDONLY : O_WRONLY | O_CREAT | (mode[0] == 'a' ? O_APPEND : O_TRUNC));
+  if (fd < 0) return nullptr;
+  DOSFILE* f = StreamOf(fd, reading ? "rb" : mode[0] == 'a' ? "ab" : "wb");
+  if (!f) close(fd);
+  return f;
 }
 
-LPSTR dos_fgets(LPSTR buffer, int size, DOSFILE* file) {
-  if (!buffer || size <= 0 || !file) return nullptr;
-  int n = 0;
-  while (n < size - 1) {
-    int c = std::getc(file->f);
-    if (c == EOF) break;
-    if (c == '\r') {
-      const int next = std::getc(file->f);
-      if (next == '\n') c = '\n';  // the CR of a line end goes
-      else if (next != EOF) std::ungetc(next, file->f);
+DOSFILE* dos_freplace(LPCSTR path) {
+  std::string host;
+  const Entry* e = nullptr;
+  const unsigned err = Resolve(path, host, nullptr, &e);
+  if (err == ERROR_PATH_NOT_FOUND || (e && (e->attrib & _A_SUBDIR))) return nullptr;
+  // The file the name stands for: a link stays a link, its target is replaced.
+  std::error_code ec;
+  const std::filesystem::path real = std::filesystem::exists(host, ec) ? std::filesystem::canonical(host, ec) : std::filesystem::path(host);
+  if (ec) return nullptr;
+  struct stat old {};
+  const bool existed = stat(real.c_str(), &old) == 0;
+  if (existed && !S_ISREG(old.st_mode)) return nullptr;
+  TheDos().FilesChanged();
+  const std::string dir = real.parent_path().string(), name = real.filename().string();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, ".%04x%04x", static_cast<unsigned>(getpid()) & 0xFFFF,
+                  static_cast<unsigned>(std::rand()) & 0xFFFF);
+    const std::string twin = (dir.empty() ? "" : dir + "/") + "." + name + suffix;
+    const int fd = open(twin.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return nullptr;
     }
-    buffer[n++] = static_cast<char>(c);
-    if (c == '\n') break;
+    if (existed) fchmod(fd, old.st_mode & 07777);  // the file keeps who may read and write it
+    DOSFILE* file = ReplacingStreamOf(fd, twin, real.string());
+    if (!file) {
+      close(fd);
+      unlink(twin.c_str());
+    }
+    return file;
   }
-  buffer[n] = '\0';
-  return n == 0 ? nullptr : buffer;
+  return nullptr;
 }
 
-int dos_fprintf(DOSFILE* file, LPCSTR format, ...) {
-  if (!file || !format) return -1;
-  va_list args;
-  va_start(args, format);
-  va_list again;
-  va_copy(again, args);
-  const int n = std::vsnprintf(nullptr, 0, format, args);
-  va_end(args);
-  if (n < 0) {
-    va_end(again);
-    return -1;
-  }
-  std::string text(static_cast<std::size_t>(n) + 1, '\0');
-  std::vsnprintf(text.data(), text.size(), format, again);
-  va_end(again);
-  text.resize(static_cast<std::size_t>(n));
-  std::string out;
-  out.reserve(text.size() + 8);
-  for (char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return std::fwrite(out.data(), 1, out.size(), file->f) == out.size() ? n : -1;
+int dos_fcommit(DOSFILE* file) {
+  TheDos().FilesChanged();
+  return CommitStream(file);
 }
 
-int dos_fclose(DOSFILE* file) {
-  if (!file) return -1;
-  const int r = std::fclose(file->f);
-  delete file;
-  return r == 0 ? 0 : -1;
+int _locking(HFILE file, int mode, long) {
+  if (mode == _LK_UNLCK) return flock(file, LOCK_UN) == 0 ? 0 : -1;
+  // As the C runtime's ten tries a second apart: up to ten seconds, then a failure.
+  for (int tries = 0; tries < 10 * 20; ++tries) {
+    if (flock(file, LOCK_EX | LOCK_NB) == 0) return 0;
+    if (errno != EWOULDBLOCK && errno != EINTR) return -1;
+    usleep(50000);
+  }
+  return -1;
 }
 
 int dos_rename(LPCSTR from, LPCSTR to) {

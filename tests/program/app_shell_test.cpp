@@ -118,18 +118,27 @@ TEST_P(StartState, FollowsTheCommandTail) {
   const StartCase& c = GetParam();
   Driver driver;
   std::vector<std::string> boxes;
-  testhelpers::AnswerMessageBoxes(driver, boxes, IDOK, "Tamrod");
+  std::string named_path, named_name;  // the file the tail named, as it was when its open failed
+  driver.When({"#32770", "Tamrod", ""}, [&](HWND box) {
+    boxes.push_back(plat::TheUser().Find(box)->text + "|" + testhelpers::MessageBoxText(box));
+    named_path = CurrentResultPath;
+    named_name = CurrentResultName;
+    PostMessage(box, WM_COMMAND, IDOK, 0);
+  });
   driver.Start(WinMain, c.tail);
   EXPECT_EQ(StartWithSearch, c.startWithSearch);
   EXPECT_EQ(HistoryShown, c.historyShown);
-  EXPECT_STREQ(CurrentResultPath, c.path);
-  EXPECT_STREQ(CurrentResultName, c.name);
+  EXPECT_EQ(named_path, c.path);
+  EXPECT_EQ(named_name, c.name);
   char caption[64];
   GetWindowText(MainWindow, caption, sizeof caption);
   EXPECT_STREQ(caption, "Tamrod");
-  // A file named on the command line is opened at once; none of these exists.
+  // A file named on the command line is opened at once; none of these
+  // exists, and a file that did not load does not stay the list's file.
   const bool named = c.path[0] != '\0';
   EXPECT_EQ(boxes, named ? std::vector<std::string>{"Tamrod|ファイルがオープン出来ません。"} : std::vector<std::string>{});
+  EXPECT_STREQ(CurrentResultPath, "");
+  EXPECT_STREQ(CurrentResultName, "");
   EXPECT_EQ(SendMessage(ChildControlTable[6].window, LB_GETCOUNT, 0, 0), 0) << "an empty list";
 }
 
@@ -198,7 +207,7 @@ TEST_F(Shell, TheSevenControlsStandWhereTheTableSays) {
       {"BUTTON", "ｵﾌﾟｼｮﾝ...", push, {126, 4, 206, 32}},
       {"BUTTON", "検索(&K)...", push, {208, 4, 288, 32}},
       {"BUTTON", "終了(&X)", push, {290, 4, 350, 32}},
-      {"LISTBOX", "", list, {0, 46, 352, 126}},
+      {"LISTBOX", "", list, {0, 46, 352, 128}},
   };
   for (int i = 0; i < 7; ++i) {
     SCOPED_TRACE(i);
@@ -430,7 +439,7 @@ TEST_F(Shell, SizingSnapsToWholeLinesAndComesToRest) {
   } cases[] = {
       {500, 174 + 16 * 3 + 9, 500, 8},  // between two lines: cut to the whole line
       {500, 150, 500, 5},               // below five lines: back to five
-      {200, 300, 360, 13},              // narrower than the minimum: back to it
+      {200, 300, 360, 12},              // narrower than the minimum: back to it
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.height);

@@ -51,7 +51,7 @@ TEST(ProgramOnX11, TheMainWindowIsLaidOutAndTheKeyboardReachesItsButtons) {
   XWindowAttributes a;
   ASSERT_TRUE(XGetWindowAttributes(x, xid, &a));
   EXPECT_EQ(a.width, 360);
-  EXPECT_EQ(a.height, 172);
+  EXPECT_EQ(a.height, 174) << "five whole lines in the list";
   const int left = a.x, top = a.y;
   EXPECT_TRUE(testhelpers::WaitUntil([&] { return PixelAt(x, left + 100, top + 10) == 0x000080u; })) << "the active caption";
   EXPECT_EQ(PixelAt(x, left + 4 + 123, top + 4 + 20 + 18 + 20), 0xC0C0C0u) << "the grey client between the buttons";

@@ -184,7 +184,8 @@ TEST_F(ResultFiles, FilesThatAreNoneOrEndEarly) {
   EXPECT_EQ(boxes, (std::vector<std::string>{"Tamrod|検索用ファイルではありません。", "Tamrod|検索用ファイルではありません。",
                                              "Tamrod|ファイルがオープン出来ません。"}));
 
-  // Ends after line 20: slot 1 read, slot 2 cleared, slot 3 and the list untouched.
+  // Ends after line 20, in slot 2's record, opened over a name-form list:
+  // nothing the user sees changes, nor what the next save would write.
   boxes.clear();
   std::string whole = Version11("*.A", "1", {"C:\\ONE.EXE", "C:\\", "C:\\ONE.EXE", "0", "1", "0", "", "", "C:\\TWO.EXE",
                                              "C:\\", "C:\\TWO.EXE", "0", "1", "0", "", "", "", "", "", "0", "1", "0", "", ""},
@@ -192,15 +193,23 @@ TEST_F(ResultFiles, FilesThatAreNoneOrEndEarly) {
   std::size_t at = 0;
   for (int i = 0; i < 20; ++i) at = whole.find('\n', at) + 1;
   std::ofstream(root / "OUT" / "CUT.TMD", std::ios::binary) << whole.substr(0, at);
+  std::strcpy(AppSlots[0].commandLine, "C:\\KEEP1.EXE");
   std::strcpy(AppSlots[1].commandLine, "C:\\KEEP2.EXE");
   std::strcpy(AppSlots[2].commandLine, "C:\\KEEP3.EXE");
-  Add({"C:\\KEPT.TXT"});
+  std::strcpy(SearchPattern, "*.OLD");
+  SendMessage(MainWindow, WM_COMMAND, IDM_SORTNAME, 0);
+  Add({"KEPT.TXT    \tC:\\"});
+  const std::string caption = Caption();
   EXPECT_EQ(Open("C:\\OUT\\CUT.TMD"), 1);
   EXPECT_TRUE(boxes.empty()) << "no message";
-  EXPECT_STREQ(AppSlots[0].commandLine, "C:\\ONE.EXE");
-  EXPECT_STREQ(AppSlots[1].commandLine, "");
+  EXPECT_STREQ(AppSlots[0].commandLine, "C:\\KEEP1.EXE");
+  EXPECT_STREQ(AppSlots[1].commandLine, "C:\\KEEP2.EXE");
   EXPECT_STREQ(AppSlots[2].commandLine, "C:\\KEEP3.EXE");
-  EXPECT_EQ(testhelpers::ListItems(list), std::vector<std::string>{"C:\\KEPT.TXT"});
+  EXPECT_STREQ(SearchPattern, "*.OLD");
+  EXPECT_EQ(ResultOrder, 2);
+  EXPECT_TRUE(Checked(IDM_SORTNAME));
+  EXPECT_EQ(Caption(), caption);
+  EXPECT_EQ(testhelpers::ListItems(list), std::vector<std::string>{"KEPT.TXT    \tC:\\"});
 }
 
 TEST_F(ResultFiles, TheDataFileKeepsEachSavedFileOnceInItsPlace) {

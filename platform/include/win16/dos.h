@@ -80,14 +80,29 @@ UINT _lwrite(HFILE file, const void* buffer, UINT count);
 LONG _llseek(HFILE file, LONG offset, int origin);
 HFILE _lclose(HFILE file);
 
+// Locking a file by handle, as the C runtime's _locking: the whole file,
+// whatever the byte count; _LK_LOCK waits up to ten seconds.
+inline constexpr int _LK_UNLCK = 0;
+inline constexpr int _LK_LOCK = 1;
+int _locking(HFILE file, int mode, long bytes);
+
 // Text-mode streams: "\n" is written as CR LF; a CR right before an LF is
 // dropped on reading; a line is read into n bytes as the C runtime reads it
-// (at most n - 1 bytes, ending after the LF).
+// (at most n - 1 bytes, ending after the LF). dos_fclose of a stream that
+// wrote answers -1 when any write, the flush or the sync failed.
 struct DOSFILE;
 DOSFILE* dos_fopen(LPCSTR path, LPCSTR mode);  // "r", "w" or "a"
 LPSTR dos_fgets(LPSTR buffer, int size, DOSFILE* file);
+int dos_fputs(LPCSTR text, DOSFILE* file);  // 0, or -1 when it was not written
 int dos_fprintf(DOSFILE* file, LPCSTR format, ...);
 int dos_fclose(DOSFILE* file);
+// A file replaced whole: the stream writes a new file beside the one the path
+// names (beside a link's target, so that the link stays), which takes that
+// file's place, with its permissions, at dos_fcommit only when everything
+// was written and synced; dos_fcommit answers 0, or -1 with the old file as
+// it was. The stream is closed either way; dos_fclose instead gives it up.
+DOSFILE* dos_freplace(LPCSTR path);
+int dos_fcommit(DOSFILE* file);
 int dos_rename(LPCSTR from, LPCSTR to);
 int dos_remove(LPCSTR path);
 

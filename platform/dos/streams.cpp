@@ -1,0 +1,133 @@
+// Text-mode streams: "\n" goes out as CR LF, a CR before an LF is dropped on
+// reading, a line is read as the C runtime reads it. A stream that writes
+// remembers any failed write, and its close reports it (after a flush and a
+// sync), so that nothing the program believes written was lost. A replacing
+// stream writes a twin and renames it over its target only at its commit;
+// closed without one, or failing on the way, it leaves the target untouched.
+#include "dos/streams.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+struct DOSFILE {
+  FILE* f;
+  bool writing = false;
+  bool failed = false;   // a write went wrong
+  std::string twin;      // a replacing stream's own file, and the file it replaces
+  std::string target;
+};
+
+namespace plat::dos {
+namespace {
+
+// Flushes and syncs a writing stream and closes it: false when anything it
+// was given did not reach the file.
+bool Finish(DOSFILE* file) {
+  bool ok = !file->failed;
+  if (file->writing) ok = std::fflush(file->f) == 0 && !std::ferror(file->f) && fsync(fileno(file->f)) == 0 && ok;
+  ok = std::fclose(file->f) == 0 && ok;
+  return ok;
+}
+
+int Write(DOSFILE* file, const std::string& text) {
+  std::string out;
+  out.reserve(text.size() + 8);
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  if (std::fwrite(out.data(), 1, out.size(), file->f) != out.size()) {
+    file->failed = true;
+    return -1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+DOSFILE* StreamOf(int fd, const char* mode) {
+  FILE* f = fdopen(fd, mode);
+  if (!f) return nullptr;
+  auto* file = new DOSFILE{f, false, false, {}, {}};
+  file->writing = mode[0] != 'r';
+  return file;
+}
+
+DOSFILE* ReplacingStreamOf(int fd, std::string twin, std::string target) {
+  DOSFILE* file = StreamOf(fd, "wb");
+  if (!file) return nullptr;
+  file->twin = std::move(twin);
+  file->target = std::move(target);
+  return file;
+}
+
+int CommitStream(DOSFILE* file) {
+  if (!file) return -1;
+  const std::string twin = std::move(file->twin), target = std::move(file->target);
+  const bool written = Finish(file);
+  delete file;
+  if (twin.empty()) return written ? 0 : -1;
+  if (written && std::rename(twin.c_str(), target.c_str()) == 0) return 0;
+  unlink(twin.c_str());
+  return -1;
+}
+
+}  // namespace plat::dos
+
+LPSTR dos_fgets(LPSTR buffer, int size, DOSFILE* file) {
+  if (!buffer || size <= 0 || !file) return nullptr;
+  int n = 0;
+  while (n < size - 1) {
+    int c = std::getc(file->f);
+    if (c == EOF) break;
+    if (c == '\r') {
+      const int next = std::getc(file->f);
+      if (next == '\n') c = '\n';  // the CR of a line end goes
+      else if (next != EOF) std::ungetc(next, file->f);
+    }
+    buffer[n++] = static_cast<char>(c);
+    if (c == '\n') break;
+  }
+  buffer[n] = '\0';
+  return n == 0 ? nullptr : buffer;
+}
+
+int dos_fputs(LPCSTR text, DOSFILE* file) {
+  if (!file || !text) return -1;
+  return plat::dos::Write(file, text);
+}
+
+int dos_fprintf(DOSFILE* file, LPCSTR format, ...) {
+  if (!file || !format) return -1;
+  va_list args;
+  va_start(args, format);
+  va_list again;
+  va_copy(again, args);
+  const int n = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  if (n < 0) {
+    va_end(again);
+    return -1;
+  }
+  std::string text(static_cast<std::size_t>(n) + 1, '\0');
+  std::vsnprintf(text.data(), text.size(), format, again);
+  va_end(again);
+  text.resize(static_cast<std::size_t>(n));
+  return plat::dos::Write(file, text) == 0 ? n : -1;
+}
+
+int dos_fclose(DOSFILE* file) {
+  if (!file) return -1;
+  if (!file->twin.empty()) {
+    // Closed without its commit: the replacement is given up.
+    unlink(file->twin.c_str());
+    file->twin.clear();
+    plat::dos::CommitStream(file);
+    return 0;
+  }
+  return plat::dos::CommitStream(file);
+}
