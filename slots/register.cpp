@@ -55,6 +55,10 @@ int ReleaseIconChoices(HWND hDlg) {
 
   if (IconChoiceCount == 0) return 0;
   selected = (int)SendMessage(combo, CB_GETCURSEL, 0, 0);
+  // Nothing picked (an index beyond the file's icons selected nothing):
+  // the first icon, never the combo box's "none", which would ask the icon
+  // extraction for the number of icons.
+  if (selected < 0) selected = 0;
   for (i = 0; i < IconChoiceCount; i++) {
     if (IconChoices[i]) DestroyIcon(IconChoices[i]);
   }

@@ -270,10 +270,11 @@ void InitDialog(HWND dialog, FileDialog& d) {
     d.drives.push_back(drive);
   }
   if (ofn.lpstrInitialDir && *ofn.lpstrInitialDir) ChangeDir(ofn.lpstrInitialDir);
-  // The offered name; a path in it chooses the directory too.
-  std::string offered = ofn.lpstrFile ? ofn.lpstrFile : "";
+  // The offered name stands in the name field as it was given; a path in it
+  // also puts the lists in its directory.
+  const std::string offered = ofn.lpstrFile ? ofn.lpstrFile : "";
   const std::size_t name_at = NameStart(offered);
-  if (name_at > 0 && ChangeDir(DirPart(offered, name_at))) offered = offered.substr(name_at);
+  if (name_at > 0) ChangeDir(DirPart(offered, name_at));
   SetDlgItemText(dialog, edt1, offered.c_str());
   if (ofn.Flags & OFN_HIDEREADONLY) ShowWindow(GetDlgItem(dialog, chx1), SW_HIDE);
   Refresh(dialog, d);

@@ -218,7 +218,7 @@ TEST_F(FileDialogs, ANameInAMissingDirectoryIsReportedAndKeepsTheDialog) {
 TEST_F(FileDialogs, CancelAnswersZeroAndLeavesTheBufferAsItWas) {
   Open(true, "C:\\WORK\\C.TMD");
   if (const char* dir = std::getenv("TAMROD_SCREENSHOTS")) driver.Screenshot(std::string(dir) + "/save_dialog.png");
-  EXPECT_EQ(Text(edt1), "C.TMD") << "a path offered chooses its directory";
+  EXPECT_EQ(Text(edt1), "C:\\WORK\\C.TMD") << "the path offered, as it was given";
   EXPECT_EQ(Text(stc1), "C:\\WORK");
   driver.Key(VK_ESCAPE);
   ASSERT_TRUE(driver.finished());

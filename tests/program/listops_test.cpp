@@ -208,7 +208,7 @@ TEST_F(ListOps, FileDialogsTakeTheirTitlesAndFiltersFromTheStrings) {
   });
   char path[256] = "C:\\DOS\\OLD.TMD", name[256] = "";
   EXPECT_EQ(ShowSaveFileDialog(HINSTANCE(), MainWindow, IDS_SAVETITLE, IDS_SAVEFILTER, path, name, "C:\\DOS"), 1);
-  EXPECT_EQ(offered, "OLD.TMD");
+  EXPECT_EQ(offered, "C:\\DOS\\OLD.TMD") << "the current file's path";
   EXPECT_EQ(type, 1) << "the TMD pair preselected";
   EXPECT_STREQ(path, "C:\\DOS\\RESULT") << "no extension added";
   EXPECT_STREQ(name, "RESULT");

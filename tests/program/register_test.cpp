@@ -111,6 +111,20 @@ TEST_F(Registration, ShowsTheRecordAndOkStoresItTrimmed) {
   EXPECT_TRUE(messages.empty());
 }
 
+TEST_F(Registration, AnIconIndexBeyondTheFileStoresTheFirstIconWhenNoneIsPicked) {
+  AppSlot& slot = AppSlots[1];
+  std::strcpy(slot.commandLine, "C:\\DOS\\EDIT.COM");
+  std::strcpy(slot.workDir, "C:\\DOS");
+  std::strcpy(slot.iconFile, exe);
+  slot.iconIndex = 5;  // the file has three
+  play = [&](HWND dialog) {
+    EXPECT_EQ(SendMessage(GetDlgItem(dialog, IDC_APPICONLIST), CB_GETCURSEL, 0, 0), CB_ERR) << "nothing selected";
+    Command(dialog, IDOK);
+  };
+  EXPECT_EQ(RegisterSlot(owner, 1), 0);
+  EXPECT_EQ(slot.iconIndex, 0);
+}
+
 TEST_F(Registration, ANewIconFileIsShownFirstAndEveryFieldIsNeeded) {
   AppSlot& slot = AppSlots[1];
   std::strcpy(slot.commandLine, "C:\\DOS\\EDIT.COM");
