@@ -1,10 +1,18 @@
 // Result files and the program data file on the running program: what a
 // save writes byte for byte, what an open restores from both versions, the
-// failures, and the history of saved files beside the executable.
+// failures, and the history of saved files beside the executable; and that
+// no failure, full disk, second instance or kill loses or tears a file.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <random>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -20,6 +28,7 @@
 #include "tests/helpers/boxes.h"
 #include "tests/helpers/fixture.h"
 #include "tests/helpers/lists.h"
+#include "win16/commdlg.h"
 #include "win16/kernel.h"
 
 namespace {
@@ -42,6 +51,13 @@ std::string Version11(const std::string& pattern, const std::string& order, cons
   for (const std::string& l : slot_lines) f += l + eol;
   for (const std::string& l : lines) f += l + eol;
   return f;
+}
+
+// The 24 lines of three unregistered slots.
+std::vector<std::string> NoSlots() {
+  std::vector<std::string> lines;
+  for (int slot = 0; slot < 3; ++slot) lines.insert(lines.end(), {"", "", "", "0", "0", "0", "", ""});
+  return lines;
 }
 
 class ResultFiles : public ::testing::Test {
@@ -243,6 +259,297 @@ TEST_F(ResultFiles, TheDataFileKeepsEachSavedFileOnceInItsPlace) {
   EXPECT_STREQ(AppSlots[0].iconFile, "C:\\PROG\\TAMROD.EXE");
   EXPECT_EQ(AppSlots[0].showCmd, 1);
   EXPECT_EQ(AppSlots[0].joinFiles, 0);
+}
+
+// The disk is full after `bytes` more bytes of any file this process writes
+// (a file size limit, with its signal ignored), until the end of the scope.
+class FullDiskAfter {
+ public:
+  explicit FullDiskAfter(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    old_handler_ = signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved_;
+    small.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &small);
+  }
+  ~FullDiskAfter() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    signal(SIGXFSZ, old_handler_);
+  }
+
+ private:
+  rlimit saved_{};
+  sighandler_t old_handler_;
+};
+
+// The names in a folder, hidden ones too (a twin left behind shows here).
+std::vector<std::string> Names(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(ResultFiles, AFailedSaveKeepsTheOldFileTheUnsavedListAndTheHistory) {
+  std::ofstream(root / "OUT" / "OLD.TMD", std::ios::binary) << Version11("*.OLD", "1", NoSlots(), {"C:\\OLD.TXT"});
+  std::ofstream(root / "PROG" / "TAMROD.DAT", std::ios::binary) << "C:\\OUT\\OLD.TMD\r\n";
+  fs::create_symlink("/dev/full", root / "OUT" / "FULL.TMD");
+  std::vector<std::string> many;
+  for (int i = 0; i < 200; ++i) many.push_back("C:\\MANY\\LINE" + std::to_string(1000 + i) + ".TXT");
+  Add(many);
+  std::strcpy(SearchPattern, "*.NEW");
+  struct Case {
+    const char* path;
+    bool disk_full;  // else the name stands for a device that is always full
+  } cases[] = {{"C:\\OUT\\OLD.TMD", true}, {"C:\\OUT\\FULL.TMD", false}, {"C:\\OUT\\NEW.TMD", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    boxes.clear();
+    ListModified = 1;
+    std::strcpy(CurrentResultPath, c.path);
+    std::strcpy(CurrentResultName, std::strrchr(c.path, '\\') + 1);
+    const std::string caption = Caption(), old = Slurp(root / "OUT" / "OLD.TMD");
+    const auto before = Names(root / "OUT");
+    short answer;
+    {
+      FullDiskAfter full(c.disk_full ? 1024 : RLIM_INFINITY);
+      answer = SaveResultFile(MainWindow, 1);
+    }
+    EXPECT_EQ(answer, 1);
+    EXPECT_EQ(boxes, std::vector<std::string>{"Tamrod|ファイルがオープン出来ません。"});
+    EXPECT_EQ(ListModified, 1) << "the list is still unsaved, so leaving asks";
+    EXPECT_EQ(Caption(), caption);
+    EXPECT_EQ(Slurp(root / "OUT" / "OLD.TMD"), old) << "the old file whole";
+    EXPECT_EQ(Names(root / "OUT"), before) << "no twin left behind";
+    EXPECT_EQ(Slurp(root / "PROG" / "TAMROD.DAT"), "C:\\OUT\\OLD.TMD\r\n");
+  }
+  EXPECT_TRUE(fs::is_symlink(root / "OUT" / "FULL.TMD"));
+}
+
+TEST_F(ResultFiles, ALinkedResultFileStaysALinkAndTheFileKeepsItsPermissions) {
+  fs::create_directories(root / "KEEP");
+  std::ofstream(root / "KEEP" / "REAL.TMD") << "old";
+  fs::permissions(root / "KEEP" / "REAL.TMD", fs::perms(0640));
+  fs::create_symlink("../KEEP/REAL.TMD", root / "OUT" / "LINK.TMD");
+  Add({"C:\\A.TXT"});
+  std::strcpy(SearchPattern, "*.TXT");
+  std::strcpy(CurrentResultPath, "C:\\OUT\\LINK.TMD");
+  EXPECT_EQ(SaveResultFile(MainWindow, 1), 0);
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_TRUE(fs::is_symlink(root / "OUT" / "LINK.TMD"));
+  EXPECT_EQ(Slurp(root / "KEEP" / "REAL.TMD").substr(0, 15), "Tamrod Ver1.1\r\n");
+  struct stat st {};
+  ASSERT_EQ(stat((root / "KEEP" / "REAL.TMD").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(Names(root / "KEEP"), std::vector<std::string>{"REAL.TMD"});
+}
+
+TEST_F(ResultFiles, AFileThatIsNoResultFileNeverBecomesTheListsFile) {
+  fs::create_directories(root / "DOC");
+  std::ofstream(root / "DOC" / "README.TXT") << "read me\n";
+  std::ofstream(root / "OUT" / "MINE.TMD", std::ios::binary) << Version11("*.TXT", "1", NoSlots(), {"C:\\A.TXT"});
+  ASSERT_EQ(Open("C:\\OUT\\MINE.TMD"), 0);
+  // From the open dialog: README.TXT is chosen.
+  driver.When({"#32770", "ファイルを開く", ""}, [](HWND dialog) {
+    SetDlgItemText(dialog, edt1, "C:\\DOC\\README.TXT");
+    PostMessage(dialog, WM_COMMAND, IDOK, 0);
+  });
+  EXPECT_EQ(OpenResultFile(MainWindow, 0), 1);
+  EXPECT_EQ(boxes, std::vector<std::string>{"Tamrod|検索用ファイルではありません。"});
+  EXPECT_STREQ(CurrentResultPath, "C:\\OUT\\MINE.TMD");
+  EXPECT_STREQ(CurrentResultName, "MINE.TMD");
+  EXPECT_EQ(Caption(), "Tamrod : (*.TXT) (MINE.TMD)");
+  PostMessage(MainWindow, WM_COMMAND, IDM_SAVE, 0);
+  driver.RunUntilIdle();
+  EXPECT_EQ(Slurp(root / "DOC" / "README.TXT"), "read me\n");
+  EXPECT_EQ(Slurp(root / "OUT" / "MINE.TMD").substr(0, 15), "Tamrod Ver1.1\r\n");
+}
+
+TEST(ResultFileOnTheCommandLine, OneThatIsNoResultFileIsNotSavedOver) {
+  const fs::path root = testhelpers::FreshDirectory("resultfile_tail");
+  fs::create_directories(root / "DOC");
+  std::ofstream(root / "DOC" / "README.TXT") << "read me\n";
+  setenv("TAMROD_DRIVES", ("C=" + root.string()).c_str(), 1);
+  plat::Platform::Get().ResetDosForTesting();
+  Driver driver;
+  std::vector<std::string> boxes;
+  testhelpers::AnswerMessageBoxes(driver, boxes, IDOK, "Tamrod");
+  driver.Start(WinMain, "C:\\DOC\\README.TXT");
+  EXPECT_EQ(boxes, std::vector<std::string>{"Tamrod|検索用ファイルではありません。"});
+  EXPECT_STREQ(CurrentResultPath, "");
+  PostMessage(MainWindow, WM_COMMAND, IDM_SAVE, 0);
+  driver.RunUntilIdle();
+  EXPECT_EQ(boxes.back(), "Tamrod|ファイルが指定されていません。") << "a save has no file to go to";
+  EXPECT_EQ(Slurp(root / "DOC" / "README.TXT"), "read me\n");
+  fs::remove_all(root);
+}
+
+TEST_F(ResultFiles, LinesAndFieldsOf255BytesComeBackAsTheyWereEverySaveAndOpen) {
+  const std::string line = "C:\\" + std::string(251, 'L'), command = "C:\\" + std::string(251, 'C');
+  std::strcpy(AppSlots[0].commandLine, command.c_str());
+  std::strcpy(AppSlots[0].workDir, "C:\\WORK");
+  std::strcpy(AppSlots[0].iconFile, "C:\\ICON.EXE");
+  AppSlots[0].iconIndex = 2;
+  AppSlots[0].showCmd = 3;
+  std::strcpy(AppSlots[1].commandLine, "C:\\TWO.EXE");
+  std::strcpy(SearchPattern, "*.*");
+  Add({line, "C:\\SHORT.TXT"});
+  std::strcpy(CurrentResultPath, "C:\\OUT\\LONG.TMD");
+  ASSERT_EQ(SaveResultFile(MainWindow, 1), 0);
+  const std::string first = Slurp(root / "OUT" / "LONG.TMD");
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    std::memset(AppSlots, 0, sizeof AppSlots);
+    ASSERT_EQ(Open("C:\\OUT\\LONG.TMD"), 0);
+    EXPECT_EQ(testhelpers::ListItems(list), (std::vector<std::string>{line, "C:\\SHORT.TXT"}));
+    EXPECT_EQ(AppSlots[0].commandLine, command);
+    EXPECT_STREQ(AppSlots[0].workDir, "C:\\WORK");
+    EXPECT_EQ(AppSlots[0].iconIndex, 2);
+    EXPECT_EQ(AppSlots[0].showCmd, 3);
+    EXPECT_STREQ(AppSlots[1].commandLine, "C:\\TWO.EXE");
+    ASSERT_EQ(SaveResultFile(MainWindow, 1), 0);
+    EXPECT_EQ(Slurp(root / "OUT" / "LONG.TMD"), first) << "byte for byte";
+  }
+}
+
+TEST_F(ResultFiles, AnOrderOtherThanTwoIsThePathForm) {
+  for (const char* order : {"3", "0", "-2", "x"}) {
+    SCOPED_TRACE(order);
+    std::ofstream(root / "OUT" / "ODD.TMD", std::ios::binary) << Version11("*.TXT", order, NoSlots(), {"C:\\D\\X.TXT"});
+    ResultOrder = 2;
+    ASSERT_EQ(Open("C:\\OUT\\ODD.TMD"), 0);
+    EXPECT_EQ(ResultOrder, 1);
+    EXPECT_TRUE(Checked(IDM_SORTPATH));
+    SendMessage(MainWindow, WM_COMMAND, IDM_SORTNAME, 0);
+    EXPECT_EQ(testhelpers::ListItems(list), std::vector<std::string>{"X.TXT       \tC:\\D"});
+    SendMessage(MainWindow, WM_COMMAND, IDM_SORTPATH, 0);
+  }
+}
+
+TEST_F(ResultFiles, AFullDiskLeavesTheDataFileWhole) {
+  std::string dat;
+  for (int i = 0; i < 300; ++i) {
+    const std::string name = "H" + std::to_string(10000 + i) + ".TMD";
+    std::ofstream(root / "OUT" / name) << "x";
+    dat += "C:\\OUT\\" + name + "\r\n";
+  }
+  std::ofstream(root / "PROG" / "TAMROD.DAT", std::ios::binary) << dat;
+  std::ofstream(root / "OUT" / "NEW.TMD") << "x";
+  char path[256] = "C:\\OUT\\NEW.TMD";
+  {
+    FullDiskAfter full(2048);
+    RecordSavedPath(path);
+  }
+  EXPECT_EQ(Slurp(root / "PROG" / "TAMROD.DAT"), dat);
+  EXPECT_FALSE(fs::exists(root / "PROG" / "TAMROD.TMP")) << "no twin left behind";
+  RecordSavedPath(path);
+  EXPECT_EQ(Slurp(root / "PROG" / "TAMROD.DAT"), dat + "C:\\OUT\\NEW.TMD\r\n") << "with room, it is recorded";
+}
+
+TEST_F(ResultFiles, TwoInstancesRecordingAtOnceLoseNoEntry) {
+  constexpr int kEach = 40;
+  for (int who = 0; who < 2; ++who) {
+    for (int i = 0; i < kEach; ++i) std::ofstream(root / "OUT" / (std::string(1, char('A' + who)) + std::to_string(i) + ".TMD")) << "x";
+  }
+  pid_t children[2];
+  for (int who = 0; who < 2; ++who) {
+    children[who] = fork();
+    ASSERT_GE(children[who], 0);
+    if (children[who] == 0) {
+      for (int i = 0; i < kEach; ++i) {
+        char path[256];
+        std::snprintf(path, sizeof path, "C:\\OUT\\%c%d.TMD", 'A' + who, i);
+        RecordSavedPath(path);
+      }
+      _exit(0);
+    }
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  const std::string dat = Slurp(root / "PROG" / "TAMROD.DAT");
+  for (int who = 0; who < 2; ++who) {
+    for (int i = 0; i < kEach; ++i) {
+      const std::string entry = "C:\\OUT\\" + std::string(1, char('A' + who)) + std::to_string(i) + ".TMD\r\n";
+      EXPECT_NE(dat.find(entry), std::string::npos) << entry;
+    }
+  }
+  EXPECT_EQ(std::count(dat.begin(), dat.end(), '\n'), 2 * kEach);
+}
+
+// A save killed at any moment leaves the old file or the new one, never a
+// torn one; the same for the data file. The child saves a list of 100,000
+// lines over and over, each time under a new pattern, until it is killed.
+TEST_F(ResultFiles, ASaveKilledAtAnyMomentLeavesTheOldFileOrTheNew) {
+  constexpr int kLines = 100000, kKills = 200;
+  SendMessage(list, WM_SETREDRAW, FALSE, 0);
+  char line[64];
+  for (int i = 0; i < kLines; ++i) {
+    std::snprintf(line, sizeof line, "C:\\DIR%03d\\FILE%05d.TXT", i % 997, i);
+    SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line));
+  }
+  SendMessage(list, WM_SETREDRAW, TRUE, 0);
+  std::strcpy(CurrentResultPath, "C:\\OUT\\KILL.TMD");
+  std::strcpy(SearchPattern, "*.0");
+  ASSERT_EQ(SaveResultFile(MainWindow, 1), 0);
+  const std::string reference = Slurp(root / "OUT" / "KILL.TMD");
+  const std::string head = "Tamrod Ver1.1\r\n*.0\r\n", rest = reference.substr(head.size());
+  ASSERT_EQ(reference.substr(0, head.size()), head);
+  const std::string dat = Slurp(root / "PROG" / "TAMROD.DAT");
+  ASSERT_EQ(dat, "C:\\OUT\\KILL.TMD\r\n");
+
+  std::mt19937 random(12345);
+  // How long one save takes here, so that the kills fall all over it.
+  auto now_us = [] {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec * 1000000L + t.tv_nsec / 1000;
+  };
+  const long start = now_us();
+  ASSERT_EQ(SaveResultFile(MainWindow, 1), 0);
+  const long save_us = now_us() - start;
+  int torn = 0, seen_new = 0;
+  for (int kill_no = 0; kill_no < kKills; ++kill_no) {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(ready[0]);
+      for (int k = 1;; ++k) {
+        std::snprintf(SearchPattern, sizeof SearchPattern, "*.%d", k);
+        if (k == 1) {
+          const char c = 1;
+          if (write(ready[1], &c, 1) != 1) _exit(2);
+        }
+        if (SaveResultFile(MainWindow, 1) != 0) _exit(1);
+      }
+    }
+    close(ready[1]);
+    char c;
+    ASSERT_EQ(read(ready[0], &c, 1), 1) << "the child began";
+    close(ready[0]);
+    usleep(static_cast<useconds_t>(std::uniform_int_distribution<long>(0, 3 * save_us)(random)));
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the child saved without a failure until it was killed";
+    const std::string now = Slurp(root / "OUT" / "KILL.TMD");
+    const std::size_t pattern_end = now.find("\r\n", 15);
+    const bool whole = now.compare(0, 15, head, 0, 15) == 0 && pattern_end != std::string::npos &&
+                       now.compare(pattern_end + 2, std::string::npos, rest) == 0;
+    if (!whole) ++torn;
+    if (whole && now != reference) ++seen_new;
+    // A twin the kill cut short is left beside the file, as after a crash.
+    for (const std::string& name : Names(root / "OUT")) {
+      if (name.rfind(".KILL.TMD.", 0) == 0) fs::remove(root / "OUT" / name);
+    }
+    EXPECT_EQ(Slurp(root / "PROG" / "TAMROD.DAT"), dat) << "kill " << kill_no;
+  }
+  EXPECT_EQ(torn, 0);
+  EXPECT_GT(seen_new, 0) << "some kills came after a save had finished";
 }
 
 }  // namespace
