@@ -14,11 +14,14 @@ const char ResultFileVersion11[] = "Tamrod Ver1.1";
 static const char Version10[] = "Tamrod Ver1.0";
 
 // Up to 255 bytes of a line into `buffer` (256 bytes), its line end taken
-// off; TRUE when the buffer was filled before the line ended.
+// off; *more is TRUE when the buffer was filled before the line ended. The
+// buffer is cleared first, so that a NUL byte in the line cannot hide
+// whether its line end was read.
 static BOOL ReadPart(DOSFILE* in, LPSTR buffer, BOOL* more) {
+  std::memset(buffer, 0, 256);
   if (!dos_fgets(buffer, 256, in)) return FALSE;
-  const int length = TrimNewline(buffer);
-  *more = length == 255 && buffer[254] != '\0';
+  *more = std::memchr(buffer, '\n', 255) == NULL;
+  TrimNewline(buffer);
   return TRUE;
 }
 
