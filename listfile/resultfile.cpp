@@ -21,8 +21,15 @@ static void SetResultCaption(HWND hwnd) {
   SetWindowText(hwnd, LineBuffer);
 }
 
-// Each write reports whether it reached the file.
-static BOOL WriteLine(DOSFILE* file, LPCSTR text) { return dos_fputs(text, file) == 0 && dos_fputs("\n", file) == 0; }
+// Each write reports whether it reached the file. One write a line: the
+// text (at most 255 bytes) and its line end.
+static BOOL WriteLine(DOSFILE* file, LPCSTR text) {
+  char line[258];
+
+  CopyText(line, sizeof line, text);
+  AppendText(line, sizeof line, "\n");
+  return dos_fputs(line, file) == 0;
+}
 
 static BOOL WriteNumber(DOSFILE* file, short value) {
   char text[16];

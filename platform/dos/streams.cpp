@@ -11,6 +11,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 struct DOSFILE {
@@ -33,16 +34,16 @@ bool Finish(DOSFILE* file) {
   return ok;
 }
 
-int Write(DOSFILE* file, const std::string& text) {
-  std::string out;
-  out.reserve(text.size() + 8);
-  for (char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  if (std::fwrite(out.data(), 1, out.size(), file->f) != out.size()) {
-    file->failed = true;
-    return -1;
+int Write(DOSFILE* file, const char* text, std::size_t size) {
+  // Each run up to a line feed as it is, then CR LF for the line feed.
+  for (const char* end = text + size; text < end;) {
+    const char* lf = static_cast<const char*>(std::memchr(text, '\n', static_cast<std::size_t>(end - text)));
+    const std::size_t run = static_cast<std::size_t>((lf ? lf : end) - text);
+    if ((run && std::fwrite(text, 1, run, file->f) != run) || (lf && std::fwrite("\r\n", 1, 2, file->f) != 2)) {
+      file->failed = true;
+      return -1;
+    }
+    text += run + (lf ? 1 : 0);
   }
   return 0;
 }
@@ -98,7 +99,7 @@ LPSTR dos_fgets(LPSTR buffer, int size, DOSFILE* file) {
 
 int dos_fputs(LPCSTR text, DOSFILE* file) {
   if (!file || !text) return -1;
-  return plat::dos::Write(file, text);
+  return plat::dos::Write(file, text, std::strlen(text));
 }
 
 int dos_fprintf(DOSFILE* file, LPCSTR format, ...) {
@@ -117,7 +118,7 @@ int dos_fprintf(DOSFILE* file, LPCSTR format, ...) {
   std::vsnprintf(text.data(), text.size(), format, again);
   va_end(again);
   text.resize(static_cast<std::size_t>(n));
-  return plat::dos::Write(file, text) == 0 ? n : -1;
+  return plat::dos::Write(file, text.data(), text.size()) == 0 ? n : -1;
 }
 
 int dos_fclose(DOSFILE* file) {

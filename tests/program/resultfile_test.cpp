@@ -531,7 +531,8 @@ TEST_F(ResultFiles, ASaveKilledAtAnyMomentLeavesTheOldFileOrTheNew) {
     char c;
     ASSERT_EQ(read(ready[0], &c, 1), 1) << "the child began";
     close(ready[0]);
-    usleep(static_cast<useconds_t>(std::uniform_int_distribution<long>(0, 3 * save_us)(random)));
+    // Mostly inside the first save, now and then after it.
+    usleep(static_cast<useconds_t>(std::uniform_int_distribution<long>(0, save_us * 3 / 2)(random)));
     kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
