@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "search/textutil.h"
+#include "win16/types.h"
 
 void ResultLineToPath(LPSTR line) {
   char work[256];
@@ -58,6 +59,46 @@ BOOL EndsWithBackslash(LPCSTR path) {
     pos += single ? 1 : 2;
   }
   return last;
+}
+
+// A byte DOS allows in a name outside a double-byte character.
+static BOOL IsNameByte(BYTE c) {
+  if (c < 0x21 || c == 0x7F) return FALSE;
+  return std::strchr("\"*+,./:;<=>?[\\]|", c) == NULL;
+}
+
+BOOL IsWellFormedPath(LPCSTR path) {
+  int pos = 3, name = 0, ext = -1;  // bytes of the component's name and extension; -1: no dot yet
+
+  if (!((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) || path[1] != ':' || path[2] != '\\') {
+    return FALSE;
+  }
+  if (path[3] == '\0' || std::strlen(path) > 255) return FALSE;
+  while (TRUE) {
+    const BYTE c = (BYTE)path[pos];
+    if (c == '\0' || c == '\\') {
+      if (name == 0 || ext == 0) return FALSE;  // empty, ".", "..", or a dot without an extension
+      if (c == '\0') return TRUE;
+      name = 0;
+      ext = -1;
+      pos++;
+      continue;
+    }
+    const int width = IsSingleByteAt(path, pos) ? 1 : 2;
+    if (width == 1 && c == '.') {
+      if (ext >= 0) return FALSE;
+      ext = 0;
+    } else if (width == 1 && c < 0x80 && !IsNameByte(c)) {
+      return FALSE;
+    } else if (ext >= 0) {
+      ext += width;
+      if (ext > 3) return FALSE;
+    } else {
+      name += width;
+      if (name > 8) return FALSE;
+    }
+    pos += width;
+  }
 }
 
 int TrimNewline(LPSTR text) {

@@ -18,5 +18,13 @@ void SplitPath(LPCSTR path, LPSTR name, LPSTR dir);
 // character whose trail byte is 0x5C, as in 表).
 BOOL EndsWithBackslash(LPCSTR path);
 
+// TRUE when `path` is a DOS path as a search finds one: a drive letter, a
+// colon, then components each after a backslash, each a valid 8.3 name (at
+// most 8 bytes, optionally a dot and at most 3 more; no blank, control byte,
+// wildcard or other character DOS forbids in a name; not "." or ".."). A
+// result line that is not one came from a damaged or crafted file, and is
+// never handed to a program.
+BOOL IsWellFormedPath(LPCSTR path);
+
 // Drops one final line feed; answers the length the text had before.
 int TrimNewline(LPSTR text);

@@ -1,6 +1,9 @@
 // Opening and launching files. WinExec is never waited for. A command line
 // that would not fit into the program's 255 bytes is not started: a cut
-// one would name another file.
+// one would name another file. A line of the list reaches WinExec only when
+// it is a well-formed DOS path: a line with a blank in it, read from a
+// crafted result file, would otherwise start a program of its own choice
+// or hand the slot's program arguments nobody meant.
 #include "slots/launch.h"
 
 #include <cstring>
@@ -36,12 +39,26 @@ static void ItemPath(HWND list, int index) {
   if (ResultOrder != 1) ResultLineToPath(LineBuffer);
 }
 
+// Message 314 with the start's error number.
+static void ShowStartFailure(HWND owner, UINT result) {
+  LoadString(ProgramInstance, IDS_STARTFAILED, MessageText, sizeof MessageText);
+  FormatText(LineBuffer, sizeof LineBuffer, "%s ERRCODE : %d", MessageText, (int)result);
+  MessageBox(owner, LineBuffer, "Tamrod", MB_OK | MB_ICONINFORMATION);
+}
+
+// The error number of a start that is refused: no such file (no DOS file has that name).
+static const UINT NoSuchFile = 2;
+
 short OpenCurrentItem(HWND hwnd, HWND list) {
   char dir[256], name[256], program[256], command[256];
   const LRESULT current = SendMessage(list, LB_GETCURSEL, 0, 0);
 
   if (current == LB_ERR) return 0;  // an empty list has nothing to open
   ItemPath(list, (int)current);
+  if (!IsWellFormedPath(LineBuffer)) {
+    ShowStartFailure(hwnd, NoSuchFile);
+    return 0;
+  }
   SplitPath(LineBuffer, name, dir);
   if (IsExecutableName(LineBuffer)) {
     CopyText(command, sizeof command, LineBuffer);
@@ -77,34 +94,45 @@ short LaunchSlot(HWND owner, int slot, LPCSTR arguments) {
   if (fits) result = WinExec(command, (UINT)s->showCmd);
   SetCursor(LoadCursor(NULL, MAKEINTRESOURCE(IDC_ARROW)));
   if (result >= 32) return 0;
-  LoadString(ProgramInstance, IDS_STARTFAILED, MessageText, sizeof MessageText);
-  FormatText(LineBuffer, sizeof LineBuffer, "%s ERRCODE : %d", MessageText, (int)result);
-  MessageBox(owner, LineBuffer, "Tamrod", MB_OK | MB_ICONINFORMATION);
+  ShowStartFailure(owner, result);
   return 1;
 }
 
-// Each selected file started on its own; stops at the first failure.
+// Each selected file started on its own; stops at the first failure. A
+// line that is no path is passed over; when no line was one, nothing starts.
 static void LaunchEach(HWND hwnd, HWND list, int slot, const int* positions, LONG count) {
-  LONG i;
+  LONG i, started = 0;
 
   for (i = 0; i < count; i++) {
     ItemPath(list, positions[i]);
+    if (!IsWellFormedPath(LineBuffer)) continue;
+    started++;
     if (LaunchSlot(hwnd, slot, LineBuffer) != 0) return;
   }
+  if (started == 0) ShowStartFailure(hwnd, NoSuchFile);
 }
 
-// All selected files that fit on one command line, in one start.
+// All selected files that fit on one command line, in one start; lines that
+// are no paths are passed over, and when no line was one, nothing starts.
 static void LaunchJoined(HWND hwnd, HWND list, int slot, const int* positions, LONG count) {
   char joined[256];
   const size_t commandLength = std::strlen(AppSlots[slot].commandLine);
   LONG i;
 
+  LONG taken = 0;
+
   joined[0] = '\0';
   for (i = 0; i < count; i++) {
     ItemPath(list, positions[i]);
+    if (!IsWellFormedPath(LineBuffer)) continue;
+    taken++;
     if (std::strlen(joined) + std::strlen(LineBuffer) + commandLength + 2 >= 256) break;
     AppendText(joined, sizeof joined, LineBuffer);
     AppendText(joined, sizeof joined, " ");
+  }
+  if (taken == 0) {
+    ShowStartFailure(hwnd, NoSuchFile);
+    return;
   }
   LaunchSlot(hwnd, slot, joined);
 }

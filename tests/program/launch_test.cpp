@@ -151,6 +151,64 @@ TEST_F(Launch, AStartThatFailsSaysSoAndStopsTheRest) {
   EXPECT_EQ(messages, std::vector<std::string>{"Tamrod|アプリケイション起動異常 ERRCODE : 2"}) << "once, not once a file";
 }
 
+// Lines that no search finds, as a crafted or damaged result file holds
+// them: split at their blanks they would start a program with arguments of
+// the file's choosing.
+const char* const kCrafted[] = {
+    "C:\\BIN\\ECHO.EXE --output=/tmp/x.EXE",  // a "program" with an option
+    "C:\\DOC\\A.TXT --output=/tmp/x",         // a document handed to its program with one
+    "C:\\BIN\\ECHO.EXE\t-x.EXE",             // a control byte for a blank
+    "C:\\DOC\\*.TXT",                         // a wildcard
+    "C:\\DOC\\..\\..\\ECHO.EXE",          // out of the folders
+    "C:\\BIN\\ECHO.EXE.EXE",                  // no 8.3 name
+    "C:\\BIN\\TOOLONGNAME.EXE",
+};
+
+TEST_F(Launch, ALineThatIsNoPathIsNeverStarted) {
+  SetSlot(0, "C:\\BIN\\ECHO.EXE", "", SW_SHOWNORMAL, 0);
+  for (const char* line : kCrafted) {
+    SCOPED_TRACE(line);
+    SendMessage(list, LB_RESETCONTENT, 0, 0);
+    Add({line});
+    messages.clear();
+    SendMessage(list, LB_SETCURSEL, 0, 0);
+    driver.Click(list, 20, 8);
+    driver.Key(VK_RETURN);
+    EXPECT_EQ(messages, std::vector<std::string>{"Tamrod|アプリケイション起動異常 ERRCODE : 2"});
+  }
+  // A well-formed line still opens, and it is the only start there was.
+  SendMessage(list, LB_RESETCONTENT, 0, 0);
+  Add({"C:\\DOC\\A.TXT"});
+  driver.Click(list, 20, 8);
+  driver.Key(VK_RETURN);
+  const auto starts = Starts(1);
+  ASSERT_EQ(starts.size(), 1u);
+  EXPECT_EQ(starts[0], (std::vector<std::string>{starts[0][0], Host("DOC/A.TXT"), "show=1"}));
+}
+
+TEST_F(Launch, ASlotIsHandedOnlyTheLinesThatArePaths) {
+  SetSlot(1, "C:\\BIN\\ECHO.EXE -k", "", SW_SHOWNORMAL, 1);
+  // Only lines that are no paths: nothing starts, and the start failure says so.
+  Add({kCrafted[0], kCrafted[1]});
+  SendMessage(list, LB_SETSEL, TRUE, -1);
+  Command(IDC_SLOT2);
+  EXPECT_EQ(messages, std::vector<std::string>{"Tamrod|アプリケイション起動異常 ERRCODE : 2"});
+  AppSlots[1].joinFiles = 0;
+  Command(IDC_SLOT2);
+  EXPECT_EQ(messages.size(), 2u) << "one start a file: the same";
+
+  // With paths among them, those go, and the slot's own arguments stay.
+  messages.clear();
+  Add({"C:\\DOC\\A.TXT", "C:\\DOC\\B.TXT"});
+  SendMessage(list, LB_SETSEL, TRUE, -1);
+  AppSlots[1].joinFiles = 1;
+  Command(IDC_SLOT2);
+  const auto starts = Starts(1);
+  ASSERT_EQ(starts.size(), 1u);
+  EXPECT_EQ(starts[0], (std::vector<std::string>{starts[0][0], "-k", Host("DOC/A.TXT"), Host("DOC/B.TXT"), "show=1"}));
+  EXPECT_TRUE(messages.empty());
+}
+
 TEST_F(Launch, AnUnregisteredSlotOrTheRightButtonOpensTheRegistration) {
   int registrations = 0;
   driver.When({"", "", "D_APP"}, [&](HWND dialog) {

@@ -125,6 +125,39 @@ TEST(PathHelpers, TrailingCharactersAreReadWhole) {
   EXPECT_FALSE(IsSingleByteAt("\x95\x5C", 0));
 }
 
+TEST(IsWellFormedPath, TakesWhatASearchFindsAndNothingElse) {
+  const struct {
+    const char* path;
+    bool well_formed;
+  } cases[] = {
+      {"C:\\DOS\\EDIT.COM", true},
+      {"C:\\\x95\x5C\\\x95\x5C\x8C\x76.TXT", true},  // 表\表計.TXT: trail bytes 0x5C are no backslashes
+      {"D:\\\xB1\xB2.$$$", true},                    // half-width kana, and $ as DOS allows it
+      {"C:\\A~1(2)\\X{Y}!.#_", true},
+      {"C:\\12345678.123\\B", true},
+      {"C:\\", false},
+      {"C:DOS\\A", false},
+      {"1:\\A", false},
+      {"C:\\123456789", false},
+      {"C:\\A.1234", false},
+      {"C:\\A.B.C", false},
+      {"C:\\A\\\\B", false},
+      {"C:\\A\\", false},
+      {"C:\\A.", false},
+      {"C:\\.\\A", false},
+      {"C:\\..\\A", false},
+      {"C:\\A B", false},
+      {"C:\\A\tB", false},
+      {"C:\\A\x7F", false},
+      {"C:\\A?", false},
+      {"C:\\A;B", false},
+      {"C:\\A|B", false},
+      {"C:\\\"A\"", false},
+      {"C:\\A/B", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsWellFormedPath(c.path) != 0, c.well_formed) << c.path;
+}
+
 TEST(TrimToFirstWord, KeepsTheFirstWord) {
   struct Case {
     const char* text;
