@@ -5,10 +5,13 @@
 
 #include <algorithm>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -307,6 +310,60 @@ TEST_F(Dos, TextStreamsWriteCrLfAndReadLinesAsTheRuntimeDid) {
   EXPECT_TRUE(fs::exists(root / "c/S.TXT"));
   EXPECT_EQ(dos_remove("C:\\S.TXT"), 0);
   EXPECT_FALSE(fs::exists(root / "c/S.TXT"));
+}
+
+TEST_F(Dos, OnlyRegularFilesOpenAndOpeningNeverWaits) {
+  ASSERT_EQ(mkfifo((root / "c" / "FIFO.TMD").c_str(), 0644), 0);
+  const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const std::string sock_path = (root / "c" / "SOCK.TMD").string();
+  ASSERT_LT(sock_path.size(), sizeof addr.sun_path);
+  std::memcpy(addr.sun_path, sock_path.c_str(), sock_path.size() + 1);
+  ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  fs::create_symlink("/dev/zero", root / "c" / "DEV.TMD");
+  alarm(10);  // a FIFO that held an open would end the test here
+  for (const char* path : {"C:\\FIFO.TMD", "C:\\SOCK.TMD", "C:\\DEV.TMD"}) {
+    SCOPED_TRACE(path);
+    OFSTRUCT of;
+    EXPECT_EQ(OpenFile(path, &of, OF_READ), HFILE_ERROR);
+    EXPECT_EQ(of.nErrCode, ERROR_ACCESS_DENIED);
+    EXPECT_EQ(OpenFile(path, &of, OF_CREATE | OF_WRITE), HFILE_ERROR);
+    EXPECT_EQ(_lopen(path, OF_READWRITE), HFILE_ERROR);
+    EXPECT_EQ(dos_fopen(path, "r"), nullptr);
+    EXPECT_EQ(dos_fopen(path, "w"), nullptr);
+    EXPECT_EQ(dos_fopen(path, "a"), nullptr);
+    EXPECT_EQ(dos_freplace(path), nullptr);
+  }
+  alarm(0);
+  close(sock);
+  EXPECT_TRUE(fs::is_fifo(root / "c" / "FIFO.TMD")) << "left as it was";
+  EXPECT_EQ(List("C:\\*.TMD").size(), 3u) << "still listed";
+}
+
+TEST_F(Dos, AFileReplacedWholeOrNotAtAll) {
+  Make("KEEP.TXT", "old\r\n");
+  fs::permissions(root / "c" / "KEEP.TXT", fs::perms(0604));
+  DOSFILE* given_up = dos_freplace("C:\\KEEP.TXT");
+  ASSERT_NE(given_up, nullptr);
+  EXPECT_EQ(dos_fputs("half\n", given_up), 0);
+  dos_fclose(given_up);
+  EXPECT_EQ(Read("C:\\KEEP.TXT"), "old\r\n") << "closed without its commit: nothing replaced";
+  DOSFILE* f = dos_freplace("C:\\KEEP.TXT");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(dos_fputs("new\n", f), 0);
+  EXPECT_EQ(Read("C:\\KEEP.TXT"), "old\r\n") << "nothing shows before the commit";
+  EXPECT_EQ(dos_fcommit(f), 0);
+  EXPECT_EQ(Read("C:\\KEEP.TXT"), "new\r\n");
+  EXPECT_EQ(fs::status(root / "c" / "KEEP.TXT").permissions(), fs::perms(0604));
+  DOSFILE* fresh = dos_freplace("C:\\FRESH.TXT");
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(dos_fcommit(fresh), 0);
+  EXPECT_TRUE(fs::exists(root / "c" / "FRESH.TXT")) << "a new file is made too";
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(root / "c")) names.insert(e.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"FRESH.TXT", "KEEP.TXT"})) << "no twin left";
+  EXPECT_EQ(dos_freplace("C:\\NODIR\\X.TXT"), nullptr);
 }
 
 TEST_F(Dos, TemporaryFilesAreNewAndOnlyTheUsers) {

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -381,6 +383,47 @@ TEST(ResultFileOnTheCommandLine, OneThatIsNoResultFileIsNotSavedOver) {
   driver.RunUntilIdle();
   EXPECT_EQ(boxes.back(), "Tamrod|ファイルが指定されていません。") << "a save has no file to go to";
   EXPECT_EQ(Slurp(root / "DOC" / "README.TXT"), "read me\n");
+  fs::remove_all(root);
+}
+
+// A FIFO, a socket or a device where a result file or TAMROD.DAT should be:
+// a file that cannot be opened, at once, never a program that waits.
+TEST(SpecialFiles, AreResultFilesThatCannotBeOpenedAndAnEmptyHistory) {
+  const fs::path root = testhelpers::FreshDirectory("resultfile_special");
+  fs::create_directories(root / "PROG");
+  setenv("TAMROD_DRIVES", ("C=" + root.string()).c_str(), 1);
+  plat::Platform::Get().ResetDosForTesting();
+  for (const char* kind : {"fifo", "socket", "device"}) {
+    SCOPED_TRACE(kind);
+    for (const char* name : {"R.TMD", "PROG/TAMROD.DAT"}) {
+      const fs::path p = root / name;
+      fs::remove(p);
+      if (std::string(kind) == "fifo") {
+        ASSERT_EQ(mkfifo(p.c_str(), 0644), 0);
+      } else if (std::string(kind) == "device") {
+        fs::create_symlink("/dev/zero", p);
+      } else {
+        const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        ASSERT_LT(p.string().size(), sizeof addr.sun_path);
+        std::strcpy(addr.sun_path, p.c_str());
+        ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        close(sock);
+      }
+    }
+    alarm(10);  // an open that waited would end the test here
+    Driver driver;
+    std::vector<std::string> boxes;
+    testhelpers::AnswerMessageBoxes(driver, boxes, IDOK, "Tamrod");
+    driver.Start(WinMain, "C:\\R.TMD");
+    EXPECT_EQ(boxes, std::vector<std::string>{"Tamrod|ファイルがオープン出来ません。"});
+    EXPECT_STREQ(CurrentResultPath, "");
+    std::strcpy(ModulePath, "C:\\PROG\\TAMROD.EXE");
+    LoadSavedPathHistory(MainWindow);
+    EXPECT_EQ(SendMessage(ChildControlTable[6].window, LB_GETCOUNT, 0, 0), 0) << "an empty history";
+    alarm(0);
+  }
   fs::remove_all(root);
 }
 
