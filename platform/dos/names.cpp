@@ -42,14 +42,65 @@ std::string Usable(std::string_view sjis, std::size_t limit) {
   return out;
 }
 
-// The Shift-JIS form of the characters of a UTF-8 name that have one.
-std::string ConvertibleChars(std::string_view utf8) {
-  if (auto whole = sjis::FromUtf8(utf8)) return *whole;
+bool IsUtf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    std::size_t n;
+    std::uint32_t cp;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+      n = 2, cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      n = 3, cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      n = 4, cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (i + n > text.size()) return false;
+    for (std::size_t k = 1; k < n; ++k) {
+      const auto t = static_cast<unsigned char>(text[i + k]);
+      if ((t & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (t & 0x3F);
+    }
+    // Overlong forms, surrogates and code points past U+10FFFF are no UTF-8.
+    if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF)) {
+      return false;
+    }
+    i += n;
+  }
+  return true;
+}
+
+// How a host name's bytes are read: as UTF-8 when they are UTF-8, else as
+// Shift-JIS when they are that (archives made on Japanese systems unpack
+// with such names), else as neither.
+enum class Reading { kUtf8, kSjis, kNeither };
+
+Reading ReadingOf(std::string_view host) {
+  if (IsUtf8(host)) return Reading::kUtf8;
+  return sjis::ToUtf8(host) ? Reading::kSjis : Reading::kNeither;
+}
+
+// The Shift-JIS form of the characters of a host name that have one: of a
+// UTF-8 name its convertible characters, of a Shift-JIS name itself, of any
+// other only its ASCII bytes.
+std::string ConvertibleChars(std::string_view host, Reading reading) {
+  if (reading == Reading::kSjis) return std::string(host);
   std::string out;
-  for (std::size_t i = 0; i < utf8.size();) {
-    const auto c = static_cast<unsigned char>(utf8[i]);
+  if (reading == Reading::kNeither) {
+    for (char c : host) {
+      if (static_cast<unsigned char>(c) < 0x80) out += c;
+    }
+    return out;
+  }
+  if (auto whole = sjis::FromUtf8(host)) return *whole;
+  for (std::size_t i = 0; i < host.size();) {
+    const auto c = static_cast<unsigned char>(host[i]);
     const std::size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    if (auto part = sjis::FromUtf8(utf8.substr(i, n))) out += *part;
+    if (auto part = sjis::FromUtf8(host.substr(i, n))) out += *part;
     i += n;
   }
   return out;
@@ -93,7 +144,9 @@ bool AsciiMayBeShort(std::string_view host) {
 std::optional<std::string> ValidShortName(std::string_view host) {
   if (host.empty() || host.size() > 36) return std::nullopt;  // no 8.3 name takes more than 36 bytes of UTF-8
   if (!AsciiMayBeShort(host)) return std::nullopt;
-  auto converted = sjis::FromUtf8(host);
+  const Reading reading = ReadingOf(host);
+  if (reading == Reading::kNeither) return std::nullopt;
+  auto converted = reading == Reading::kSjis ? std::optional<std::string>(host) : sjis::FromUtf8(host);
   if (!converted || converted->empty()) return std::nullopt;
   const std::string& s = *converted;
   if (s[0] == '.') return std::nullopt;
@@ -123,18 +176,20 @@ std::optional<std::string> ValidShortName(std::string_view host) {
 }
 
 std::string AliasOf(std::string_view host, unsigned salt) {
-  const bool ascii = std::all_of(host.begin(), host.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  const std::string converted = ascii ? std::string() : ConvertibleChars(host);
-  const std::string_view sjis = ascii ? host : std::string_view(converted);
-  const std::size_t last_dot = sjis.rfind('.');
+  // The last dot is found in the host's own bytes: in UTF-8 and in
+  // Shift-JIS alike a 0x2E byte is always a dot, so the extension survives
+  // whatever bytes stand before it.
+  const std::size_t last_dot = host.rfind('.');
   const bool has_ext = last_dot != std::string::npos && last_dot != 0;
-  std::string base = Usable(has_ext ? sjis.substr(0, last_dot) : sjis, 4);
+  const Reading reading = ReadingOf(host);
+  const std::string base_chars = ConvertibleChars(has_ext ? host.substr(0, last_dot) : host, reading);
+  std::string base = Usable(base_chars, 4);
   if (base.empty()) base = "_";
   static const char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUV";
   const std::uint32_t h = Hash(host, salt);
   std::string alias = base + "~" + kDigits[h & 31] + kDigits[(h >> 5) & 31] + kDigits[(h >> 10) & 31];
   if (has_ext) {
-    const std::string ext = Usable(sjis.substr(last_dot + 1), 3);
+    const std::string ext = Usable(ConvertibleChars(host.substr(last_dot + 1), reading), 3);
     if (!ext.empty()) alias += "." + ext;
   }
   return alias;

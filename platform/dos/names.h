@@ -4,6 +4,10 @@
 // whole host name and up to 3 of its last extension (My Report.final.pdf is
 // MYRE~K3Q.PDF). Inside one directory, an exact upper-case name keeps its
 // name and the others give way, re-hashing with a salt, in host-name order.
+// A host name's bytes are read as UTF-8 when they are UTF-8, else as
+// Shift-JIS when they are that (shown in their own bytes), else only their
+// ASCII bytes go into the alias; the extension after the last dot is kept
+// in every case.
 #pragma once
 
 #include <optional>

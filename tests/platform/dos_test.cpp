@@ -123,6 +123,39 @@ TEST_F(Dos, HostNamesAndTheirDosNames) {
   for (const auto& [name, attrib] : names) EXPECT_TRUE(again.count(name)) << name;
 }
 
+TEST_F(Dos, HostNamesThatAreNoUtf8) {
+  const std::string report = "\x95\xF1\x8D\x90";                                      // 報告 in Shift-JIS
+  const std::string summary = report + "\x8F\x91\x82\xCC\x82\xDC\x82\xC6\x82\xDF";  // 報告書のまとめ
+  const std::vector<std::string> hosts = {"bad\xFF\xFE.txt", "a\x80.txt", report + ".txt", summary + ".txt"};
+  for (const auto& h : hosts) Make("S/" + h, h);
+  const auto names = List("C:\\S\\*.*");
+  EXPECT_TRUE(names.count(report + ".TXT")) << "a Shift-JIS name is shown in its own bytes";
+  const std::map<std::string, std::string> want_shape = {{"BAD~", ".TXT"}, {"A~", ".TXT"}, {report + "~", ".TXT"}};
+  for (const auto& [head, tail] : want_shape) {
+    int found = 0;
+    for (const auto& [name, attrib] : names) {
+      found += name.rfind(head, 0) == 0 && name.size() == head.size() + 3 + tail.size() &&
+               name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
+    }
+    EXPECT_EQ(found, 1) << head << "..." << tail << ": the extension kept whatever came before it";
+  }
+  // Found as what they are: a search by the Shift-JIS name, and each name
+  // back to its very host file, both ways.
+  EXPECT_EQ(List(("C:\\S\\" + report + "*.TXT").c_str()).size(), 2u);
+  EXPECT_EQ(List("C:\\S\\*.TXT").size(), 4u);
+  auto& dos = plat::Platform::Get().dos();
+  for (const auto& h : hosts) {
+    const auto path = dos.FromHost((root / "c" / "S" / h).string());
+    ASSERT_TRUE(path) << h;
+    EXPECT_EQ(Read(*path), h);
+    plat::dos::DosPath p;
+    ASSERT_TRUE(dos.Parse(path->c_str(), p));
+    std::string host;
+    EXPECT_EQ(dos.ToHost(p, host), 0u);
+    EXPECT_EQ(host, (root / "c" / "S" / h).string()) << "the same bytes";
+  }
+}
+
 TEST_F(Dos, AttributesOfTheEntries) {
   Make("A/plain.txt", "12345");
   Make("A/ro.txt", "x");
