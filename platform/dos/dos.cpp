@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -131,36 +132,83 @@ void Dos::ReadMounts() {
   }
 }
 
-int Dos::OpenDirectory(const std::string& dir) {
-  int fd = -1;
-  if (last_fd_ >= 0 && dir.size() > last_dir_.size() + 1 && dir.compare(0, last_dir_.size(), last_dir_) == 0 &&
-      (dir[last_dir_.size()] == '/' || last_dir_ == "/")) {
-    const std::size_t from = last_dir_ == "/" ? 1 : last_dir_.size() + 1;
-    fd = openat(last_fd_, dir.c_str() + from, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  } else {
-    fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+namespace {
+
+// A drive's root as the drive map names it, links and all; one that is too
+// long for the kernel in one piece is opened a component at a time.
+int OpenRoot(const std::string& root) {
+  if (root.size() < PATH_MAX) return open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int fd = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  for (std::size_t at = 1; fd >= 0 && at < root.size();) {
+    const std::size_t end = std::min(root.find('/', at), root.size());
+    const int next = openat(fd, root.substr(at, end - at).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    close(fd);
+    fd = next;
+    at = end + 1;
   }
-  if (fd < 0) return -1;
-  if (last_fd_ >= 0) close(last_fd_);
-  last_fd_ = fd;
-  last_dir_ = dir;
   return fd;
 }
 
-Dos::~Dos() {
-  if (last_fd_ >= 0) close(last_fd_);
+// Whether host path `dir` is `base` or lies below it.
+bool Inside(const std::string& dir, const std::string& base) {
+  if (base == "/") return !dir.empty() && dir[0] == '/';
+  return dir.compare(0, base.size(), base) == 0 && (dir.size() == base.size() || dir[base.size()] == '/');
 }
+
+}  // namespace
+
+void DirectoryChain::Keep(std::size_t n) {
+  while (links_.size() > n) {
+    close(links_.back().fd);
+    links_.pop_back();
+  }
+}
+
+int DirectoryChain::Open(const std::string& dir, const std::vector<std::string>& roots) {
+  // What stays: the directories above `dir` on its way down (itself is
+  // opened anew, to be read from its start).
+  std::size_t keep = 0;
+  while (keep < links_.size() && links_[keep].path != dir && Inside(dir, links_[keep].path)) ++keep;
+  Keep(keep);
+  if (links_.empty()) {
+    // The drive's root as the drive map names it (it may lie behind links).
+    const std::string* root = nullptr;
+    for (const std::string& r : roots) {
+      if (Inside(dir, r) && (!root || r.size() > root->size())) root = &r;
+    }
+    if (!root) return -1;
+    const int fd = OpenRoot(*root);
+    if (fd < 0) return -1;
+    links_.push_back({*root, fd});
+  }
+  for (std::size_t at = links_.back().path.size(); at < dir.size();) {
+    if (dir[at] == '/') ++at;
+    const std::size_t end = std::min(dir.find('/', at), dir.size());
+    if (end == at) break;  // a final slash
+    const std::string name = dir.substr(at, end - at);
+    const int fd = openat(links_.back().fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return -1;
+    links_.push_back({dir.substr(0, end), fd});
+    at = end;
+  }
+  return links_.back().fd;
+}
+
+std::vector<std::string> Dos::Roots() const {
+  std::lock_guard lock(roots_mutex_);
+  return roots_;
+}
+
+Dos::~Dos() = default;
 
 Dos::Dos() {
   ReadMounts();
   // A walk enters only plain directories (attributes exactly 0x10), in listing order.
   prefetch_ = std::make_unique<Prefetcher>(
       [this](const std::string& host) -> std::unique_ptr<Listing> {
-        const int fd = open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0) return nullptr;
-        std::unique_ptr<Listing> listing = ReadListing(fd);
-        close(fd);
-        return listing;
+        thread_local DirectoryChain chain;
+        const int fd = chain.Open(host, Roots());
+        return fd < 0 ? nullptr : ReadListing(fd);
       },
       [](const std::string& host, const Listing& listing) {
         std::vector<std::string> dirs;
@@ -179,7 +227,9 @@ Dos::Dos() {
       Drive d;
       d.root = Normalise(e.root);
       struct stat st {};
-      const bool there = stat(d.root.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && access(d.root.c_str(), R_OK | X_OK) == 0;
+      const int fd = OpenRoot(d.root);
+      const bool there = fd >= 0 && fstat(fd, &st) == 0 && faccessat(fd, ".", R_OK | X_OK, 0) == 0;
+      if (fd >= 0) close(fd);
       if (!there) {
         // Listed, but no search can go there: the search dialog leaves it out.
         std::fprintf(stderr, "tamrod: drive %c: folder %s cannot be read; the drive is not available\n", 'A' + e.drive,
@@ -205,6 +255,15 @@ Dos::Dos() {
   }
   current_ = drives_[2] ? 2 : 0;
   for (int d = 0; d < 26 && !drives_[static_cast<std::size_t>(current_)]; ++d) current_ = d;
+  UpdateRoots();
+}
+
+void Dos::UpdateRoots() {
+  std::lock_guard lock(roots_mutex_);
+  roots_.clear();
+  for (const auto& d : drives_) {
+    if (d) roots_.push_back(d->root);
+  }
 }
 
 int Dos::AddOwnDrive(const std::string& root) {
@@ -214,6 +273,7 @@ int Dos::AddOwnDrive(const std::string& root) {
     own.root = Normalise(root);
     own.own = true;
     drives_[static_cast<std::size_t>(d)] = own;
+    UpdateRoots();
     return d;
   }
   return -1;
@@ -362,7 +422,7 @@ const Listing* Dos::List(const std::string& dir, bool fresh, bool read_ahead) {
   if (!listing) {
     // Read here, with getdents64 on a descriptor that stays open for the
     // next listing: a walk's next directory is mostly a child.
-    const int fd = OpenDirectory(dir);
+    const int fd = chain_.Open(dir, Roots());
     if (fd < 0) {
       cache_.erase(dir);
       return nullptr;

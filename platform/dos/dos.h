@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <mutex>
 #include <vector>
 
 #include "dos/prefetch.h"
@@ -78,6 +79,31 @@ bool Writable(const struct stat& st);
 // or a letter comes twice.
 std::optional<std::vector<DriveMapEntry>> ParseDriveMap(std::string_view map, std::string& error);
 
+// Opens host directories below a drive's root one component at a time, each
+// relative to its parent's descriptor with O_NOFOLLOW: a walk never leaves
+// its drive through a folder that became a link, and a host path of any
+// length opens (no path longer than one name is handed to the kernel). The
+// descriptors of the last path stay open, so that the next directory of a
+// walk, mostly a child or a sibling, is one openat away. One chain a thread.
+class DirectoryChain {
+ public:
+  DirectoryChain() = default;
+  ~DirectoryChain() { Keep(0); }
+  DirectoryChain(const DirectoryChain&) = delete;
+  DirectoryChain& operator=(const DirectoryChain&) = delete;
+  // A descriptor of `dir` opened afresh (the chain keeps it until the next
+  // Open), or -1. `roots` are the drives' roots; `dir` must lie in one.
+  int Open(const std::string& dir, const std::vector<std::string>& roots);
+
+ private:
+  void Keep(std::size_t n);
+  struct Link {
+    std::string path;
+    int fd;
+  };
+  std::vector<Link> links_;
+};
+
 class Dos {
  public:
   Dos();
@@ -135,10 +161,12 @@ class Dos {
   bool ReadEntry(int fd, const char* name, Entry& entry) const;
   // The whole 8.3 listing of a directory open as `fd`; any thread may call it.
   std::unique_ptr<Listing> ReadListing(int fd) const;
-  // Opens a host directory, relative to the one opened last when it lies below it.
-  int OpenDirectory(const std::string& dir);
-  int last_fd_ = -1;
-  std::string last_dir_;
+  // The drives' roots, for the chains of this thread and of the workers.
+  std::vector<std::string> Roots() const;
+  void UpdateRoots();
+  DirectoryChain chain_;  // the program's thread's
+  mutable std::mutex roots_mutex_;
+  std::vector<std::string> roots_;
 
   std::array<std::optional<Drive>, 26> drives_;
   std::array<std::vector<std::string>, 26> cwd_;

@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
+#include <fcntl.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -154,6 +158,110 @@ TEST_F(Dos, HostNamesThatAreNoUtf8) {
     EXPECT_EQ(dos.ToHost(p, host), 0u);
     EXPECT_EQ(host, (root / "c" / "S" / h).string()) << "the same bytes";
   }
+}
+
+// `depth` folders of `length`-byte names, one in the other, below the host
+// folder open as `fd`, each holding F.TXT; made through descriptors, as no
+// path that long can be handed to the kernel whole. Closes `fd`.
+void MakeDeep(int fd, int depth, std::size_t length) {
+  const std::string name(length, 'd');
+  for (int i = 0; i < depth && fd >= 0; ++i) {
+    mkdirat(fd, name.c_str(), 0755);
+    const int next = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
+    close(fd);
+    fd = next;
+    if (fd >= 0) close(openat(fd, "F.TXT", O_WRONLY | O_CREAT, 0644));
+  }
+  if (fd >= 0) close(fd);
+}
+
+// The .TXT files below a DOS folder, walked as a search walks.
+int CountTxt(const std::string& dir) {
+  int found = 0;
+  std::vector<std::string> subdirs;
+  find_t f;
+  for (unsigned r = _dos_findfirst((dir + "\\*.*").c_str(), _A_SUBDIR | _A_HIDDEN | _A_SYSTEM, &f); r == 0;
+       r = _dos_findnext(&f)) {
+    const std::string name = f.name;
+    if (f.attrib == _A_SUBDIR && name != "." && name != "..") subdirs.push_back(dir + "\\" + name);
+    if (!(f.attrib & _A_SUBDIR) && name.size() > 4 && name.compare(name.size() - 4, 4, ".TXT") == 0) ++found;
+  }
+  for (const std::string& d : subdirs) found += CountTxt(d);
+  return found;
+}
+
+TEST_F(Dos, TreesDeeperThanTheKernelTakesAPathAreWalkedWholeEveryTime) {
+  // C: at a short root, its tree past 4,096 host bytes; D: at a root that
+  // is itself 15,000 bytes long, its tree past 16,384.
+  MakeDeep(open((root / "c").c_str(), O_RDONLY | O_DIRECTORY), 22, 200);
+  MakeDeep(open(root.c_str(), O_RDONLY | O_DIRECTORY), 60, 250);
+  std::string long_root = root.string();
+  for (int i = 0; i < 60; ++i) long_root += "/" + std::string(250, 'd');
+  ASSERT_GT(long_root.size(), 15000u);
+  {
+    int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY);
+    for (int i = 0; i < 60 && fd >= 0; ++i) {
+      const int next = openat(fd, std::string(250, 'd').c_str(), O_RDONLY | O_DIRECTORY);
+      close(fd);
+      fd = next;
+    }
+    ASSERT_GE(fd, 0);
+    MakeDeep(fd, 8, 250);
+  }
+  setenv("TAMROD_DRIVES", ("C=" + (root / "c").string() + ";D=" + long_root).c_str(), 1);
+  plat::Platform::Get().ResetDosForTesting();
+  EXPECT_EQ(GetDriveType(3), DRIVE_FIXED) << "a root that long is a drive like any other";
+  for (int round = 0; round < 20; ++round) {
+    EXPECT_EQ(CountTxt("C:"), 22) << "round " << round;
+    EXPECT_EQ(CountTxt("D:"), 1 + 8) << "round " << round;  // the root's own F.TXT and the tree's
+  }
+  // Too deep for the clean-up's paths: taken down by a tool that walks by descriptors.
+  EXPECT_EQ(std::system(("rm -rf '" + root.string() + "'").c_str()), 0);
+  fs::create_directories(root);
+}
+
+// The names of the files below a DOS folder, walked as a search walks.
+void WalkNames(const std::string& dir, std::vector<std::string>& names) {
+  std::vector<std::string> subdirs;
+  find_t f;
+  for (unsigned r = _dos_findfirst((dir + "\\*.*").c_str(), _A_SUBDIR | _A_HIDDEN | _A_SYSTEM, &f); r == 0;
+       r = _dos_findnext(&f)) {
+    const std::string name = f.name;
+    if (f.attrib == _A_SUBDIR && name != "." && name != "..") subdirs.push_back(dir + "\\" + name);
+    if (!(f.attrib & _A_SUBDIR)) names.push_back(dir + "\\" + name);
+  }
+  for (const std::string& d : subdirs) WalkNames(d, names);
+}
+
+TEST_F(Dos, AFolderSwappedForALinkDuringAWalkNeverLeadsOutOfTheDrive) {
+  for (int i = 0; i < 20; ++i) {
+    for (int j = 0; j < 5; ++j) Make("R" + std::to_string(i) + "/S" + std::to_string(j) + "/IN.TXT", "in");
+  }
+  fs::create_directories(root / "outside" / "DEEP");
+  std::ofstream(root / "outside" / "OUTSIDE.TXT") << "out";
+  std::ofstream(root / "outside" / "DEEP" / "OUTSIDE.TXT") << "out";
+  // Another program swaps R7 for a link out of the drive and back, over and over.
+  std::atomic<bool> stop{false};
+  std::thread swapper([&] {
+    const fs::path r7 = root / "c" / "R7", kept = root / "c" / "R7.kept", out = root / "outside";
+    while (!stop) {
+      rename(r7.c_str(), kept.c_str());
+      symlink(out.c_str(), r7.c_str());
+      sched_yield();
+      unlink(r7.c_str());
+      rename(kept.c_str(), r7.c_str());
+      sched_yield();
+    }
+  });
+  int outside = 0;
+  for (int walk = 0; walk < 50; ++walk) {
+    std::vector<std::string> names;
+    WalkNames("C:", names);
+    for (const std::string& n : names) outside += n.find("OUTSIDE") != std::string::npos;
+  }
+  stop = true;
+  swapper.join();
+  EXPECT_EQ(outside, 0) << "a walk went through the link";
 }
 
 TEST_F(Dos, AttributesOfTheEntries) {
