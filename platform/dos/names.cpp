@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <numeric>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "text/sjis.h"
 
@@ -175,59 +177,97 @@ std::optional<std::string> ValidShortName(std::string_view host) {
   return upper;
 }
 
-std::string AliasOf(std::string_view host, unsigned salt) {
+namespace {
+
+// What an alias is made of besides its hash: up to 4 bytes of the base (the
+// converted characters before the last dot) and up to 3 of the extension.
+struct AliasParts {
+  std::string base, ext;
+};
+
+AliasParts PartsOf(std::string_view host) {
   // The last dot is found in the host's own bytes: in UTF-8 and in
   // Shift-JIS alike a 0x2E byte is always a dot, so the extension survives
   // whatever bytes stand before it.
   const std::size_t last_dot = host.rfind('.');
   const bool has_ext = last_dot != std::string::npos && last_dot != 0;
   const Reading reading = ReadingOf(host);
-  const std::string base_chars = ConvertibleChars(has_ext ? host.substr(0, last_dot) : host, reading);
-  std::string base = Usable(base_chars, 4);
-  if (base.empty()) base = "_";
+  AliasParts parts;
+  parts.base = Usable(ConvertibleChars(has_ext ? host.substr(0, last_dot) : host, reading), 4);
+  if (has_ext) parts.ext = Usable(ConvertibleChars(host.substr(last_dot + 1), reading), 3);
+  return parts;
+}
+
+// The alias with `width` hash characters (3 to 6); the base gives up a
+// byte for each past 3, never half a double-byte character.
+std::string Alias(const AliasParts& parts, std::string_view host, unsigned salt, unsigned width) {
   static const char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUV";
-  const std::uint32_t h = Hash(host, salt);
-  std::string alias = base + "~" + kDigits[h & 31] + kDigits[(h >> 5) & 31] + kDigits[(h >> 10) & 31];
-  if (has_ext) {
-    const std::string ext = Usable(ConvertibleChars(host.substr(last_dot + 1), reading), 3);
-    if (!ext.empty()) alias += "." + ext;
-  }
+  std::string base = parts.base.substr(0, sjis::FitPrefix(parts.base, 7 - width));
+  if (base.empty()) base = "_";
+  std::uint32_t h = Hash(host, salt);
+  std::string alias = base + "~";
+  for (unsigned i = 0; i < width; ++i, h >>= 5) alias += kDigits[h & 31];
+  if (!parts.ext.empty()) alias += "." + parts.ext;
   return alias;
 }
+
+// The hash width for a group of `members` aliases of one base and
+// extension: the narrowest that leaves three in four aliases free, so that
+// a clash is rare and settled in a try or two.
+unsigned WidthFor(std::size_t members) {
+  unsigned width = 3;
+  while (width < 6 && members * 4 > (std::size_t{1} << (5 * width))) ++width;
+  return width;
+}
+
+}  // namespace
+
+std::string AliasOf(std::string_view host, unsigned salt) { return Alias(PartsOf(host), host, salt, 3); }
 
 std::vector<std::string> AssignNames(const std::vector<std::string_view>& hosts) {
   const std::size_t n = hosts.size();
   std::vector<std::string> names(n);
   // Each name's claim: 0 an exact upper-case name, 1 another valid name, 2 an alias.
   std::vector<std::uint8_t> rank(n);
-  std::vector<unsigned> salt(n, 0);
   for (std::size_t i = 0; i < n; ++i) {
     if (auto valid = ValidShortName(hosts[i])) {
       rank[i] = *valid == hosts[i] ? 0 : 1;
       names[i] = std::move(*valid);
     } else {
       rank[i] = 2;
-      names[i] = AliasOf(hosts[i], 0);
     }
   }
-  // Settle equal names: the best claim keeps the name, then the first host
-  // name in byte order; the others take a new alias, until all differ.
   std::vector<std::size_t> order(n);
-  for (bool clash = true; clash;) {
-    clash = false;
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-      if (names[a] != names[b]) return names[a] < names[b];
-      if (rank[a] != rank[b]) return rank[a] < rank[b];
-      return hosts[a] < hosts[b];
-    });
-    for (std::size_t k = 1; k < n; ++k) {
-      if (names[order[k]] != names[order[k - 1]]) continue;
-      // order[k] loses to the one before it in the same group.
-      const std::size_t i = order[k];
-      rank[i] = 2;
-      names[i] = AliasOf(hosts[i], ++salt[i]);
-      clash = true;
+  std::iota(order.begin(), order.end(), 0);
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return rank[a] != rank[b] ? rank[a] < rank[b] : hosts[a] < hosts[b];
+  });
+  // Valid names first: the better claim keeps a name, then the first host
+  // name in byte order; the others will need an alias.
+  std::unordered_set<std::string> taken;
+  taken.reserve(n * 2);
+  std::vector<std::size_t> aliased;
+  for (std::size_t i : order) {
+    if (rank[i] == 2 || !taken.insert(names[i]).second) aliased.push_back(i);
+  }
+  std::sort(aliased.begin(), aliased.end(), [&](std::size_t a, std::size_t b) { return hosts[a] < hosts[b]; });
+  // Then the aliases, in host-name order, each the first of its salts that
+  // is free; a clash is settled inside its group of one base and extension.
+  std::vector<AliasParts> parts(aliased.size());
+  std::unordered_map<std::string, std::size_t> members;
+  for (std::size_t k = 0; k < aliased.size(); ++k) {
+    parts[k] = PartsOf(hosts[aliased[k]]);
+    ++members[parts[k].base + '.' + parts[k].ext];
+  }
+  for (std::size_t k = 0; k < aliased.size(); ++k) {
+    const std::size_t i = aliased[k];
+    const unsigned width = WidthFor(members[parts[k].base + '.' + parts[k].ext]);
+    for (unsigned salt = 0;; ++salt) {
+      std::string alias = Alias(parts[k], hosts[i], salt, width);
+      if (taken.insert(alias).second) {
+        names[i] = std::move(alias);
+        break;
+      }
     }
   }
   return names;

@@ -3,7 +3,9 @@
 // alias: up to 4 bytes of its base, '~', 3 characters of a hash of the
 // whole host name and up to 3 of its last extension (My Report.final.pdf is
 // MYRE~K3Q.PDF). Inside one directory, an exact upper-case name keeps its
-// name and the others give way, re-hashing with a salt, in host-name order.
+// name and the others give way, re-hashing with a salt, in host-name order;
+// a group of aliases of one base and extension too large for three hash
+// characters gets more, the base giving up a byte for each.
 // A host name's bytes are read as UTF-8 when they are UTF-8, else as
 // Shift-JIS when they are that (shown in their own bytes), else only their
 // ASCII bytes go into the alias; the extension after the last dot is kept

@@ -264,6 +264,33 @@ TEST_F(Dos, AFolderSwappedForALinkDuringAWalkNeverLeadsOutOfTheDrive) {
   EXPECT_EQ(outside, 0) << "a walk went through the link";
 }
 
+// Phone photos: names that share their first four bytes and their
+// extension, more of them than three hash characters can tell apart.
+TEST_F(Dos, AFolderOfPhotosGetsADistinctNameForEveryFile) {
+  constexpr int kPhotos = 40000;
+  fs::create_directories(root / "c" / "DCIM");
+  const int dir = open((root / "c" / "DCIM").c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(dir, 0);
+  for (int i = 0; i < kPhotos; ++i) {
+    char name[64];
+    std::snprintf(name, sizeof name, "IMG_20240101_%06d.jpg", i);
+    close(openat(dir, name, O_WRONLY | O_CREAT, 0644));
+  }
+  close(dir);
+  std::set<std::string> names;
+  std::size_t wide = 0;
+  find_t f;
+  for (unsigned r = _dos_findfirst("C:\\DCIM\\*.JPG", _A_NORMAL, &f); r == 0; r = _dos_findnext(&f)) {
+    const std::string name = f.name;
+    EXPECT_EQ(name.substr(name.size() - 4), ".JPG");
+    wide += name.rfind("IMG~", 0) == 0 && name.size() == 12;  // three bytes of base, four of hash
+    names.insert(name);
+  }
+  EXPECT_EQ(names.size(), static_cast<std::size_t>(kPhotos)) << "every file once, each its own name";
+  EXPECT_EQ(wide, names.size()) << "a group too large for three hash characters gets four";
+  EXPECT_EQ(Order("C:\\DCIM\\IMG~*.JPG").size(), names.size()) << "the same names again";
+}
+
 TEST_F(Dos, AttributesOfTheEntries) {
   Make("A/plain.txt", "12345");
   Make("A/ro.txt", "x");
