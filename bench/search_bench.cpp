@@ -1,16 +1,26 @@
 // The whole search run (RunSearch: DOS listings with 8.3 names, matching,
-// insertion into the real sorted list box) over a generated tree of 200,000
-// files in 20,000 directories, against a bare single-threaded readdir and
-// fstatat walk matching the same pattern, against find -iname -printf and,
-// when it is installed, fdfind -u -j1 -g. Prints the ratios of one run.
-#include <benchmark/benchmark.h>
+// insertion into the real sorted list box, the path and count shown) over
+// generated trees, against the tools a user would pick instead, in paired
+// rounds on the same warm tree: find -iname -printf, fdfind with all its
+// threads and with one, and a bare single-threaded readdir and fstatat walk.
+// Prints the median of the ratios of each pair, the processors this process
+// may use, and the memory the run keeps.
+//   search_bench            trees of 300k and 1M entries, *.TXT and *.LZH
+//   search_bench shapes     100k photos, 100k Japanese names, 100k folders
+//                           in one folder, 36k files at depth 60
+// BENCH_ROUNDS sets the number of rounds (default 5).
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <sched.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -23,31 +33,7 @@
 
 namespace {
 
-const char* const kPattern = "*.TXT";
-
-const std::string& Tree() {
-  static const std::string root = bench::MakeTree(200000, 20000);
-  return root;
-}
-
-// The bare walk: what a search needs of each entry (its kind and size),
-// read with one fstatat per entry, and the pattern matched on the host name.
-long BareWalk(unsigned long long* bytes) {
-  long hits = 0;
-  auto match = [&](const std::string& path, const char* name, const struct stat& st) {
-    if (S_ISDIR(st.st_mode) || fnmatch(kPattern, name, FNM_CASEFOLD) != 0) return;
-    benchmark::DoNotOptimize((path + "/" + name).size());
-    *bytes += static_cast<unsigned long long>(st.st_size);
-    ++hits;
-  };
-  bench::BareWalk(open(Tree().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), Tree(), match);
-  return hits;
-}
-
-
-bool Installed(const char* tool) {
-  return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
+namespace fs = std::filesystem;
 
 struct Windows {
   HWND host, list, path, count;
@@ -67,71 +53,145 @@ Windows MakeWindows() {
   return w;
 }
 
-double g_run = 0, g_fast = 0, g_bare = 0, g_find = 0, g_fd = 0;
-long g_hits = 0, g_bare_hits = 0;
+long BareWalk(const std::string& tree, const char* pattern) {
+  long hits = 0;
+  auto match = [&](const std::string& path, const char* name, const struct stat& st) {
+    if (S_ISDIR(st.st_mode) || fnmatch(pattern, name, FNM_CASEFOLD) != 0) return;
+    benchmark::DoNotOptimize((path + "/" + name).size());
+    ++hits;
+  };
+  bench::BareWalk(open(tree.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), tree, match);
+  return hits;
+}
 
-void WholeSearchAgainstOthers(benchmark::State& state) {
-  const Windows w = MakeWindows();
+long Lines(const std::string& command) {
+  long n = 0;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    for (int c; (c = std::fgetc(p)) != EOF;) n += c == '\n';
+    pclose(p);
+  }
+  return n;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+long ResidentKb() {
+  std::ifstream in("/proc/self/status");
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+  }
+  return 0;
+}
+
+int Processors() {
+  cpu_set_t set;
+  return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+}
+
+// One tree and pattern: paired rounds of the run against each other tool.
+void Compare(const Windows& w, const std::string& label, const std::string& tree, const char* pattern) {
+  setenv("TAMROD_DRIVES", ("B=" + tree).c_str(), 1);
+  plat::Platform::Get().ResetDosForTesting();
   BYTE marks[26] = {};
   marks[1] = 1;  // B:
-  StartDirBlock = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 26 * 256);
+  if (!StartDirBlock) StartDirBlock = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 26 * 256);
   std::strcpy(static_cast<char*>(GlobalLock(StartDirBlock)) + 256, "B:\\");
   GlobalUnlock(StartDirBlock);
-  const std::string find = "find '" + Tree() + "' -iname '" + kPattern + "' -printf '%s %p\\n' >/dev/null";
-  const std::string fd = "fdfind -u -j1 -g '" + std::string(kPattern) + "' . '" + Tree() + "' >/dev/null";
-  const bool have_fd = Installed("fdfind");
-  for (auto _ : state) {
-    double run = 1e9, fast = 1e9, bare = 1e9, by_find = 1e9, by_fd = 1e9;
-    // Each takes its turn, five rounds, and the best time of each counts:
-    // the machine's other work moves a time, not what the work needs.
-    for (int round = 0; round < 5; ++round) {
-      unsigned long long bytes = 0;
-      bare = std::min(bare, bench::Seconds([&] {
-        g_bare_hits = BareWalk(&bytes);
-      }));
-      SendMessage(w.list, LB_RESETCONTENT, 0, 0);
-      plat::Platform::Get().ResetDosForTesting();  // nothing cached from the round before
-      run = std::min(run, bench::Seconds([&] { RunSearch(w.host, w.list, kPattern, marks, w.path, w.count); }));
-      g_hits = FoundCount;
-      SendMessage(w.list, LB_RESETCONTENT, 0, 0);
-      plat::Platform::Get().ResetDosForTesting();
-      FastMode = 1;  // the same run without the path and count shown
-      fast = std::min(fast, bench::Seconds([&] { RunSearch(w.host, w.list, kPattern, marks, w.path, w.count); }));
-      FastMode = 0;
-      by_find = std::min(by_find, bench::Seconds([&] { benchmark::DoNotOptimize(std::system(find.c_str())); }));
-      if (have_fd) by_fd = std::min(by_fd, bench::Seconds([&] { benchmark::DoNotOptimize(std::system(fd.c_str())); }));
+  const std::string q = "'" + tree + "'", p = std::string("'") + pattern + "'";
+  const std::string find = "find " + q + " -iname " + p + " -printf '%s %p\\n'";
+  const std::string fd = "fdfind -u -i -g " + p + " " + q, fd1 = "fdfind -u -i -j1 -g " + p + " " + q;
+  const bool have_fd = std::system("command -v fdfind >/dev/null 2>&1") == 0;
+  const int rounds = std::getenv("BENCH_ROUNDS") ? std::atoi(std::getenv("BENCH_ROUNDS")) : 5;
+  BareWalk(tree, pattern);  // warm for all
+  std::vector<double> r_find, r_fd, r_fd1, r_bare, runs;
+  long hits = 0, find_hits = 0, fd_hits = 0;
+  long kept_kb = 0;
+  for (int round = 0; round < rounds; ++round) {
+    SendMessage(w.list, LB_RESETCONTENT, 0, 0);
+    plat::Platform::Get().ResetDosForTesting();  // nothing cached from the round before
+    const long before = ResidentKb();
+    const double run = bench::Seconds([&] { RunSearch(w.host, w.list, pattern, marks, w.path, w.count); });
+    kept_kb = ResidentKb() - before;
+    hits = FoundCount;
+    runs.push_back(run);
+    const double t_find = bench::Seconds([&] { find_hits = Lines(find); });
+    r_find.push_back(run / t_find);
+    if (have_fd) {
+      r_fd.push_back(run / bench::Seconds([&] { fd_hits = Lines(fd); }));
+      r_fd1.push_back(run / bench::Seconds([&] { Lines(fd1); }));
     }
-    state.counters["run_s"] = run;
-    state.counters["bare_s"] = bare;
-    state.counters["find_s"] = by_find;
-    g_run = run;
-    g_fast = fast;
-    g_bare = bare;
-    g_find = by_find;
-    g_fd = have_fd ? by_fd : 0;
+    r_bare.push_back(run / bench::Seconds([&] { BareWalk(tree, pattern); }));
   }
+  std::printf("%-28s %-6s hits %ld (find %ld, fd %ld)  run %.3f s  /find %.2f  /fd %.2f  /fd-j1 %.2f  /bare %.2f"
+              "  kept %ld MB\n",
+              label.c_str(), pattern, hits, find_hits, fd_hits, Median(runs), Median(r_find), Median(r_fd),
+              Median(r_fd1), Median(r_bare), kept_kb / 1024);
+  std::fflush(stdout);
+}
+
+// A folder of `n` files named by `name` (i -> host name), made once.
+std::string Flat(const std::string& what, int n, std::string (*name)(int), bool folders) {
+  const fs::path root = fs::temp_directory_path() / ("tamrod_bench_" + what);
+  if (fs::exists(root / ".complete")) return root.string();
+  fs::remove_all(root);
+  fs::create_directories(root / "in");
+  const int dir = open((root / "in").c_str(), O_RDONLY | O_DIRECTORY);
+  for (int i = 0; i < n; ++i) {
+    const std::string host = name(i);
+    if (folders) mkdirat(dir, host.c_str(), 0755);
+    else close(openat(dir, host.c_str(), O_WRONLY | O_CREAT, 0644));
+  }
+  close(dir);
+  close(open((root / ".complete").c_str(), O_CREAT | O_WRONLY, 0644));
+  return root.string();
+}
+
+std::string Deep(int depth, int files) {
+  const fs::path root = fs::temp_directory_path() / ("tamrod_bench_deep" + std::to_string(depth));
+  if (fs::exists(root / ".complete")) return root.string();
+  fs::remove_all(root);
+  fs::path dir = root;
+  for (int d = 0; d < depth; ++d) {
+    dir /= "level" + std::to_string(d);
+    fs::create_directories(dir);
+    for (int f = 0; f < files / depth; ++f) close(open((dir / ("f" + std::to_string(f) + ".txt")).c_str(), O_CREAT | O_WRONLY, 0644));
+  }
+  close(open((root / ".complete").c_str(), O_CREAT | O_WRONLY, 0644));
+  return root.string();
 }
 
 }  // namespace
 
-BENCHMARK(WholeSearchAgainstOthers)->Unit(benchmark::kMillisecond)->Iterations(1);
-
 int main(int argc, char** argv) {
-  setenv("TAMROD_DRIVES", ("B=" + Tree()).c_str(), 1);
   setenv("TAMROD_DISPLAY", "headless", 1);
-  benchmark::Initialize(&argc, argv);
-  unsigned long long bytes = 0;
-  BareWalk(&bytes);  // a warm cache for all
   plat::Platform::Get().display();
-  benchmark::RunSpecifiedBenchmarks();
-  if (g_run > 0 && g_bare > 0) {
-    std::printf("pattern %s: the search run found %ld files, the bare walk %ld\n", kPattern, g_hits, g_bare_hits);
-    std::printf("search run %.3f s, bare readdir+fstatat walk %.3f s, find -printf %.3f s", g_run, g_bare, g_find);
-    if (g_fd > 0) std::printf(", fdfind -j1 %.3f s", g_fd);
-    std::printf(" (best of 5 each); in fast mode the search run takes %.3f s\n", g_fast);
-    std::printf("ratio: search run / bare walk = %.2f (target: within 1.5)\n", g_run / g_bare);
-    std::printf("ratio: search run / find = %.2f (target: below 1)\n", g_run / g_find);
-    if (g_fd > 0) std::printf("ratio: search run / fdfind -j1 = %.2f\n", g_run / g_fd);
+  const Windows w = MakeWindows();
+  std::printf("processors this process may use: %d\n", Processors());
+  if (argc > 1 && std::strcmp(argv[1], "shapes") == 0) {
+    Compare(w, "100k photos in one folder",
+            Flat("photos", 100000, [](int i) { return "IMG_20240101_" + std::to_string(100000 + i) + ".jpg"; }, false),
+            "*.JPG");
+    Compare(w, "100k Japanese names", Flat("japanese", 100000, [](int i) {
+      return "\xE8\xA1\xA8\xE8\xA8\x88\xE7\xAE\x97\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB" + std::to_string(i) + ".txt";
+    }, false), "*.TXT");
+    Compare(w, "100k folders in one folder", Flat("folders", 100000, [](int i) { return "folder" + std::to_string(i); }, true),
+            "*.TXT");
+    Compare(w, "36k files at depth 60", Deep(60, 36000), "*.TXT");
+  } else {
+    for (const auto& [label, tree] : {std::pair<std::string, std::string>{"300k entries", bench::MakeTree(270000, 27000)},
+                                      {"1M entries", bench::MakeTree(900000, 90000)}}) {
+      for (const char* pattern : {"*.TXT", "*.LZH"}) Compare(w, label, tree, pattern);
+    }
   }
+  std::printf("peak resident memory of the whole benchmark: %ld MB\n", [] {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6) / 1024;
+    }
+    return 0L;
+  }());
   return 0;
 }

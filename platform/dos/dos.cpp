@@ -592,6 +592,28 @@ int _chdir(LPCSTR path) {
   plat::dos::Dos& dos = TheDos();
   plat::dos::DosPath p;
   if (!path || !dos.Parse(path, p)) return -1;
+  // A walk goes one step at a time: into a child of the current directory
+  // or back to its parent. Both are had from what is known of the current
+  // one, without resolving the whole path again.
+  const std::vector<std::string>& now = dos.cwd(p.drive);
+  const std::string& now_host = dos.cwd_host(p.drive);
+  const bool child = p.parts.size() == now.size() + 1, parent = p.parts.size() + 1 == now.size();
+  if (!now_host.empty() && (child || parent) &&
+      std::equal(p.parts.begin(), p.parts.begin() + static_cast<long>(std::min(p.parts.size(), now.size())), now.begin())) {
+    if (parent) {
+      const std::size_t slash = now_host.rfind('/');
+      if (slash != std::string::npos && !p.parts.empty()) {
+        dos.set_cwd(p.drive, p.parts, now_host.substr(0, slash));
+        return 0;
+      }
+    } else if (const plat::dos::Listing* l = dos.List(now_host, false)) {
+      const plat::dos::Entry* e = l->Find(p.parts.back());
+      if (e && (e->attrib & _A_SUBDIR)) {
+        dos.set_cwd(p.drive, p.parts, plat::dos::Join(now_host, e->host));
+        return 0;
+      }
+    }
+  }
   std::string host;
   const plat::dos::Entry* e = nullptr;
   if (dos.ToHost(p, host, &e) != 0) return -1;

@@ -79,7 +79,9 @@ void TrackScrollBar(Window* w, POINT screen) {
       const int room = p.track.bottom - p.track.top - (p.thumb.bottom - p.thumb.top);
       const int y = e.pos.y - s.top - grab - p.track.top;
       const int range = w->scroll_max - w->scroll_min;
-      pos = room > 0 ? w->scroll_min + std::clamp(y, 0, room) * range / room : w->scroll_min;
+      pos = room > 0 ? w->scroll_min + static_cast<int>(static_cast<long long>(std::clamp(y, 0, room)) * range / room)
+                     : w->scroll_min;
+      w->scroll_track = pos;
       scroll(e.kind == InputEvent::Kind::ButtonUp ? SB_THUMBPOSITION : SB_THUMBTRACK, pos);
       if (Window* again = TheUser().Find(hwnd)) PaintNow(again);
     }

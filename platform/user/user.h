@@ -71,6 +71,9 @@ class Window final : public HandleObject {
   // The vertical scroll bar of a WS_VSCROLL window: shown while its range is
   // not empty (a new window's is 0 to 100).
   int scroll_min = 0, scroll_max = 100, scroll_pos = 0;
+  // The thumb's position while it is dragged, whole: WM_VSCROLL carries only
+  // its low 16 bits, and the platform's own controls read it from here.
+  int scroll_track = 0;
 
   bool child() const { return (style & WS_CHILD) != 0; }
   int width() const { return rect.right - rect.left; }

@@ -207,6 +207,39 @@ TEST_F(ListBox, TheScrollBarShowsOnlyWhileTheItemsDoNotFit) {
   EXPECT_EQ(screen_at(284, 12), RGB(255, 255, 255)) << "the list's own white where the bar was";
 }
 
+TEST_F(ListBox, TheThumbDraggedThroughALongListReachesEveryLine) {
+  HWND list = Make(LBS_NOTIFY);
+  SendMessage(list, WM_SETREDRAW, FALSE, 0);
+  char text[32];
+  for (int i = 0; i < 100000; ++i) {
+    std::snprintf(text, sizeof text, "line %06d", i);
+    SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+  }
+  SendMessage(list, WM_SETREDRAW, TRUE, 0);
+  driver.RunUntilIdle();
+  RECT r;
+  GetWindowRect(list, &r);
+  const int bar = r.right - 1 - GetSystemMetrics(SM_CXVSCROLL) / 2, arrow = GetSystemMetrics(SM_CXVSCROLL);
+  // The thumb from the top of its track to three quarters of the way down.
+  const int track_top = r.top + 1 + arrow, track_bottom = r.bottom - 1 - arrow;
+  // The whole drag is queued first: its loop runs on this thread.
+  auto input = [&](plat::InputEvent::Kind kind, int y) {
+    plat::InputEvent e;
+    e.kind = kind;
+    e.pos = {bar, y};
+    driver.display().Inject(e);
+  };
+  const int from = track_top + 2, to = track_top + 2 + (track_bottom - track_top) * 3 / 4;
+  input(plat::InputEvent::Kind::MouseMove, from);
+  input(plat::InputEvent::Kind::ButtonDown, from);
+  for (int i = 1; i <= 4; ++i) input(plat::InputEvent::Kind::MouseMove, from + (to - from) * i / 4);
+  input(plat::InputEvent::Kind::ButtonUp, to);
+  driver.RunUntilIdle();
+  const long top = static_cast<long>(SendMessage(list, LB_GETTOPINDEX, 0, 0));
+  EXPECT_GT(top, 65535) << "not the low 16 bits of the position";
+  EXPECT_LT(top, 100000 - 12);
+}
+
 TEST_F(ListBox, ItNeverShowsPartOfALine) {
   // Created 200 high: the 198 rows inside the border are cut to 12 lines of 16.
   HWND list = Make(LBS_NOTIFY);

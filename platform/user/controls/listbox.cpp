@@ -346,7 +346,13 @@ LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         case SB_PAGEUP: top -= PageLines(hwnd); break;
         case SB_PAGEDOWN: top += PageLines(hwnd); break;
         case SB_THUMBTRACK:
-        case SB_THUMBPOSITION: top = static_cast<std::int16_t>(LOWORD(static_cast<DWORD>(lParam))); break;
+        case SB_THUMBPOSITION: {
+          // The message holds the low 16 bits; the scroll bar's own drag
+          // left the whole position, for lists past 32,767 lines.
+          const WORD low = LOWORD(static_cast<DWORD>(lParam));
+          top = (w->scroll_track & 0xFFFF) == low ? w->scroll_track : static_cast<std::int16_t>(low);
+          break;
+        }
         case SB_TOP: top = 0; break;
         case SB_BOTTOM: top = count; break;
       }
