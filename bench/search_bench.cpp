@@ -8,6 +8,7 @@
 //   search_bench            trees of 300k and 1M entries, *.TXT and *.LZH
 //   search_bench shapes     100k photos, 100k Japanese names, 100k folders
 //                           in one folder, 36k files at depth 60
+//   search_bench run TREE [PATTERN]   one run alone, for a profiler
 // BENCH_ROUNDS sets the number of rounds (default 5).
 #include <fcntl.h>
 #include <fnmatch.h>
@@ -170,6 +171,18 @@ int main(int argc, char** argv) {
   plat::Platform::Get().display();
   const Windows w = MakeWindows();
   std::printf("processors this process may use: %d\n", Processors());
+  if (argc > 2 && std::strcmp(argv[1], "run") == 0) {
+    // One search run alone, for a profiler: search_bench run TREE [PATTERN]
+    setenv("TAMROD_DRIVES", (std::string("B=") + argv[2]).c_str(), 1);
+    BYTE marks[26] = {};
+    marks[1] = 1;
+    StartDirBlock = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 26 * 256);
+    std::strcpy(static_cast<char*>(GlobalLock(StartDirBlock)) + 256, "B:\\");
+    GlobalUnlock(StartDirBlock);
+    const double t = bench::Seconds([&] { RunSearch(w.host, w.list, argc > 3 ? argv[3] : "*.TXT", marks, w.path, w.count); });
+    std::printf("one run: %.3f s, %ld hits\n", t, static_cast<long>(FoundCount));
+    return 0;
+  }
   if (argc > 1 && std::strcmp(argv[1], "shapes") == 0) {
     Compare(w, "100k photos in one folder",
             Flat("photos", 100000, [](int i) { return "IMG_20240101_" + std::to_string(100000 + i) + ".jpg"; }, false),

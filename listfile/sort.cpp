@@ -17,29 +17,36 @@
 // 12 places, a TAB, the directory. The blanks only line the directories up
 // (reading a line back stops the name at its first blank), so a line that
 // would pass 255 bytes gets fewer of them rather than lose its end.
-static void ToNameForm(LPCSTR path, LPSTR line) {
+static void ToNameForm(LPCSTR path, LPSTR line) {  // the blanks in one go
   char name[256], dir[256];
-  int fill;
+  int fill, at;
 
   SplitPath(path, name, dir);
-  fill = 12 - (int)std::strlen(name);
-  const int room = 255 - (int)(std::strlen(name) + 1 + std::strlen(dir));
+  const int nameLength = (int)std::strlen(name);
+  fill = 12 - nameLength;
+  const int room = 255 - (nameLength + 1 + (int)std::strlen(dir));
   if (fill > room) fill = room;
-  CopyText(line, 256, name);
-  for (; fill > 0; fill--) AppendText(line, 256, " ");
+  at = CopyText(line, 256, name);
+  if (fill > 0) {
+    std::memset(line + at, ' ', (size_t)fill);
+    at += fill;
+  }
+  line[at] = '\0';
   AppendText(line, 256, "\t");
   AppendText(line, 256, dir);
 }
 
+// The lines in their new form, through a buffered stream: one write a
+// line would be two system calls a line. 1 when any of it was not written.
 static short WriteLines(HWND list, short order, LPCSTR file) {
-  OFSTRUCT of;
-  char line[256];
+  char line[258];
   const int count = (int)SendMessage(list, LB_GETCOUNT, 0, 0);
+  BOOL written = TRUE;
   int i;
 
-  const HFILE out = OpenFile(file, &of, OF_CREATE | OF_WRITE);
-  if (out == HFILE_ERROR) return 1;
-  for (i = 0; i < count; i++) {
+  DOSFILE* out = dos_fopen(file, "w");
+  if (!out) return 1;
+  for (i = 0; written && i < count; i++) {
     SendMessage(list, LB_GETTEXT, (WPARAM)i, (LPARAM)LineBuffer);
     if (order == 1) {
       ResultLineToPath(LineBuffer);
@@ -47,11 +54,11 @@ static short WriteLines(HWND list, short order, LPCSTR file) {
     } else {
       ToNameForm(LineBuffer, line);
     }
-    _lwrite(out, line, (UINT)std::strlen(line));
-    _lwrite(out, "\r\n", 2);
+    AppendText(line, sizeof line, "\n");
+    written = dos_fputs(line, out) == 0;
   }
-  _lclose(out);
-  return 0;
+  if (dos_fclose(out) != 0) written = FALSE;
+  return written ? 0 : 1;
 }
 
 short SortResultList(HWND hwnd, short order) {

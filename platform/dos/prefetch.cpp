@@ -1,11 +1,26 @@
 // Listings read ahead of a walk: see prefetch.h.
 #include "dos/prefetch.h"
 
+#include <sched.h>
+
 #include <algorithm>
 
 #include "dos/dos.h"
 
 namespace plat::dos {
+
+namespace {
+
+// One worker for each processor this process may run on besides the
+// program's own thread (sched_getaffinity: a container or taskset may allow
+// fewer than the machine has), at least one and at most kMaxWorkers.
+unsigned Workers() {
+  cpu_set_t set;
+  const int cpus = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 2;
+  return static_cast<unsigned>(std::clamp(cpus - 1, 1, kMaxWorkers));
+}
+
+}  // namespace
 
 Prefetcher::Prefetcher(Reader read, Children children, std::size_t ahead)
     : read_(std::move(read)), children_(std::move(children)), ahead_(ahead) {}
@@ -19,11 +34,14 @@ Prefetcher::~Prefetcher() {
   for (std::thread& t : workers_) t.join();
 }
 
-void Prefetcher::QueueFront(const std::vector<std::string>& hosts) {
+void Prefetcher::QueueChildren(const WalkKey& parent, const std::vector<std::string>& hosts) {
   std::size_t added = 0;
-  for (auto it = hosts.rbegin(); it != hosts.rend(); ++it) {
-    if (known_.insert(*it).second) {
-      queue_.push_front(*it);
+  WalkKey key = parent;
+  key.push_back(0);
+  for (std::size_t i = 0; i < hosts.size(); ++i) {
+    key.back() = static_cast<std::uint32_t>(i);
+    if (keys_.emplace(hosts[i], key).second) {
+      queue_.emplace(key, hosts[i]);
       ++added;
     }
   }
@@ -37,7 +55,7 @@ void Prefetcher::QueueFront(const std::vector<std::string>& hosts) {
 void Prefetcher::ClearLocked() {
   queue_.clear();
   done_.clear();
-  known_.clear();
+  keys_.clear();
   ++generation_;
 }
 
@@ -52,26 +70,34 @@ std::unique_ptr<Listing> Prefetcher::Take(const std::string& host) {
     const bool was_full = done_.size() + busy_.size() >= ahead_;
     std::unique_ptr<Listing> listing = std::move(it->second);
     done_.erase(it);
-    known_.erase(host);  // taken: a later walk reads it anew
+    keys_.erase(host);  // taken: a later walk reads it anew
     if (was_full && idle_ > 0) work_ready_.notify_one();  // room for one more ahead
     return listing;
   }
   // Queued but not begun: the caller reads it now (ReadBy follows).
-  if (auto it = std::find(queue_.begin(), queue_.end(), host); it != queue_.end()) queue_.erase(it);
+  if (auto k = keys_.find(host); k != keys_.end()) queue_.erase(k->second);
   return nullptr;
 }
 
 void Prefetcher::ReadBy(const std::string& host, const Listing& listing) {
   const std::vector<std::string> children = children_(host, listing);
   std::lock_guard lock(mutex_);
-  if (!known_.erase(host)) ClearLocked();  // not a directory the walk in progress was heading for
+  // Where the directory stands in the walk: a directory the walk in
+  // progress was not heading for starts a new walk, and what was read
+  // ahead for the old one goes.
+  WalkKey key;
+  if (auto k = keys_.find(host); k != keys_.end()) {
+    key = k->second;
+    keys_.erase(k);
+  } else {
+    ClearLocked();
+  }
   if (children.empty()) return;
   if (workers_.empty()) {
-    // Two keep well ahead of the walk; more only contend for the lock.
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    for (unsigned i = 0; i < std::min(2u, cores); ++i) workers_.emplace_back([this] { Work(); });
+    const unsigned n = Workers();
+    for (unsigned i = 0; i < n; ++i) workers_.emplace_back([this] { Work(); });
   }
-  QueueFront(children);
+  QueueChildren(key, children);
   if (idle_ > 0) work_ready_.notify_one();  // the program's thread takes none itself
 }
 
@@ -87,8 +113,11 @@ void Prefetcher::Work() {
     work_ready_.wait(lock, [&] { return stop_ || (!queue_.empty() && done_.size() + busy_.size() < ahead_); });
     --idle_;
     if (stop_) return;
-    const std::string host = std::move(queue_.front());
-    queue_.pop_front();
+    // The directory the walk will need first of all those not yet read.
+    auto first = queue_.begin();
+    const WalkKey key = first->first;
+    const std::string host = std::move(first->second);
+    queue_.erase(first);
     busy_.insert(host);
     const unsigned generation = generation_;
     lock.unlock();
@@ -97,12 +126,12 @@ void Prefetcher::Work() {
     if (listing) children = children_(host, *listing);
     lock.lock();
     busy_.erase(host);
-    if (generation == generation_ && known_.count(host)) {
+    if (generation == generation_ && keys_.count(host)) {
       if (listing) {
         done_[host] = std::move(listing);
-        QueueFront(children);  // depth first, as the walk goes
+        QueueChildren(key, children);
       } else {
-        known_.erase(host);  // unreadable: the walk finds that out itself
+        keys_.erase(host);  // unreadable: the walk finds that out itself
       }
     }
     if (takers_ > 0) listing_done_.notify_all();

@@ -5,6 +5,7 @@
 // outside the message loop (paced to one present per 16 ms), and in full
 // before the process waits.
 #include <algorithm>
+#include <utility>
 
 #include "core/platform.h"
 #include "display/display.h"
@@ -96,6 +97,21 @@ void PaintNow(Window* w) {
   for (HWND child : children) PaintNow(TheUser().Find(child));
 }
 
+// A text changed many times within one frame (the path of a search run)
+// is drawn once, as it stands when the frame is due: the screen shows the
+// same at that granularity, and a change costs only the copy of its text.
+void PaintAtNextFrame(Window* w) {
+  User& user = TheUser();
+  if (std::find(user.late_paints.begin(), user.late_paints.end(), w->hwnd) == user.late_paints.end()) {
+    user.late_paints.push_back(w->hwnd);
+  }
+  if (!Platform::Get().has_display() || TheDisplay().now() - user.last_present >= 16) PaintLate();
+}
+
+void PaintLate() {
+  for (HWND h : std::exchange(TheUser().late_paints, {})) PaintNow(TheUser().Find(h));
+}
+
 void NoteDrawn(Window* top, const RECT& r) {
   if (!top) return;
   top->presented_dirty = Union(top->presented_dirty, Intersect(r, {0, 0, top->width(), top->height()}));
@@ -109,6 +125,7 @@ void PresentDirty(bool force) {
   const DWORD now = display.now();
   if (!force && now - user.last_present < 16) return;
   user.last_present = now;
+  if (!user.late_paints.empty()) PaintLate();  // what waited for this frame
   for (HWND h : user.top_levels) {
     Window* w = user.Find(h);
     if (!w || !w->surface || Empty(w->presented_dirty)) continue;

@@ -114,6 +114,7 @@ class User {
   std::string clipboard;    // Shift-JIS text cut or copied in an edit control
   std::string desktop_drop; // the last block posted for files another program dropped (the inspection dump shows it)
   DWORD last_present = 0;   // ms of the display's clock
+  std::vector<HWND> late_paints;  // text changed outside the loop, drawn when the next frame is due
   // Class-specific fields of the inspection dump, by upper-case class name.
   std::map<std::string, std::function<void(const Window&, std::string&)>> inspectors;
 
@@ -136,6 +137,8 @@ void InvalidateWhole(Window* w);          // client with erasing, non-client, an
 void NoteDrawn(Window* top, const RECT& window_rect);  // a DC drew on a top level
 void PresentDirty(bool force);            // shows what was drawn
 void PaintNow(Window* w);                 // WM_NCPAINT/WM_PAINT for w and its children, now
+void PaintAtNextFrame(Window* w);         // w (invalidated) drawn when the display's next frame is due
+void PaintLate();                         // draws what waited for the next frame
 Window* NextToPaint();
 void ActivateTopLevel(Window* top, WPARAM how);
 TopLevel DescribeTopLevel(const Window* top);  // what the display is told of a top level

@@ -16,7 +16,7 @@ int InkIn(const plat::Surface& screen, const RECT& r) {
   return ink;
 }
 
-TEST(Static, TextSetOutsideTheLoopIsDrawnAtOnce) {
+TEST(Static, TextSetOutsideTheLoopIsDrawnWhenTheNextFrameIsDue) {
   Driver driver;
   HWND host = testhost::MakeHost();
   HWND label = CreateWindow("STATIC", "", WS_CHILD | WS_VISIBLE | SS_LEFT, 10, 10, 300, 20, host, HMENU(501),
@@ -26,17 +26,26 @@ TEST(Static, TextSetOutsideTheLoopIsDrawnAtOnce) {
   GetWindowRect(label, &r);
   EXPECT_EQ(InkIn(driver.Screen(), r), 0);
   // No message is taken from here on.
+  driver.display().Advance(20);
   SetWindowText(label, "C:\\WINDOWS\\SYSTEM");
   const int first = InkIn(driver.Screen(), r);
-  EXPECT_GT(first, 50);
-  SetWindowText(label, "C:\\");
-  const int second = InkIn(driver.Screen(), r);
-  EXPECT_GT(second, 0);
-  EXPECT_LT(second, first) << "the old text is gone";
+  EXPECT_GT(first, 50) << "a frame was due: drawn and shown at once";
   const int presents = driver.display().presents();
-  driver.display().Advance(20);
+  // Within the same frame: the changes wait, only the last is drawn.
+  SetWindowText(label, "C:\\");
+  SetWindowText(label, "C:\\DO");
+  EXPECT_EQ(InkIn(driver.Screen(), r), first) << "not yet";
+  driver.display().Advance(16);
   SetWindowText(label, "C:\\DOS");
+  const int last = InkIn(driver.Screen(), r);
+  EXPECT_GT(last, 0);
+  EXPECT_LT(last, first) << "the old text is gone";
   EXPECT_GT(driver.display().presents(), presents) << "shown on the display, not only drawn";
+  // What waits is drawn by the next full present too (the loop's, before it waits).
+  driver.display().Advance(1);
+  SetWindowText(label, "C:\\WINDOWS\\SYSTEM32");
+  driver.RunUntilIdle();
+  EXPECT_GT(InkIn(driver.Screen(), r), first);
 }
 
 }  // namespace

@@ -65,9 +65,10 @@ LRESULT StaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SETTEXT: {
       DefWindowProc(hwnd, message, wParam, lParam);
       if (Type(w) == SS_ICON) LoadIconOf(w);
-      // At once: during a long run nobody takes the paint message.
+      // During a long run nobody takes the paint message: the text is drawn
+      // when the display's next frame is due.
       InvalidateRect(hwnd, nullptr, TRUE);
-      UpdateWindow(hwnd);
+      PaintAtNextFrame(w);
       return TRUE;
     }
     case STM_SETICON:
