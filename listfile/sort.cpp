@@ -32,14 +32,20 @@ static void ToNameForm(LPCSTR path, LPSTR line) {  // the blanks in one go
     at += fill;
   }
   line[at] = '\0';
-  AppendText(line, 256, "\t");
-  AppendText(line, 256, dir);
+  const size_t dirLength = std::strlen(dir);
+  if (at + 1 + (int)dirLength <= 255) {
+    line[at] = '\t';
+    std::memcpy(line + at + 1, dir, dirLength + 1);
+  } else {
+    AppendText(line, 256, "\t");  // too long: cut on a character boundary
+    AppendText(line, 256, dir);
+  }
 }
 
 // The lines in their new form, through a buffered stream: one write a
 // line would be two system calls a line. 1 when any of it was not written.
 static short WriteLines(HWND list, short order, LPCSTR file) {
-  char line[258];
+  char line[256];
   const int count = (int)SendMessage(list, LB_GETCOUNT, 0, 0);
   BOOL written = TRUE;
   int i;
@@ -54,8 +60,7 @@ static short WriteLines(HWND list, short order, LPCSTR file) {
     } else {
       ToNameForm(LineBuffer, line);
     }
-    AppendText(line, sizeof line, "\n");
-    written = dos_fputs(line, out) == 0;
+    written = dos_fputs(line, out) == 0 && dos_fputs("\n", out) == 0;
   }
   if (dos_fclose(out) != 0) written = FALSE;
   return written ? 0 : 1;

@@ -22,6 +22,12 @@ int CopyText(LPSTR dst, int size, LPCSTR src) {
 int AppendText(LPSTR dst, int size, LPCSTR src) {
   if (size <= 0) return 0;
   int used = (int)strnlen(dst, (size_t)size - 1);
+  const size_t length = strlen(src);
+  if ((size_t)used + length <= (size_t)size - 1) {
+    // It all fits: no character can be cut.
+    memcpy(dst + used, src, length + 1);
+    return (int)length;
+  }
   int pos = 0;
   while (src[pos] != '\0') {
     const int n = IsSingleByteAt(src, pos) ? 1 : 2;

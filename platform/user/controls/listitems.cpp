@@ -1,6 +1,9 @@
 // The list box's items: see listitems.h.
 #include "user/controls/listitems.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include <algorithm>
 
 #include "text/sjis.h"
@@ -32,8 +35,23 @@ ListItems::~ListItems() = default;
 
 int ListItems::Compare(std::string_view a, std::string_view b) {
   const std::size_t n = std::min(a.size(), b.size());
+  // Equal runs of ASCII settle nothing and hold no lead byte: eight bytes at
+  // a time, up to the first byte that differs, or to a word that holds a
+  // byte above 0x7F (the byte loop reads those as characters).
+  std::size_t i = 0;
+  while (i + 8 <= n) {
+    std::uint64_t x, y;
+    std::memcpy(&x, a.data() + i, 8);
+    std::memcpy(&y, b.data() + i, 8);
+    if ((x | y) & 0x8080808080808080ull) break;
+    if (x != y) {
+      i += static_cast<std::size_t>(__builtin_ctzll(x ^ y)) / 8;  // the first byte that differs (little-endian)
+      break;
+    }
+    i += 8;
+  }
   bool trail = false;  // the byte at i is the second of a double-byte character (in both: they agree so far)
-  for (std::size_t i = 0; i < n; ++i) {
+  for (; i < n; ++i) {
     unsigned x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
     if (trail) {
       trail = false;
@@ -80,6 +98,8 @@ std::pair<std::size_t, std::size_t> ListItems::Locate(std::size_t index) const {
 }
 
 std::size_t ListItems::UpperBound(std::string_view text) const {
+  // Lines that come in order (a search's, mostly) go at the end: one compare.
+  if (size_ > 0 && Compare(blocks_.back()->Text(blocks_.back()->count() - 1), text) <= 0) return size_;
   // The first block whose last item sorts after the text holds the place.
   auto it = std::partition_point(blocks_.begin(), blocks_.end(), [&](const std::unique_ptr<Block>& b) {
     return Compare(b->Text(b->count() - 1), text) <= 0;
@@ -117,12 +137,20 @@ void ListItems::Split(std::size_t block) {
   b.ends.resize(half);
   b.data.resize(half);
   b.selected.resize(half);
+  // The half that stays gives back the room the other half took.
+  b.chars.shrink_to_fit();
+  b.ends.shrink_to_fit();
+  b.data.shrink_to_fit();
+  b.selected.shrink_to_fit();
   blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(block) + 1, std::move(next));
   Rebuild();
 }
 
 void ListItems::Insert(std::size_t index, std::string_view text, std::uint32_t data) {
-  if (blocks_.empty()) {
+  // The first item, or one added at the end of a full block: a new block,
+  // so that items added in order fill their blocks instead of halving them.
+  if (blocks_.empty() || (index >= size_ && (blocks_.back()->count() >= kMaxItems ||
+                                            blocks_.back()->chars.size() + text.size() > kMaxBytes))) {
     blocks_.push_back(std::make_unique<Block>());
     Rebuild();
   }
