@@ -1,7 +1,7 @@
 // The version dialog D_VERSION. It closes only through its OK button.
 #include "app/globals.h"
-#include "app/smalldlg.h"
-#include "app/winmain.h"
+#include "app/aboutdlg.h"
+#include "app/modal.h"
 #include "win16/kernel.h"
 
 BOOL CALLBACK DIALOGVERISONPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM) {

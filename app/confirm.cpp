@@ -1,7 +1,7 @@
 // The save question before a changed list is replaced or the program ends,
 // and the start of a further instance for a new search.
 #include "app/globals.h"
-#include "app/smalldlg.h"
+#include "app/confirm.h"
 #include "listfile/resultfile.h"
 #include "res/resource.h"
 #include "search/textutil.h"

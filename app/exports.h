@@ -4,7 +4,8 @@
 
 #include "app/controls.h"
 #include "app/mainwnd.h"
-#include "app/smalldlg.h"
+#include "app/aboutdlg.h"
+#include "app/optiondlg.h"
 #include "search/dirget.h"
 #include "search/searchdlg.h"
 #include "search/searchrun.h"

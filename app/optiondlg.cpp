@@ -1,8 +1,8 @@
 // The options dialog D_OPTION. Its buttons post their commands to the main
 // window, which carries them out once the dialog has gone.
 #include "app/globals.h"
-#include "app/smalldlg.h"
-#include "app/winmain.h"
+#include "app/optiondlg.h"
+#include "app/modal.h"
 #include "res/resource.h"
 #include "win16/kernel.h"
 

@@ -19,18 +19,6 @@ void ShowErrorBox(LPCSTR text, LPCSTR title) {
   MessageBox(NULL, text, title, MB_OK | MB_ICONHAND);
 }
 
-void ShowMessage(HWND owner, UINT id, LPCSTR caption) {
-  LoadString(ProgramInstance, id, MessageText, sizeof MessageText);
-  MessageBox(owner, MessageText, caption, MB_OK | MB_ICONINFORMATION);
-}
-
-int RunModalDialog(LPCSTR name, HWND owner, DLGPROC procedure) {
-  FARPROC instance = MakeProcInstance((FARPROC)procedure, ProgramInstance);
-  const int result = DialogBox(ProgramInstance, name, owner, (DLGPROC)instance);
-  FreeProcInstance(instance);
-  return result;
-}
-
 static void ReadCommandTail(LPSTR tail) {
   if (tail[0] == '\0') return;
   if (std::strcmp(tail, "/I") == 0) {

@@ -5,7 +5,7 @@
 
 #include "app/globals.h"
 #include "app/layout.h"
-#include "app/winmain.h"
+#include "app/modal.h"
 #include "res/resource.h"
 #include "search/resultline.h"
 #include "win16/dos.h"

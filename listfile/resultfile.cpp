@@ -6,7 +6,7 @@
 #include "app/globals.h"
 #include "app/layout.h"
 #include "app/mainwnd.h"
-#include "app/winmain.h"
+#include "app/modal.h"
 #include "listfile/datafile.h"
 #include "listfile/filedlg.h"
 #include "listfile/resultread.h"

@@ -6,7 +6,7 @@
 
 #include "app/globals.h"
 #include "app/mainwnd.h"
-#include "app/winmain.h"
+#include "app/modal.h"
 #include "res/resource.h"
 #include "search/resultline.h"
 #include "search/textutil.h"

@@ -7,7 +7,7 @@
 #include "app/globals.h"
 #include "app/layout.h"
 #include "app/mainwnd.h"
-#include "app/winmain.h"
+#include "app/modal.h"
 #include "res/resource.h"
 #include "search/dirget.h"
 #include "search/resultline.h"

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "app/globals.h"
-#include "app/winmain.h"
+#include "app/modal.h"
 #include "res/resource.h"
 #include "search/resultline.h"
 #include "search/textutil.h"

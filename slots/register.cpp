@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "app/globals.h"
-#include "app/winmain.h"
+#include "app/modal.h"
 #include "listfile/filedlg.h"
 #include "res/resource.h"
 #include "search/dirget.h"

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "app/globals.h"
-#include "app/smalldlg.h"
+#include "app/aboutdlg.h"
+#include "app/confirm.h"
+#include "app/optiondlg.h"
 #include "core/platform.h"
 #include "platform/testing/driver.h"
 #include "res/resource.h"
