@@ -3,10 +3,11 @@
 // last whole line; the window is fitted around it. The list's height is its
 // lines plus its own border, so that every line it is given shows whole.
 #include "app/layout.h"
+#include "app/resultlist.h"
 
 static void ReadTextHeight(void) {
   TEXTMETRIC tm;
-  HWND list = ChildControlTable[6].window;
+  HWND list = ResultList();
   HDC hdc = GetDC(list);
   GetTextMetrics(hdc, &tm);
   ReleaseDC(list, hdc);
@@ -17,7 +18,7 @@ static void ReadTextHeight(void) {
 // client area has not.
 static short ListBorderHeight(void) {
   RECT outer, client;
-  HWND list = ChildControlTable[6].window;
+  HWND list = ResultList();
 
   GetWindowRect(list, &outer);
   GetClientRect(list, &client);
@@ -32,7 +33,7 @@ void CreateControlFonts(void) {
   int row;
 
   ListFont = CreateFont(0, 0, 0, 0, FW_NORMAL, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0, FIXED_PITCH, "System");
-  SendMessage(ChildControlTable[6].window, WM_SETFONT, ListFont.value, MAKELONG(TRUE, 0));
+  SendMessage(ResultList(), WM_SETFONT, ListFont.value, MAKELONG(TRUE, 0));
   ButtonFont = CreateFont(14, 0, 0, 0, FW_NORMAL, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0, DEFAULT_PITCH, "標準ゴシック");
   for (row = 3; row <= 5; row++) {
     SendMessage(ChildControlTable[row].window, WM_SETFONT, ButtonFont.value, MAKELONG(TRUE, 0));
@@ -59,7 +60,7 @@ static short NonClientHeight(void) {
 }
 
 static void MoveList(void) {
-  MoveWindow(ChildControlTable[6].window, 0, 46, WindowLayout.listWidth, WindowLayout.listHeight, TRUE);
+  MoveWindow(ResultList(), 0, 46, WindowLayout.listWidth, WindowLayout.listHeight, TRUE);
 }
 
 static void MoveMainWindow(HWND hwnd) {
@@ -85,7 +86,7 @@ void LayOutMainWindow(HWND hwnd) {
 
   ReadTextHeight();
   WindowLayout.listHeight = LinesHeight(5);
-  GetClientRect(ChildControlTable[6].window, &client);
+  GetClientRect(ResultList(), &client);
   WindowLayout.listWidth = (short)(client.right + 1);
   MoveList();
   FitWindowToList(hwnd);

@@ -10,6 +10,7 @@
 #include "app/aboutdlg.h"
 #include "app/confirm.h"
 #include "app/optiondlg.h"
+#include "app/resultlist.h"
 #include "listfile/datafile.h"
 #include "listfile/remove.h"
 #include "listfile/resultfile.h"
@@ -94,10 +95,10 @@ static LRESULT OnCommand(HWND hwnd, WPARAM wParam, LPARAM lParam) {
       return 0;
     case IDM_CLEARSELECTED:
       RemoveSelectedEntries(hwnd);
-      SetFocus(ChildControlTable[6].window);
+      SetFocus(ResultList());
       return 0;
     case IDM_DELETESELECTED:
-      DeleteSelectedFiles(hwnd, ChildControlTable[6].window);
+      DeleteSelectedFiles(hwnd, ResultList());
       return 0;
     case IDM_REGISTERSLOT1:
     case IDM_REGISTERSLOT2:
@@ -112,17 +113,17 @@ static LRESULT OnCommand(HWND hwnd, WPARAM wParam, LPARAM lParam) {
       return 0;
     case IDC_OPTIONS:
       ShowOptionsDialog(hwnd);
-      SetFocus(ChildControlTable[6].window);
+      SetFocus(ResultList());
       return 0;
     case IDC_SEARCH:
       OpenSearchDialog(hwnd);
-      SetFocus(ChildControlTable[6].window);
+      SetFocus(ResultList());
       return 0;
     case IDC_RESULTLIST:
-      if (HIWORD(lParam) == LBN_DBLCLK) OpenCurrentItem(hwnd, ChildControlTable[6].window);
+      if (HIWORD(lParam) == LBN_DBLCLK) OpenCurrentItem(hwnd, ResultList());
       return 0;
     case IDM_DRAGFILES:
-      DragSelectedFiles(hwnd, ChildControlTable[6].window);
+      DragSelectedFiles(hwnd, ResultList());
       return 0;
   }
   return DefWindowProc(hwnd, WM_COMMAND, wParam, lParam);
@@ -221,8 +222,8 @@ LRESULT CALLBACK WNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
       return 0;
     }
     case WM_VKEYTOITEM:
-      if (LOWORD(wParam) == VK_RETURN && (HWND)LOWORD(lParam) == ChildControlTable[6].window) {
-        OpenCurrentItem(hwnd, ChildControlTable[6].window);
+      if (LOWORD(wParam) == VK_RETURN && (HWND)LOWORD(lParam) == ResultList()) {
+        OpenCurrentItem(hwnd, ResultList());
         return -1;  // the list box goes on with its own handling of the key
       }
       break;

@@ -7,6 +7,7 @@
 
 #include "app/globals.h"
 #include "app/layout.h"
+#include "app/resultlist.h"
 #include "listfile/resultread.h"
 #include "search/resultline.h"
 #include "search/textutil.h"
@@ -79,7 +80,7 @@ void RecordSavedPath(LPSTR path) {
 }
 
 void LoadSavedPathHistory(HWND hwnd) {
-  HWND list = ChildControlTable[6].window;
+  HWND list = ResultList();
   char dataPath[256], name[256];
   DOSFILE* in;
   int count = 0;
@@ -106,6 +107,6 @@ void LoadSavedPathHistory(HWND hwnd) {
   slot->iconIndex = 0;
   slot->showCmd = SW_SHOWNORMAL;
   slot->joinFiles = 0;
-  InvalidateRect(ChildControlTable[0].window, NULL, TRUE);
+  InvalidateRect(SlotButton(0), NULL, TRUE);
   FitListToLines(hwnd, count);
 }

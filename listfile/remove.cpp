@@ -6,6 +6,7 @@
 #include "app/globals.h"
 #include "app/layout.h"
 #include "app/modal.h"
+#include "app/resultlist.h"
 #include "res/resource.h"
 #include "search/resultline.h"
 #include "win16/dos.h"
@@ -24,14 +25,12 @@ static short RemoveLines(HWND hwnd, HWND list, BOOL deleteFiles) {
     ShowMessage(hwnd, IDS_NOSELECTION, "Tamrod");
     return 1;
   }
-  // A global block: a list of a million lines may have more selected than a local heap holds.
-  block = GlobalAlloc(GMEM_MOVEABLE, (DWORD)count * sizeof(int));
+  block = GetSelectedPositions(list, count);
   if (!block) {
     ShowMessage(hwnd, IDS_NOMEMORY, "Tamrod");
     return 1;
   }
   int* positions = (int*)GlobalLock(block);
-  SendMessage(list, LB_GETSELITEMS, (WPARAM)count, (LPARAM)positions);
   SendMessage(list, WM_SETREDRAW, FALSE, 0);
   for (i = count - 1; i >= 0; i--) {
     if (deleteFiles) {
@@ -49,7 +48,7 @@ static short RemoveLines(HWND hwnd, HWND list, BOOL deleteFiles) {
   return 0;
 }
 
-short RemoveSelectedEntries(HWND hwnd) { return RemoveLines(hwnd, ChildControlTable[6].window, FALSE); }
+short RemoveSelectedEntries(HWND hwnd) { return RemoveLines(hwnd, ResultList(), FALSE); }
 
 short DeleteSelectedFiles(HWND hwnd, HWND list) {
   LoadString(ProgramInstance, IDS_CONFIRMDELETE, MessageText, sizeof MessageText);

@@ -7,6 +7,7 @@
 #include "app/layout.h"
 #include "app/mainwnd.h"
 #include "app/modal.h"
+#include "app/resultlist.h"
 #include "listfile/datafile.h"
 #include "listfile/filedlg.h"
 #include "listfile/resultread.h"
@@ -15,11 +16,6 @@
 #include "search/textutil.h"
 #include "win16/dos.h"
 #include "win16/kernel.h"
-
-static void SetResultCaption(HWND hwnd) {
-  FormatText(LineBuffer, sizeof LineBuffer, "Tamrod : (%s) (%s)", SearchPattern, CurrentResultName);
-  SetWindowText(hwnd, LineBuffer);
-}
 
 // Each write reports whether it reached the file. One write a line: the
 // text (at most 255 bytes) and its line end.
@@ -59,7 +55,7 @@ static BOOL WriteHead(DOSFILE* file) {
 // every line got there: a full disk or a failed write leaves the old file,
 // and the list stays unsaved.
 short SaveResultFile(HWND hwnd, short mode) {
-  HWND list = ChildControlTable[6].window;
+  HWND list = ResultList();
   char dir[256];
   DOSFILE* file;
   BOOL written;
@@ -106,7 +102,7 @@ short SaveResultFile(HWND hwnd, short mode) {
   if (count == 0) return 0;
   ListModified = 0;
   HistoryShown = 0;
-  SetResultCaption(hwnd);
+  ShowResultCaption(hwnd);
   RecordSavedPath(CurrentResultPath);
   return 0;
 }
@@ -115,7 +111,7 @@ short SaveResultFile(HWND hwnd, short mode) {
 // anything is shown; a file that is not one, or is cut short in its head,
 // leaves the list, the order, the slots and the caption as they were.
 static short ReadResultFile(HWND hwnd) {
-  HWND list = ChildControlTable[6].window;
+  HWND list = ResultList();
   static ResultHead head;  // three slot records: too large for the stack of a 16-bit program
   char line[256];
   short found;
@@ -132,7 +128,7 @@ static short ReadResultFile(HWND hwnd) {
     return 1;
   }
   CopyText(SearchPattern, sizeof SearchPattern, head.pattern);
-  SetResultCaption(hwnd);
+  ShowResultCaption(hwnd);
   if (head.order != ResultOrder) {
     ResultOrder = head.order;
     UpdateSortMenuChecks(hwnd);

@@ -7,6 +7,7 @@
 #include "app/globals.h"
 #include "app/mainwnd.h"
 #include "app/modal.h"
+#include "app/resultlist.h"
 #include "res/resource.h"
 #include "search/resultline.h"
 #include "search/textutil.h"
@@ -67,7 +68,7 @@ static short WriteLines(HWND list, short order, LPCSTR file) {
 }
 
 short SortResultList(HWND hwnd, short order) {
-  HWND list = ChildControlTable[6].window;
+  HWND list = ResultList();
   const short previous = ResultOrder;
   char file[256];
   OFSTRUCT of;

@@ -8,6 +8,7 @@
 #include "app/layout.h"
 #include "app/mainwnd.h"
 #include "app/modal.h"
+#include "app/resultlist.h"
 #include "res/resource.h"
 #include "search/dirget.h"
 #include "search/resultline.h"
@@ -154,7 +155,7 @@ static short KeptLinesToPaths(HWND hDlg, HWND list) {
 
 static void OnOk(HWND hDlg) {
   HWND list = GetDlgItem(hDlg, IDC_DRIVELIST);
-  HWND results = ChildControlTable[6].window;
+  HWND results = ResultList();
 
   GetDlgItemText(hDlg, IDC_PATTERN, SearchPattern, sizeof SearchPattern);
   if (CheckPattern(hDlg, SearchPattern)) return;
@@ -215,8 +216,7 @@ short OpenSearchDialog(HWND hwnd) {
 
   ResultOrder = 1;
   UpdateSortMenuChecks(main);
-  FormatText(LineBuffer, sizeof LineBuffer, "Tamrod : (%s) (%s)", SearchPattern, CurrentResultName);
-  SetWindowText(main, LineBuffer);
-  FitListToLines(main, (int)SendMessage(ChildControlTable[6].window, LB_GETCOUNT, 0, 0));
+  ShowResultCaption(main);
+  FitListToLines(main, (int)SendMessage(ResultList(), LB_GETCOUNT, 0, 0));
   return 0;
 }

@@ -7,6 +7,7 @@
 
 #include "app/globals.h"
 #include "app/modal.h"
+#include "app/resultlist.h"
 #include "res/resource.h"
 #include "search/matcher.h"
 #include "search/resultline.h"
@@ -185,7 +186,7 @@ static void PlaceProgressDialog(HWND hDlg) {
 
 static void RunFromDialog(HWND hDlg) {
   SetCursor(LoadCursor(NULL, MAKEINTRESOURCE(IDC_WAIT)));
-  RunSearch(hDlg, ChildControlTable[6].window, SearchPattern, DriveMarks, GetDlgItem(hDlg, IDC_RUNPATH),
+  RunSearch(hDlg, ResultList(), SearchPattern, DriveMarks, GetDlgItem(hDlg, IDC_RUNPATH),
             GetDlgItem(hDlg, IDC_RUNCOUNT));
   SetDlgItemText(hDlg, IDC_RUNLABEL, "検索終了");
   SetCursor(LoadCursor(NULL, MAKEINTRESOURCE(IDC_ARROW)));

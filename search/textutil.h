@@ -1,6 +1,8 @@
 // Text helpers every part of the program shares: the double-byte test and
 // the copies into fixed buffers, which always truncate on a character
-// boundary and always terminate.
+// boundary and always terminate. They live beside the search's path helpers
+// but belong to no one subsystem: the shell, the result files and the slots
+// use them as much as the search does.
 #pragma once
 
 #include "win16/types.h"

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/globals.h"
+#include "app/resultlist.h"
 #include "search/resultline.h"
 #include "win16/shell.h"
 
@@ -75,13 +76,12 @@ static HGLOBAL BuildDropBlock(HWND list, LONG count, POINT at, BOOL inNonClient)
   LONG i;
 
   if (!block) return NULL;
-  positions = GlobalAlloc(GMEM_MOVEABLE, (DWORD)count * sizeof(int));
+  positions = GetSelectedPositions(list, count);
   if (!positions) {
     GlobalFree(block);
     return NULL;
   }
   int* index = (int*)GlobalLock(positions);
-  SendMessage(list, LB_GETSELITEMS, (WPARAM)count, (LPARAM)index);
   for (i = 0; i < count && block; i++) {
     HGLOBAL grown;
     SendMessage(list, LB_GETTEXT, (WPARAM)index[i], (LPARAM)LineBuffer);

@@ -10,6 +10,7 @@
 
 #include "app/globals.h"
 #include "app/modal.h"
+#include "app/resultlist.h"
 #include "res/resource.h"
 #include "search/resultline.h"
 #include "search/textutil.h"
@@ -138,7 +139,7 @@ static void LaunchJoined(HWND hwnd, HWND list, int slot, const int* positions, L
 }
 
 short UseSlot(HWND hwnd, int slot, BOOL launch) {
-  HWND list = ChildControlTable[6].window;
+  HWND list = ResultList();
   HGLOBAL block;
   LONG count;
 
@@ -152,14 +153,12 @@ short UseSlot(HWND hwnd, int slot, BOOL launch) {
     LaunchSlot(hwnd, slot, "");
     return 1;
   }
-  // A global block: a list of a million lines may have more selected than a local heap holds.
-  block = GlobalAlloc(GMEM_MOVEABLE, (DWORD)count * sizeof(int));
+  block = GetSelectedPositions(list, count);
   if (!block) {
     ShowMessage(hwnd, IDS_NOMEMORY, "Tamrod");
     return 1;
   }
   int* positions = (int*)GlobalLock(block);
-  SendMessage(list, LB_GETSELITEMS, (WPARAM)count, (LPARAM)positions);
   if (AppSlots[slot].joinFiles == 0) {
     LaunchEach(hwnd, list, slot, positions, count);
   } else {

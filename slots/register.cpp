@@ -7,6 +7,7 @@
 
 #include "app/globals.h"
 #include "app/modal.h"
+#include "app/resultlist.h"
 #include "listfile/filedlg.h"
 #include "res/resource.h"
 #include "search/dirget.h"
@@ -233,7 +234,7 @@ short RegisterSlot(HWND owner, int slot) {
   TrimToFirstWord(SlotEditCopy.iconFile);
   AppSlots[slot] = SlotEditCopy;
   ListModified = 1;
-  UpdateWindow(ChildControlTable[slot].window);
-  InvalidateRect(ChildControlTable[slot].window, NULL, TRUE);
+  UpdateWindow(SlotButton(slot));
+  InvalidateRect(SlotButton(slot), NULL, TRUE);
   return 0;
 }
