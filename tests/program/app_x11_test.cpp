@@ -100,12 +100,19 @@ TEST(ProgramOnX11, ASearchRunFromTheKeyboardAndMouseFillsTheList) {
   std::string exe = TAMROD_EXE;
   char* argv[] = {exe.data(), nullptr};
   ASSERT_EQ(posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, environ), 0);
-  ASSERT_FALSE(Shell("timeout 20 xdotool search --sync --onlyvisible --pid " + std::to_string(pid)).empty());
+  const std::string main_window = Shell("timeout 20 xdotool search --sync --onlyvisible --pid " + std::to_string(pid));
+  ASSERT_FALSE(main_window.empty());
   const fs::path inspect = root / "inspect";
   std::string json = testhelpers::Inspect(pid, inspect);  // at its loop
   auto shows = [&](const std::string& what) {
     return testhelpers::WaitUntil([&] { return (json = testhelpers::Inspect(pid, inspect)).find(what) != std::string::npos; });
   };
+  // Keys go where the X focus is: on the main window before the first one.
+  ::Display* server = XOpenDisplay(xvfb.display().c_str());
+  ASSERT_TRUE(server);
+  const bool keyboard = testhelpers::WaitUntil([&] { return FocusOf(server) == std::stoul(main_window); });
+  XCloseDisplay(server);
+  ASSERT_TRUE(keyboard) << "the main window has the keyboard";
 
   Shell("xdotool key alt+k");
   std::vector<std::string> windows;
