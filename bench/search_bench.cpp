@@ -151,12 +151,13 @@ std::string Flat(const std::string& what, int n, std::string (*name)(int), bool 
 }
 
 std::string Deep(int depth, int files) {
-  const fs::path root = fs::temp_directory_path() / ("tamrod_bench_deep" + std::to_string(depth));
+  // Short folder names, so that the deepest DOS path stays within 255 bytes.
+  const fs::path root = fs::temp_directory_path() / ("tamrod_bench_depth" + std::to_string(depth));
   if (fs::exists(root / ".complete")) return root.string();
   fs::remove_all(root);
   fs::path dir = root;
   for (int d = 0; d < depth; ++d) {
-    dir /= "level" + std::to_string(d);
+    dir /= "L" + std::to_string(d);
     fs::create_directories(dir);
     for (int f = 0; f < files / depth; ++f) close(open((dir / ("f" + std::to_string(f) + ".txt")).c_str(), O_CREAT | O_WRONLY, 0644));
   }

@@ -47,22 +47,27 @@ static void ShowCount(void) {
 }
 
 // The files of the listing are matched and added; the directories that
-// will be entered are collected in `subdirs` (13-byte records).
+// will be entered are collected in `subdirs` (13-byte records). The block
+// grows by doubling: a folder of 100,000 folders is not 100,000 moves.
 static short ListDirectory(LPCSTR copy, HGLOBAL* subdirs, DWORD* subdirCount) {
   find_t entry;
   BOOL first = TRUE;
   BOOL countShown = FALSE;
+  DWORD room = 0;
 
   if (_dos_findfirst("*.*", _A_RDONLY | _A_HIDDEN | _A_SYSTEM | _A_SUBDIR, &entry) != 0) return 0;
   do {
     if (entry.attrib == _A_SUBDIR) {
-      HGLOBAL grown = *subdirs ? GlobalReAlloc(*subdirs, (*subdirCount + 1) * NAME_RECORD, GMEM_MOVEABLE)
-                               : GlobalAlloc(GMEM_MOVEABLE, NAME_RECORD);
-      if (!grown) {
-        ShowMessage(RunOwner, IDS_NOMEMORY, "ファイル検索");
-        return 1;
+      if (*subdirCount == room) {
+        room = room ? room * 2 : 16;
+        HGLOBAL grown = *subdirs ? GlobalReAlloc(*subdirs, room * NAME_RECORD, GMEM_MOVEABLE)
+                                 : GlobalAlloc(GMEM_MOVEABLE, room * NAME_RECORD);
+        if (!grown) {
+          ShowMessage(RunOwner, IDS_NOMEMORY, "ファイル検索");
+          return 1;
+        }
+        *subdirs = grown;
       }
-      *subdirs = grown;
       char* records = (char*)GlobalLock(*subdirs);
       std::memcpy(records + *subdirCount * NAME_RECORD, entry.name, NAME_RECORD);
       GlobalUnlock(*subdirs);

@@ -592,26 +592,31 @@ int _chdir(LPCSTR path) {
   plat::dos::Dos& dos = TheDos();
   plat::dos::DosPath p;
   if (!path || !dos.Parse(path, p)) return -1;
-  // A walk goes one step at a time: into a child of the current directory
-  // or back to its parent. Both are had from what is known of the current
-  // one, without resolving the whole path again.
+  // A walk moves between neighbours: into a child of the current directory,
+  // back to its parent, on to a sibling of it or of a parent. The host path
+  // is had from the current one's: up to the directory both lie in, then
+  // down through the kept listings, without resolving the whole path again.
   const std::vector<std::string>& now = dos.cwd(p.drive);
   const std::string& now_host = dos.cwd_host(p.drive);
-  const bool child = p.parts.size() == now.size() + 1, parent = p.parts.size() + 1 == now.size();
-  if (!now_host.empty() && (child || parent) &&
-      std::equal(p.parts.begin(), p.parts.begin() + static_cast<long>(std::min(p.parts.size(), now.size())), now.begin())) {
-    if (parent) {
-      const std::size_t slash = now_host.rfind('/');
-      if (slash != std::string::npos && !p.parts.empty()) {
-        dos.set_cwd(p.drive, p.parts, now_host.substr(0, slash));
-        return 0;
-      }
-    } else if (const plat::dos::Listing* l = dos.List(now_host, false)) {
-      const plat::dos::Entry* e = l->Find(p.parts.back());
-      if (e && (e->attrib & _A_SUBDIR)) {
-        dos.set_cwd(p.drive, p.parts, plat::dos::Join(now_host, e->host));
-        return 0;
-      }
+  if (!now_host.empty() && !p.parts.empty()) {
+    std::size_t common = 0;
+    while (common < now.size() && common < p.parts.size() && now[common] == p.parts[common]) ++common;
+    std::string host = now_host;
+    bool found = true;
+    for (std::size_t up = now.size(); up > common && found; --up) {
+      const std::size_t slash = host.rfind('/');
+      found = slash != std::string::npos && slash > 0;
+      if (found) host.resize(slash);
+    }
+    for (std::size_t i = common; i < p.parts.size() && found; ++i) {
+      const plat::dos::Listing* l = dos.List(host, false);
+      const plat::dos::Entry* e = l ? l->Find(p.parts[i]) : nullptr;
+      found = e && (e->attrib & _A_SUBDIR);
+      if (found) host = plat::dos::Join(host, e->host);
+    }
+    if (found && (common < now.size() || common < p.parts.size())) {
+      dos.set_cwd(p.drive, p.parts, host);
+      return 0;
     }
   }
   std::string host;

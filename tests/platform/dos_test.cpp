@@ -427,6 +427,32 @@ TEST_F(Dos, DrivesAndTheirCurrentDirectories) {
   EXPECT_NE(_dos_findfirst("E:\\*.*", 0x17, &f), 0u);
 }
 
+TEST_F(Dos, ChangingToANeighbourDirectoryLandsWhereTheWholePathWould) {
+  for (const char* d : {"A/B/C/F", "A/D", "E", "A/B/G"}) fs::create_directories(root / "c" / d);
+  ASSERT_EQ(_chdir("C:\\A\\B\\C"), 0);
+  const struct {
+    const char* to;
+    const char* host;
+  } moves[] = {{"C:\\A\\B\\C\\F", "A/B/C/F"}, {"C:\\A\\B\\C", "A/B/C"}, {"C:\\A\\B\\G", "A/B/G"},
+               {"C:\\A\\D", "A/D"},             {"C:\\E", "E"},             {"C:\\A\\B", "A/B"},
+               {"C:\\NONE", nullptr},             {"C:\\A\\B\\NONE", nullptr}};
+  for (const auto& m : moves) {
+    SCOPED_TRACE(m.to);
+    if (!m.host) {
+      EXPECT_EQ(_chdir(m.to), -1) << "no such directory";
+      continue;
+    }
+    ASSERT_EQ(_chdir(m.to), 0);
+    char cwd[256];
+    EXPECT_STREQ(_getcwd(cwd, sizeof cwd), m.to);
+    OFSTRUCT of;
+    const HFILE h = OpenFile("HERE.TXT", &of, OF_CREATE | OF_WRITE);
+    ASSERT_NE(h, HFILE_ERROR);
+    _lclose(h);
+    EXPECT_TRUE(fs::exists(root / "c" / m.host / "HERE.TXT")) << "made in the directory changed to";
+  }
+}
+
 TEST_F(Dos, FilesByHandle) {
   OFSTRUCT of;
   HFILE h = OpenFile("C:\\NEW.TMD", &of, OF_CREATE | OF_WRITE);
