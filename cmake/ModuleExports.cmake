@@ -35,4 +35,6 @@ ${entries}};
 }  // namespace
 " @ONLY)
   target_sources(${target} PRIVATE ${out})
+  # The table is the platform's glue: it alone sees the platform's insides.
+  set_source_files_properties(${out} PROPERTIES INCLUDE_DIRECTORIES ${CMAKE_SOURCE_DIR}/platform)
 endfunction()
