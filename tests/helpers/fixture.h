@@ -2,6 +2,8 @@
 // after the test and the process, empty at the start.
 #pragma once
 
+#include "core/platform.h"
+
 #include <unistd.h>
 
 #include <cstdlib>
@@ -15,6 +17,14 @@ inline std::filesystem::path FreshDirectory(const std::string& name) {
   std::filesystem::remove_all(root);
   std::filesystem::create_directories(root);
   return root;
+}
+
+// Maps the DOS layer's drives as `map` says (TAMROD_DRIVES:
+// "C=/host/folder;D=...") and starts the layer anew on them, nothing cached
+// from before.
+inline void MapDrives(const std::string& map) {
+  setenv("TAMROD_DRIVES", map.c_str(), 1);
+  plat::Platform::Get().ResetDosForTesting();
 }
 
 // Instances started from here register in a folder of their own, so that no

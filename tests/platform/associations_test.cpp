@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/platform.h"
+#include "tests/helpers/fixture.h"
 #include "win16/dos.h"
 #include "win16/shell.h"
 
@@ -41,9 +42,8 @@ class Associations : public ::testing::Test {
     setenv("XDG_DATA_DIRS", (root / "nowhere").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (root / "nowhere").c_str(), 1);
     setenv("XDG_CONFIG_DIRS", (root / "nowhere").c_str(), 1);
-    setenv("TAMROD_DRIVES", ("C=" + (root / "c").string()).c_str(), 1);
     unsetenv("TAMROD_EXTENSIONS");
-    plat::Platform::Get().ResetDosForTesting();
+    testhelpers::MapDrives("C=" + (root / "c").string());
   }
   void TearDown() override { fs::remove_all(root); }
   fs::path root;

@@ -3,7 +3,7 @@
 // buttons and check boxes.
 #include <gtest/gtest.h>
 
-#include "host.h"
+#include "tests/helpers/host.h"
 
 namespace {
 

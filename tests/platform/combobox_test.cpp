@@ -3,7 +3,7 @@
 // drop-down opened and a choice made, Esc and a click elsewhere.
 #include <gtest/gtest.h>
 
-#include "host.h"
+#include "tests/helpers/host.h"
 
 namespace {
 

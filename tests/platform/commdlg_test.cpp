@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/platform.h"
+#include "tests/helpers/fixture.h"
 #include "testing/driver.h"
 #include "win16/commdlg.h"
 #include "win16/dos.h"
@@ -81,8 +82,7 @@ class FileDialogs : public ::testing::Test {
     for (const char* f : {"c/A.TXT", "c/B.TMD", "c/RESULT1.TMD", "c/WORK/C.TMD", "c/WORK/NOTES.TXT", "d/D.TMD"}) {
       std::ofstream(root / f) << "x";
     }
-    setenv("TAMROD_DRIVES", ("C=" + (root / "c").string() + ";D=" + (root / "d").string()).c_str(), 1);
-    plat::Platform::Get().ResetDosForTesting();
+    testhelpers::MapDrives("C=" + (root / "c").string() + ";D=" + (root / "d").string());
     unsigned count;
     _dos_setdrive(3, &count);
     _chdir("C:\\");

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "core/platform.h"
+#include "tests/helpers/fixture.h"
 #include "dos/dos.h"
 #include "testing/driver.h"
 #include "win16/dos.h"
@@ -47,8 +48,7 @@ class Dos : public ::testing::Test {
     fs::create_directories(root / "d");
     const std::string map = "C=" + (root / "c").string() + ";D=" + (root / "d").string() + ":removable;E=" +
                             (root / "gone").string() + ":removable";
-    setenv("TAMROD_DRIVES", map.c_str(), 1);
-    plat::Platform::Get().ResetDosForTesting();
+    testhelpers::MapDrives(map);
     _dos_setdrive(3, &count);
     _chdir("C:\\");
   }
@@ -208,8 +208,7 @@ TEST_F(Dos, TreesDeeperThanTheKernelTakesAPathAreWalkedWholeEveryTime) {
     ASSERT_GE(fd, 0);
     MakeDeep(fd, 8, 250);
   }
-  setenv("TAMROD_DRIVES", ("C=" + (root / "c").string() + ";D=" + long_root).c_str(), 1);
-  plat::Platform::Get().ResetDosForTesting();
+  testhelpers::MapDrives("C=" + (root / "c").string() + ";D=" + long_root);
   EXPECT_EQ(GetDriveType(3), DRIVE_FIXED) << "a root that long is a drive like any other";
   for (int round = 0; round < 20; ++round) {
     EXPECT_EQ(CountTxt("C:"), 22) << "round " << round;

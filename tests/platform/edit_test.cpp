@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "host.h"
+#include "tests/helpers/host.h"
 #include "user/user.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/platform.h"
+#include "tests/helpers/fixture.h"
 #include "win16/dos.h"
 #include "win16/kernel.h"
 
@@ -35,8 +36,7 @@ class Exec : public ::testing::Test {
     fs::permissions(root / "c/OLD.EXE", fs::perms::owner_all);
     out = (root / "out.txt").string();
     setenv("ECHO_ARGS_OUT", out.c_str(), 1);
-    setenv("TAMROD_DRIVES", ("C=" + (root / "c").string()).c_str(), 1);
-    plat::Platform::Get().ResetDosForTesting();
+    testhelpers::MapDrives("C=" + (root / "c").string());
     unsigned n;
     _dos_setdrive(3, &n);
   }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/platform.h"
+#include "tests/helpers/fixture.h"
 #include "gdi/gdi.h"
 #include "win16/dos.h"
 #include "win16/kernel.h"
@@ -199,8 +200,7 @@ class Icons : public ::testing::Test {
     root = fs::temp_directory_path() / ("icons_test_" + std::to_string(getpid()) + "_" +
                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(root);
-    setenv("TAMROD_DRIVES", ("C=" + root.string() + ";Z=/").c_str(), 1);
-    plat::Platform::Get().ResetDosForTesting();
+    testhelpers::MapDrives("C=" + root.string() + ";Z=/");
   }
   void TearDown() override { fs::remove_all(root); }
   std::string Write(const std::string& name, const Bytes& b) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host.h"
+#include "tests/helpers/host.h"
 #include "tests/helpers/lists.h"
 #include "user/controls/listitems.h"
 

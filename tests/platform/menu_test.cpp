@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host.h"
+#include "tests/helpers/host.h"
 #include "user/inspect.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // loop running.
 #include <gtest/gtest.h>
 
-#include "host.h"
+#include "tests/helpers/host.h"
 
 namespace {
 

@@ -484,8 +484,7 @@ class Drops : public Shell {
     for (int i = 0; i < 10 + 3 * 8; ++i) file += (i >= 10 && (i - 10) % 8 >= 3 && (i - 10) % 8 <= 5) ? "0\r\n" : "\r\n";
     std::ofstream(root / "RES" / "A.TMD", std::ios::binary) << file << "C:\\X.TXT\r\n";
     std::ofstream(root / "RES" / "BAD.TMD") << "not a result file\n";
-    setenv("TAMROD_DRIVES", ("C=" + root.string()).c_str(), 1);
-    plat::Platform::Get().ResetDosForTesting();
+    testhelpers::MapDrives("C=" + root.string());
   }
   void TearDown() override { fs::remove_all(root); }
   void Drop(POINT at, const std::vector<std::string>& paths, bool outside = false) {

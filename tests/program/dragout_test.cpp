@@ -203,8 +203,7 @@ class DragToTheDesktop : public ::testing::Test {
     root = testhelpers::FreshDirectory("dragout_desktop");
     std::filesystem::create_directories(root / "DOC");
     for (const char8_t* f : {u8"DOC/A.TXT", u8"DOC/My Report.final.pdf", u8"DOC/表計算ファイル名.TXT"}) std::ofstream(root / f) << "x";
-    setenv("TAMROD_DRIVES", ("C=" + root.string()).c_str(), 1);
-    plat::Platform::Get().ResetDosForTesting();
+    testhelpers::MapDrives("C=" + root.string());
     driver.Start(WinMain);
     list = ChildControlTable[6].window;
     ResultOrder = 1;

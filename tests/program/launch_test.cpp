@@ -35,14 +35,13 @@ class Launch : public ::testing::Test {
     fs::create_symlink(ECHO_ARGS, root / "c" / "BIN" / "ECHO.EXE");
     for (const char* f : {"A.TXT", "B.TXT", "C.TXT", "D.XYZ"}) std::ofstream(root / "c" / "DOC" / f) << "x";
     out = root / "echo.out";
-    setenv("TAMROD_DRIVES", ("C=" + (root / "c").string()).c_str(), 1);
     setenv("TAMROD_EXTENSIONS", "TXT=C:\\BIN\\ECHO.EXE", 1);
     setenv("XDG_DATA_HOME", (root / "nothing").c_str(), 1);  // no desktop association for .XYZ
     setenv("XDG_DATA_DIRS", (root / "nothing").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (root / "nothing").c_str(), 1);
     setenv("ECHO_ARGS_OUT", out.c_str(), 1);
     setenv("ECHO_ARGS_APPEND", "1", 1);
-    plat::Platform::Get().ResetDosForTesting();
+    testhelpers::MapDrives("C=" + (root / "c").string());
     driver.Start(WinMain);
     list = ChildControlTable[6].window;
     testhelpers::AnswerMessageBoxes(driver, messages, IDOK, "Tamrod");

@@ -34,9 +34,8 @@ class ListOps : public ::testing::Test {
     fs::create_directories(root / "c" / "DOS");
     fs::create_directories(root / "c" / "TEMP");
     fs::create_directories(root / "d" / "DOS");
-    setenv("TAMROD_DRIVES", ("C=" + (root / "c").string() + ";D=" + (root / "d").string()).c_str(), 1);
     setenv("TAMROD_TEMP", (root / "c" / "TEMP").c_str(), 1);
-    plat::Platform::Get().ResetDosForTesting();
+    testhelpers::MapDrives("C=" + (root / "c").string() + ";D=" + (root / "d").string());
     driver.Start(WinMain);
     list = ChildControlTable[6].window;
   }

@@ -19,7 +19,7 @@
 #include "slots/register.h"
 #include "tests/helpers/boxes.h"
 #include "tests/helpers/fixture.h"
-#include "tests/platform/host.h"
+#include "tests/helpers/host.h"
 #include "user/user.h"
 #include "win16/commdlg.h"
 #include "win16/kernel.h"
@@ -44,8 +44,7 @@ class Registration : public ::testing::Test {
     ne[0x41] = 'E';
     std::ofstream(root / "c" / "NOICONS.EXE", std::ios::binary) << ne;
     // Z: reaches the test's own executable, whose icons are the program's three.
-    setenv("TAMROD_DRIVES", ("C=" + (root / "c").string() + ";Z=/").c_str(), 1);
-    plat::Platform::Get().ResetDosForTesting();
+    testhelpers::MapDrives("C=" + (root / "c").string() + ";Z=/");
     GetModuleFileName(HINSTANCE(), exe, sizeof exe);
     owner = testhost::MakeHost();
     driver.RunUntilIdle();

@@ -68,8 +68,7 @@ class ResultFiles : public ::testing::Test {
     root = testhelpers::FreshDirectory("resultfile");
     fs::create_directories(root / "PROG");
     fs::create_directories(root / "OUT");
-    setenv("TAMROD_DRIVES", ("C=" + root.string()).c_str(), 1);
-    plat::Platform::Get().ResetDosForTesting();
+    testhelpers::MapDrives("C=" + root.string());
     testhelpers::AnswerMessageBoxes(driver, boxes, IDOK, "Tamrod");
     driver.Start(WinMain, "C:\\OUT\\NONE.TMD");  // not the history: the data file is the test's
     boxes.clear();
@@ -371,8 +370,7 @@ TEST(ResultFileOnTheCommandLine, OneThatIsNoResultFileIsNotSavedOver) {
   const fs::path root = testhelpers::FreshDirectory("resultfile_tail");
   fs::create_directories(root / "DOC");
   std::ofstream(root / "DOC" / "README.TXT") << "read me\n";
-  setenv("TAMROD_DRIVES", ("C=" + root.string()).c_str(), 1);
-  plat::Platform::Get().ResetDosForTesting();
+  testhelpers::MapDrives("C=" + root.string());
   Driver driver;
   std::vector<std::string> boxes;
   testhelpers::AnswerMessageBoxes(driver, boxes, IDOK, "Tamrod");
@@ -391,8 +389,7 @@ TEST(ResultFileOnTheCommandLine, OneThatIsNoResultFileIsNotSavedOver) {
 TEST(SpecialFiles, AreResultFilesThatCannotBeOpenedAndAnEmptyHistory) {
   const fs::path root = testhelpers::FreshDirectory("resultfile_special");
   fs::create_directories(root / "PROG");
-  setenv("TAMROD_DRIVES", ("C=" + root.string()).c_str(), 1);
-  plat::Platform::Get().ResetDosForTesting();
+  testhelpers::MapDrives("C=" + root.string());
   for (const char* kind : {"fifo", "socket", "device"}) {
     SCOPED_TRACE(kind);
     for (const char* name : {"R.TMD", "PROG/TAMROD.DAT"}) {

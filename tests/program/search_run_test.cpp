@@ -20,7 +20,7 @@
 #include "search/searchrun.h"
 #include "tests/helpers/fixture.h"
 #include "tests/helpers/lists.h"
-#include "tests/platform/host.h"
+#include "tests/helpers/host.h"
 #include "user/user.h"
 #include "win16/dos.h"
 #include "win16/kernel.h"
@@ -42,8 +42,7 @@ class Search : public ::testing::Test {
   void TearDown() override { fs::remove_all(root); }
 
   void Map(const std::string& drives) {
-    setenv("TAMROD_DRIVES", drives.c_str(), 1);
-    plat::Platform::Get().ResetDosForTesting();
+    testhelpers::MapDrives(drives);
   }
   void File(const fs::path& rel, std::size_t size = 0) {
     fs::create_directories((root / rel).parent_path());

@@ -42,8 +42,7 @@ class SlotButtons : public ::testing::Test {
     std::ofstream(root / "c" / "DOS" / "EDIT.COM") << "MZ not an icon file";
     std::ofstream(root / "c" / "README.TXT") << "text";
     // Z: reaches the test's own executable, whose icons are the program's.
-    setenv("TAMROD_DRIVES", ("C=" + (root / "c").string() + ";Z=/").c_str(), 1);
-    plat::Platform::Get().ResetDosForTesting();
+    testhelpers::MapDrives("C=" + (root / "c").string() + ";Z=/");
     driver.Start(WinMain);
   }
   void TearDown() override { fs::remove_all(root); }

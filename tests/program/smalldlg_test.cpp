@@ -34,8 +34,7 @@ class SmallDialogs : public ::testing::Test {
     root = testhelpers::FreshDirectory("smalldlg");
     fs::create_directories(root / "OUT");
     fs::create_directories(root / "BIN");
-    setenv("TAMROD_DRIVES", ("C=" + root.string()).c_str(), 1);
-    plat::Platform::Get().ResetDosForTesting();
+    testhelpers::MapDrives("C=" + root.string());
     driver.When({"#32770", "Tamrod", ""}, [this](HWND box) {
       asked.push_back(testhelpers::MessageBoxText(box));
       PostMessage(box, WM_COMMAND, static_cast<WPARAM>(answer), 0);
