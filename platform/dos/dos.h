@@ -74,6 +74,14 @@ struct DriveMapEntry {
 // permission at all); a file that is not is read-only (_A_RDONLY).
 bool Writable(const struct stat& st);
 
+// A host path with "." and ".." and doubled slashes taken out.
+std::string Normalise(std::string path);
+// A host directory and a name in it.
+std::string Join(const std::string& dir, const std::string& name);
+// A drive's root opened as the drive map names it, links and all (a root
+// too long for the kernel in one piece a component at a time); -1 if not.
+int OpenRoot(const std::string& root);
+
 // The entries of a drive map; nothing (and `error` says which entry and
 // what is wrong) when an entry is not LETTER=/path[:removable|fixed|remote]
 // or a letter comes twice.

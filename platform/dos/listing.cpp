@@ -1,0 +1,224 @@
+// Host directories read into the 8.3 view: opened through the directory
+// chain, every entry with its attributes, size and time, the names given,
+// the listing sorted and indexed by DOS name and kept. See dos.h.
+#include "dos/dos.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+
+#include "core/platform.h"
+#include "dos/names.h"
+#include "text/sjis.h"
+
+namespace plat::dos {
+
+namespace {
+
+// DOS date and time of a file time, local. The day's conversion is kept:
+// the files of one directory are mostly of a few days.
+void DosTime(const struct timespec& t, WORD& date, WORD& time) {
+  thread_local time_t day_start = 1, day_end = 0;
+  thread_local WORD day_date = 0;
+  const time_t s = t.tv_sec;
+  if (s < day_start || s >= day_end) {
+    struct tm tm {};
+    localtime_r(&s, &tm);
+    const int year = std::clamp(tm.tm_year + 1900, 1980, 2107);
+    day_date = static_cast<WORD>(((year - 1980) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
+    day_start = s - (tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec);
+    day_end = day_start + 86400;  // a change of summer time inside the day is off by an hour: DOS times are coarse
+  }
+  const long in_day = static_cast<long>(s - day_start);
+  date = day_date;
+  time = static_cast<WORD>(((in_day / 3600) << 11) | (((in_day / 60) % 60) << 5) | ((in_day % 60) / 2));
+}
+
+}  // namespace
+
+// A drive's root as the drive map names it, links and all; one that is too
+// long for the kernel in one piece is opened a component at a time.
+int OpenRoot(const std::string& root) {
+  if (root.size() < PATH_MAX) return open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int fd = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  for (std::size_t at = 1; fd >= 0 && at < root.size();) {
+    const std::size_t end = std::min(root.find('/', at), root.size());
+    const int next = openat(fd, root.substr(at, end - at).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    close(fd);
+    fd = next;
+    at = end + 1;
+  }
+  return fd;
+}
+
+namespace {
+
+// Whether host path `dir` is `base` or lies below it.
+bool Inside(const std::string& dir, const std::string& base) {
+  if (base == "/") return !dir.empty() && dir[0] == '/';
+  return dir.compare(0, base.size(), base) == 0 && (dir.size() == base.size() || dir[base.size()] == '/');
+}
+
+}  // namespace
+
+void DirectoryChain::Keep(std::size_t n) {
+  while (links_.size() > n) {
+    close(links_.back().fd);
+    links_.pop_back();
+  }
+}
+
+int DirectoryChain::Open(const std::string& dir, const std::vector<std::string>& roots) {
+  // What stays: the directories above `dir` on its way down (itself is
+  // opened anew, to be read from its start).
+  std::size_t keep = 0;
+  while (keep < links_.size() && links_[keep].path != dir && Inside(dir, links_[keep].path)) ++keep;
+  Keep(keep);
+  if (links_.empty()) {
+    // The drive's root as the drive map names it (it may lie behind links).
+    const std::string* root = nullptr;
+    for (const std::string& r : roots) {
+      if (Inside(dir, r) && (!root || r.size() > root->size())) root = &r;
+    }
+    if (!root) return -1;
+    const int fd = OpenRoot(*root);
+    if (fd < 0) return -1;
+    links_.push_back({*root, fd});
+  }
+  for (std::size_t at = links_.back().path.size(); at < dir.size();) {
+    if (dir[at] == '/') ++at;
+    const std::size_t end = std::min(dir.find('/', at), dir.size());
+    if (end == at) break;  // a final slash
+    const std::string name = dir.substr(at, end - at);
+    const int fd = openat(links_.back().fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return -1;
+    links_.push_back({dir.substr(0, end), fd});
+    at = end;
+  }
+  return links_.back().fd;
+}
+
+bool Dos::ReadEntry(int fd, const char* name, Entry& entry) const {
+  if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return false;
+  struct stat st {};
+  if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  entry.host = name;
+  if (S_ISLNK(st.st_mode)) {
+    struct stat target {};
+    if (fstatat(fd, name, &target, 0) != 0) {
+      entry.attrib = _A_SYSTEM;  // a dangling or looping link
+    } else if (S_ISDIR(target.st_mode)) {
+      entry.attrib = _A_SUBDIR | _A_SYSTEM;  // listed, never walked into: no loops
+    } else {
+      st = target;
+      entry.attrib = S_ISREG(st.st_mode) ? _A_ARCH : _A_SYSTEM;
+      entry.size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+      if (!Writable(st)) entry.attrib |= _A_RDONLY;
+    }
+  } else if (S_ISDIR(st.st_mode)) {
+    entry.attrib = _A_SUBDIR | (pseudo_devices_.count(st.st_dev) ? _A_SYSTEM : 0);
+  } else if (S_ISREG(st.st_mode)) {
+    entry.attrib = _A_ARCH | (Writable(st) ? 0 : _A_RDONLY);
+    entry.size = static_cast<std::uint64_t>(st.st_size);
+  } else {
+    entry.attrib = _A_SYSTEM;  // devices, pipes, sockets
+  }
+  if (name[0] == '.') entry.attrib |= _A_HIDDEN;
+  DosTime(st.st_mtim, entry.date, entry.time);
+  return true;
+}
+
+std::unique_ptr<Listing> Dos::ReadListing(int fd) const {
+  auto listing = std::make_unique<Listing>();
+  listing->entries.reserve(64);
+  alignas(8) char buffer[32768];
+  for (ssize_t got; (got = getdents64(fd, buffer, sizeof buffer)) > 0;) {
+    for (ssize_t at = 0; at < got;) {
+      const auto* e = reinterpret_cast<const dirent64*>(buffer + at);
+      at += e->d_reclen;
+      Entry entry;
+      if (ReadEntry(fd, e->d_name, entry)) listing->entries.push_back(std::move(entry));
+    }
+  }
+  std::vector<std::string_view> hosts;
+  hosts.reserve(listing->entries.size());
+  for (const Entry& e : listing->entries) hosts.push_back(e.host);
+  std::vector<std::string> names = AssignNames(hosts);
+  for (std::size_t i = 0; i < names.size(); ++i) listing->entries[i].dos = std::move(names[i]);
+  // Sorted by DOS name: the order of every listing.
+  std::vector<std::uint32_t> order(listing->entries.size());
+  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(),
+            [&](std::uint32_t a, std::uint32_t b) { return listing->entries[a].dos < listing->entries[b].dos; });
+  std::vector<Entry> sorted;
+  sorted.reserve(order.size());
+  for (std::uint32_t i : order) sorted.push_back(std::move(listing->entries[i]));
+  listing->entries = std::move(sorted);
+  listing->Index();
+  return listing;
+}
+
+const Listing* Dos::List(const std::string& dir, bool fresh, bool read_ahead) {
+  if (!fresh) {
+    if (auto it = cache_.find(dir); it != cache_.end()) return it->second.get();
+  }
+  std::unique_ptr<Listing> listing = read_ahead ? prefetch_->Take(dir) : nullptr;
+  if (!listing) {
+    // Read here, with getdents64 on a descriptor that stays open for the
+    // next listing: a walk's next directory is mostly a child.
+    const int fd = chain_.Open(dir, Roots());
+    if (fd < 0) {
+      cache_.erase(dir);
+      return nullptr;
+    }
+    listing = ReadListing(fd);
+    if (read_ahead) prefetch_->ReadBy(dir, *listing);
+  }
+  auto& slot = cache_[dir];
+  slot = std::move(listing);
+  return slot.get();
+}
+
+void Dos::FilesChanged() { prefetch_->Forget(); }
+
+namespace {
+std::uint32_t NameHash(std::string_view s) {
+  std::uint32_t h = 2166136261u;
+  for (unsigned char c : s) h = (h ^ c) * 16777619u;
+  return h;
+}
+}  // namespace
+
+void Listing::Index() {
+  std::size_t size = 8;
+  while (size < entries.size() * 2) size *= 2;
+  slots.assign(size, 0);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    std::size_t at = NameHash(entries[i].dos) & (size - 1);
+    while (slots[at]) at = (at + 1) & (size - 1);
+    slots[at] = static_cast<std::uint32_t>(i + 1);
+  }
+}
+
+const Entry* Listing::Find(std::string_view dos) const {
+  if (slots.empty()) return nullptr;
+  const std::size_t mask = slots.size() - 1;
+  for (std::size_t at = NameHash(dos) & mask; slots[at]; at = (at + 1) & mask) {
+    const Entry& e = entries[slots[at] - 1];
+    if (e.dos == dos) return &e;
+  }
+  return nullptr;
+}
+
+}  // namespace plat::dos

@@ -1,0 +1,205 @@
+// DOS paths: taken apart against the current drive and directories, put
+// together, resolved to host paths through the kept listings and back, and
+// name patterns matched as DOS matched them. See dos.h.
+#include "dos/dos.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+
+#include "core/platform.h"
+#include "dos/names.h"
+#include "text/sjis.h"
+
+namespace plat::dos {
+
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// Components of a DOS path text, split at separators that are real ones.
+std::vector<std::string> SplitParts(std::string_view s) {
+  std::vector<std::string> parts;
+  std::string cur;
+  for (std::size_t i = 0; i < s.size();) {
+    const std::size_t n = sjis::CharLength(s, i);
+    if (n == 1 && IsSeparator(s[i])) {
+      if (!cur.empty()) parts.push_back(cur);
+      cur.clear();
+    } else {
+      cur.append(s.substr(i, n));
+    }
+    i += n;
+  }
+  if (!cur.empty()) parts.push_back(cur);
+  return parts;
+}
+
+
+}  // namespace
+
+std::string Normalise(std::string p) {
+  std::vector<std::string> parts;
+  std::stringstream ss(p);
+  std::string part;
+  while (std::getline(ss, part, '/')) {
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else {
+      parts.push_back(part);
+    }
+  }
+  std::string out;
+  for (const auto& x : parts) out += "/" + x;
+  return out.empty() ? "/" : out;
+}
+
+std::string Join(const std::string& dir, const std::string& name) {
+  return dir == "/" ? "/" + name : dir + "/" + name;
+}
+
+bool Dos::Parse(std::string_view path, DosPath& out) const {
+  if (path.empty() || path.size() > 255) return false;
+  out = DosPath{};
+  std::string_view rest = path;
+  if (rest.size() >= 2 && rest[1] == ':' && std::isalpha(static_cast<unsigned char>(rest[0]))) {
+    out.drive = std::toupper(static_cast<unsigned char>(rest[0])) - 'A';
+    rest.remove_prefix(2);
+  } else {
+    out.drive = current_;
+  }
+  if (!drive(out.drive)) return false;
+  std::vector<std::string> parts;
+  if (rest.empty() || !IsSeparator(rest[0])) parts = cwd_[static_cast<std::size_t>(out.drive)];
+  for (std::string& p : SplitParts(rest)) {
+    if (p == ".") continue;
+    if (p == "..") {
+      if (!parts.empty()) parts.pop_back();  // never above the root
+      continue;
+    }
+    for (std::size_t i = 0; i < p.size();) {
+      const std::size_t n = sjis::CharLength(p, i);
+      if (n == 1 && p[i] >= 'a' && p[i] <= 'z') p[i] = static_cast<char>(p[i] - 0x20);
+      i += n;
+    }
+    parts.push_back(std::move(p));
+  }
+  out.parts = std::move(parts);
+  return true;
+}
+
+std::string Dos::Format(const DosPath& path) {
+  std::string s(1, static_cast<char>('A' + path.drive));
+  s += ":";
+  if (path.parts.empty()) return s + "\\";
+  for (const auto& p : path.parts) s += "\\" + p;
+  return s;
+}
+
+// One entry of a directory open as `fd`, with its attributes; false for "."
+// and ".." and for an entry gone meanwhile.
+unsigned Dos::ToHost(const DosPath& path, std::string& host, const Entry** last) {
+  const Drive* d = drive(path.drive);
+  if (!d) return ERROR_PATH_NOT_FOUND;
+  host = d->root;
+  if (last) *last = nullptr;
+  for (std::size_t i = 0; i < path.parts.size(); ++i) {
+    const bool final = i + 1 == path.parts.size();
+    const Listing* l = List(host, false);
+    auto find = [&](const Listing* in) -> const Entry* { return in ? in->Find(path.parts[i]) : nullptr; };
+    const Entry* e = find(l);
+    if (!e && l) e = find(List(host, true));  // made since it was listed?
+    if (!e) {
+      if (!final || !List(host, false)) return ERROR_PATH_NOT_FOUND;
+      const auto name = sjis::ToUtf8(path.parts[i]);
+      if (!name) return ERROR_PATH_NOT_FOUND;
+      host = Join(host, *name);
+      return ERROR_FILE_NOT_FOUND;
+    }
+    if (!final && !(e->attrib & _A_SUBDIR)) return ERROR_PATH_NOT_FOUND;
+    if (host != "/") host += '/';
+    host += e->host;
+    if (final && last) *last = e;
+  }
+  return 0;
+}
+
+std::optional<std::string> Dos::FromHost(const std::string& raw) {
+  if (raw.empty() || raw[0] != '/') return std::nullopt;
+  const std::string host = Normalise(raw);
+  int best = -1;
+  std::size_t best_len = 0;
+  for (int i = 0; i < 26; ++i) {
+    const Drive* d = drive(i);
+    if (!d) continue;
+    const std::string& r = d->root;
+    const bool inside = r == "/" || host == r || (host.size() > r.size() && host.compare(0, r.size(), r) == 0 && host[r.size()] == '/');
+    if (inside && (best < 0 || r.size() > best_len)) {
+      best = i;
+      best_len = r.size();
+    }
+  }
+  if (best < 0) return std::nullopt;
+  DosPath p;
+  p.drive = best;
+  std::string dir = drive(best)->root;
+  const std::string rest = host.substr(dir == "/" ? 0 : dir.size());
+  std::stringstream ss(rest);
+  std::string part;
+  while (std::getline(ss, part, '/')) {
+    if (part.empty()) continue;
+    const Listing* l = List(dir, false);
+    const Entry* found = nullptr;
+    for (int attempt = 0; attempt < 2 && !found; ++attempt) {
+      if (attempt == 1) l = List(dir, true);
+      if (!l) return std::nullopt;
+      for (const Entry& e : l->entries) {
+        if (e.host == part) found = &e;
+      }
+    }
+    if (!found) return std::nullopt;
+    p.parts.push_back(found->dos);
+    dir = Join(dir, part);
+  }
+  return Format(p);
+}
+
+bool MatchesPattern(std::string_view pattern, std::string_view name) {
+  auto fill = [](std::string_view s, char out[11], bool pattern_side) {
+    std::fill(out, out + 11, ' ');
+    const auto dot = s.find('.');
+    const std::string_view base = s.substr(0, dot), ext = dot == std::string_view::npos ? "" : s.substr(dot + 1);
+    auto put = [&](std::string_view part, char* dst, std::size_t width) {
+      for (std::size_t i = 0; i < width && i < part.size(); ++i) {
+        if (pattern_side && part[i] == '*') {
+          std::fill(dst + i, dst + width, '?');
+          return;
+        }
+        dst[i] = part[i] >= 'a' && part[i] <= 'z' ? static_cast<char>(part[i] - 0x20) : part[i];
+      }
+    };
+    put(base, out, 8);
+    put(ext, out + 8, 3);
+  };
+  char p[11], n[11];
+  fill(pattern, p, true);
+  fill(name, n, false);
+  for (int i = 0; i < 11; ++i) {
+    if (p[i] != '?' && p[i] != n[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace plat::dos
