@@ -230,6 +230,95 @@ void Inspect(const Window& w, std::string& json) {
   json += "],\"caret\":" + std::to_string(s->caret) + ",\"top\":" + std::to_string(s->top) + ",";
 }
 
+// A press or a double click: the item chosen, a drag of the selection begun.
+LRESULT OnButtonDown(Window* w, ListState& s, UINT message, WPARAM wParam, LPARAM lParam) {
+  const HWND hwnd = w->hwnd;
+  SetFocus(hwnd);
+  const long i = ItemAt(w, s, lParam);
+  const bool shift = wParam & MK_SHIFT, ctrl = wParam & MK_CONTROL;
+  if (message == WM_LBUTTONDOWN || !Multi(w) || Extended(w)) Choose(w, s, i, shift, ctrl, true);
+  if (message == WM_LBUTTONDBLCLK) {
+    Notify(w, LBN_DBLCLK);
+    return 0;
+  }
+  SetCapture(hwnd);
+  s.tracking = true;
+  return 0;
+}
+
+// A key: first to the parent (WM_VKEYTOITEM), then the caret or the
+// selection moved by it.
+LRESULT OnKeyDown(Window* w, ListState& s, WPARAM wParam) {
+  const HWND hwnd = w->hwnd;
+  const long count = Count(s);
+  long caret = s.caret;
+  if (w->style & LBS_WANTKEYBOARDINPUT) {
+    const LRESULT r = SendMessage(w->parent, WM_VKEYTOITEM, wParam, MAKELONG(hwnd.value, static_cast<WORD>(s.caret)));
+    if (!IsWindow(hwnd) || r == -2) return 0;
+    if (r >= 0) caret = static_cast<long>(r);
+  }
+  if (count == 0) return 0;
+  const bool shift = GetKeyState(VK_SHIFT) < 0, ctrl = GetKeyState(VK_CONTROL) < 0;
+  const long from = Multi(w) ? caret : (s.current >= 0 ? s.current : caret);
+  long to = from;
+  switch (wParam) {
+    case VK_UP: to = from - 1; break;
+    case VK_DOWN: to = from + 1; break;
+    case VK_PRIOR: to = from - PageLines(hwnd) + 1; break;
+    case VK_NEXT: to = from + PageLines(hwnd) - 1; break;
+    case VK_HOME: to = 0; break;
+    case VK_END: to = count - 1; break;
+    case VK_SPACE:
+      if (Multi(w) && (!Extended(w) || ctrl)) Choose(w, s, from, false, true, true);
+      return 0;
+    default: return 0;
+  }
+  to = std::clamp<long>(to, 0, count - 1);
+  if (Multi(w) && (!Extended(w) || ctrl)) {
+    s.caret = to;  // the caret moves alone
+    ShowItem(w, s, to);
+    InvalidateRect(hwnd, nullptr, FALSE);
+  } else {
+    Choose(w, s, to, shift, false, false);
+  }
+  return 0;
+}
+
+// The scroll bar: the top line moved.
+LRESULT OnScroll(Window* w, ListState& s, WPARAM wParam, LPARAM lParam) {
+  long top = s.top;
+  switch (wParam) {
+    case SB_LINEUP: --top; break;
+    case SB_LINEDOWN: ++top; break;
+    case SB_PAGEUP: top -= PageLines(w->hwnd); break;
+    case SB_PAGEDOWN: top += PageLines(w->hwnd); break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: {
+      // The message holds the low 16 bits; the scroll bar's own drag
+      // left the whole position, for lists past 32,767 lines.
+      const WORD low = LOWORD(static_cast<DWORD>(lParam));
+      top = (w->scroll_track & 0xFFFF) == low ? w->scroll_track : static_cast<std::int16_t>(low);
+      break;
+    }
+    case SB_TOP: top = 0; break;
+    case SB_BOTTOM: top = Count(s); break;
+  }
+  SetTop(w, s, top);
+  return 0;
+}
+
+// The text of an item, copied when there is somewhere to copy it; its length.
+LRESULT GetText(ListState& s, UINT message, long index, LPARAM lParam) {
+  if (index < 0 || index >= Count(s)) return LB_ERR;
+  const std::string_view t = s.items.Text(static_cast<std::size_t>(index));
+  if (message == LB_GETTEXT && lParam) {
+    auto* out = reinterpret_cast<char*>(lParam);
+    std::memcpy(out, t.data(), t.size());
+    out[t.size()] = '\0';
+  }
+  return static_cast<LRESULT>(t.size());
+}
+
 }  // namespace
 
 LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -272,19 +361,7 @@ LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       InvalidateRect(hwnd, nullptr, FALSE);
       return 0;
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: {
-      SetFocus(hwnd);
-      const long i = ItemAt(w, s, lParam);
-      const bool shift = wParam & MK_SHIFT, ctrl = wParam & MK_CONTROL;
-      if (message == WM_LBUTTONDOWN || !Multi(w) || Extended(w)) Choose(w, s, i, shift, ctrl, true);
-      if (message == WM_LBUTTONDBLCLK) {
-        Notify(w, LBN_DBLCLK);
-        return 0;
-      }
-      SetCapture(hwnd);
-      s.tracking = true;
-      return 0;
-    }
+    case WM_LBUTTONDBLCLK: return OnButtonDown(w, s, message, wParam, lParam);
     case WM_MOUSEMOVE:
       if (s.tracking && count > 0) {
         const long i = std::clamp<long>(ItemAt(w, s, lParam), 0, count - 1);
@@ -298,39 +375,7 @@ LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         ReleaseCapture();
       }
       return 0;
-    case WM_KEYDOWN: {
-      long caret = s.caret;
-      if (w->style & LBS_WANTKEYBOARDINPUT) {
-        const LRESULT r = SendMessage(w->parent, WM_VKEYTOITEM, wParam, MAKELONG(hwnd.value, static_cast<WORD>(s.caret)));
-        if (!IsWindow(hwnd) || r == -2) return 0;
-        if (r >= 0) caret = static_cast<long>(r);
-      }
-      if (count == 0) return 0;
-      const bool shift = GetKeyState(VK_SHIFT) < 0, ctrl = GetKeyState(VK_CONTROL) < 0;
-      const long from = Multi(w) ? caret : (s.current >= 0 ? s.current : caret);
-      long to = from;
-      switch (wParam) {
-        case VK_UP: to = from - 1; break;
-        case VK_DOWN: to = from + 1; break;
-        case VK_PRIOR: to = from - PageLines(hwnd) + 1; break;
-        case VK_NEXT: to = from + PageLines(hwnd) - 1; break;
-        case VK_HOME: to = 0; break;
-        case VK_END: to = count - 1; break;
-        case VK_SPACE:
-          if (Multi(w) && (!Extended(w) || ctrl)) Choose(w, s, from, false, true, true);
-          return 0;
-        default: return 0;
-      }
-      to = std::clamp<long>(to, 0, count - 1);
-      if (Multi(w) && (!Extended(w) || ctrl)) {
-        s.caret = to;  // the caret moves alone
-        ShowItem(w, s, to);
-        InvalidateRect(hwnd, nullptr, FALSE);
-      } else {
-        Choose(w, s, to, shift, false, false);
-      }
-      return 0;
-    }
+    case WM_KEYDOWN: return OnKeyDown(w, s, wParam);
     case WM_CHAR: {
       const char c = static_cast<char>(wParam);
       if (count == 0 || static_cast<unsigned char>(c) < 0x20) return 0;
@@ -338,27 +383,7 @@ LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       if (i < s.items.size()) Choose(w, s, static_cast<long>(i), false, false, false);
       return 0;
     }
-    case WM_VSCROLL: {
-      long top = s.top;
-      switch (wParam) {
-        case SB_LINEUP: --top; break;
-        case SB_LINEDOWN: ++top; break;
-        case SB_PAGEUP: top -= PageLines(hwnd); break;
-        case SB_PAGEDOWN: top += PageLines(hwnd); break;
-        case SB_THUMBTRACK:
-        case SB_THUMBPOSITION: {
-          // The message holds the low 16 bits; the scroll bar's own drag
-          // left the whole position, for lists past 32,767 lines.
-          const WORD low = LOWORD(static_cast<DWORD>(lParam));
-          top = (w->scroll_track & 0xFFFF) == low ? w->scroll_track : static_cast<std::int16_t>(low);
-          break;
-        }
-        case SB_TOP: top = 0; break;
-        case SB_BOTTOM: top = count; break;
-      }
-      SetTop(w, s, top);
-      return 0;
-    }
+    case WM_VSCROLL: return OnScroll(w, s, wParam, lParam);
     case LB_ADDSTRING:
       return AddItem(w, s, (w->style & LBS_SORT) ? static_cast<long>(s.items.UpperBound(lParam ? reinterpret_cast<LPCSTR>(lParam) : "")) : count,
                      reinterpret_cast<LPCSTR>(lParam));
@@ -378,16 +403,7 @@ LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case LB_GETCOUNT: return count;
     case LB_GETTEXT:
-    case LB_GETTEXTLEN: {
-      if (index < 0 || index >= count) return LB_ERR;
-      const std::string_view t = s.items.Text(static_cast<std::size_t>(index));
-      if (message == LB_GETTEXT && lParam) {
-        auto* out = reinterpret_cast<char*>(lParam);
-        std::memcpy(out, t.data(), t.size());
-        out[t.size()] = '\0';
-      }
-      return static_cast<LRESULT>(t.size());
-    }
+    case LB_GETTEXTLEN: return GetText(s, message, index, lParam);
     case LB_SETSEL: {
       if (!Multi(w)) return LB_ERR;
       const long i = static_cast<long>(lParam);
