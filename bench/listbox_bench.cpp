@@ -3,6 +3,7 @@
 // deleting the selected half of the list from the last item to the first.
 // Prints the ratio of the two first timings, measured in this run.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -100,6 +101,20 @@ class RatioReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> seconds;
 };
 
+// Heap bytes an item of a million costs, the items added in sorted order
+// (as a search adds them) or in the order they come.
+double BytesPerItem(bool sorted) {
+  std::vector<std::string> lines = Paths();
+  if (sorted) std::sort(lines.begin(), lines.end());
+  const std::size_t before = mallinfo2().uordblks;
+  {
+    plat::ListItems items;
+    for (const std::string& l : lines) items.Insert(items.UpperBound(l), l, 0);
+    const std::size_t after = mallinfo2().uordblks;
+    return static_cast<double>(after - before) / static_cast<double>(lines.size());
+  }
+}
+
 }  // namespace
 
 BENCHMARK(ListBoxAddString)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -116,5 +131,10 @@ int main(int argc, char** argv) {
     std::printf("ratio: 1,000,000 sorted LB_ADDSTRING / vector append and sort = %.2f (target: within 3)\n", list / vec);
   }
   std::printf("deleting 500,000 selected of 1,000,000: %.2f s\n", reporter.seconds["DeleteSelectedHalf"]);
+  std::size_t length = 0;
+  for (const std::string& p : Paths()) length += p.size();
+  std::printf("memory: %.0f bytes an item added in sorted order, %.0f in the order they come (lines of %.0f bytes;"
+              " target: at most 60 for a 38-byte line)\n",
+              BytesPerItem(true), BytesPerItem(false), static_cast<double>(length) / static_cast<double>(Paths().size()));
   return 0;
 }
