@@ -113,9 +113,8 @@ void Compare(const Windows& w, const std::string& label, const std::string& tree
   for (int round = 0; round < rounds; ++round) {
     SendMessage(w.list, LB_RESETCONTENT, 0, 0);
     plat::Platform::Get().ResetDosForTesting();  // nothing cached from the round before
-    const long before = ResidentKb();
     const double run = bench::Seconds([&] { RunSearch(w.host, w.list, pattern, marks, w.path, w.count); });
-    kept_kb = ResidentKb() - before;
+    kept_kb = static_cast<long>(plat::Platform::Get().dos().kept_bytes() / 1024);
     hits = FoundCount;
     runs.push_back(run);
     const double t_find = bench::Seconds([&] { find_hits = Lines(find); });
@@ -127,9 +126,9 @@ void Compare(const Windows& w, const std::string& label, const std::string& tree
     r_bare.push_back(run / bench::Seconds([&] { BareWalk(tree, pattern); }));
   }
   std::printf("%-28s %-6s hits %ld (find %ld, fd %ld)  run %.3f s  /find %.2f  /fd %.2f  /fd-j1 %.2f  /bare %.2f"
-              "  kept %ld MB\n",
+              "  listings kept %ld MB, resident %ld MB\n",
               label.c_str(), pattern, hits, find_hits, fd_hits, Median(runs), Median(r_find), Median(r_fd),
-              Median(r_fd1), Median(r_bare), kept_kb / 1024);
+              Median(r_fd1), Median(r_bare), kept_kb / 1024, ResidentKb() / 1024);
   std::fflush(stdout);
 }
 

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <list>
 #include <unordered_map>
 #include <mutex>
 #include <vector>
@@ -93,6 +94,9 @@ std::optional<std::vector<DriveMapEntry>> ParseDriveMap(std::string_view map, st
 // length opens (no path longer than one name is handed to the kernel). The
 // descriptors of the last path stay open, so that the next directory of a
 // walk, mostly a child or a sibling, is one openat away. One chain a thread.
+// What the kept listings may hold at most: about 600,000 entries.
+inline constexpr std::size_t kKeptBytes = std::size_t{64} << 20;
+
 class DirectoryChain {
  public:
   DirectoryChain() = default;
@@ -154,6 +158,9 @@ class Dos {
   const Listing* List(const std::string& host_dir, bool fresh, bool read_ahead = false);
   // The program changed files: nothing read ahead before is used.
   void FilesChanged();
+  // The heap the kept listings hold, and a smaller budget for them in tests.
+  std::size_t kept_bytes() const { return kept_bytes_; }
+  void SetKeptBudgetForTesting(std::size_t bytes) { kept_budget_ = bytes; }
 
   UINT error_mode = 0;
   std::string temp_dir;  // host directory of temporary files, chosen on first use
@@ -180,7 +187,18 @@ class Dos {
   std::array<std::vector<std::string>, 26> cwd_;
   std::array<std::string, 26> cwd_host_;
   int current_ = 2;
-  std::unordered_map<std::string, std::unique_ptr<Listing>> cache_;
+  // The listings kept, and which were used last. A listing that a pointer
+  // was handed out for stays until the next List (callers use it at once).
+  struct Kept {
+    std::unique_ptr<Listing> listing;
+    std::list<std::string>::iterator recent;
+    std::size_t bytes = 0;
+  };
+  std::unordered_map<std::string, Kept> cache_;
+  std::list<std::string> recent_;  // the front was used last
+  std::size_t kept_bytes_ = 0;
+  std::size_t kept_budget_ = kKeptBytes;
+  void Forget(const std::string& dir);
   std::unique_ptr<Prefetcher> prefetch_;  // last: its workers stop before the rest goes
 };
 

@@ -169,25 +169,58 @@ std::unique_ptr<Listing> Dos::ReadListing(int fd) const {
   return listing;
 }
 
+namespace {
+
+// The heap a kept listing holds: its entries, the names that do not fit
+// inside their strings, its table, and the key it is kept under.
+std::size_t BytesOf(const std::string& dir, const Listing& l) {
+  std::size_t bytes = sizeof(Listing) + l.entries.capacity() * sizeof(Entry) + l.slots.capacity() * sizeof(std::uint32_t);
+  for (const Entry& e : l.entries) {
+    if (e.host.capacity() > 15) bytes += e.host.capacity() + 1;
+    if (e.dos.capacity() > 15) bytes += e.dos.capacity() + 1;
+  }
+  return bytes + dir.capacity() + 64;
+}
+
+}  // namespace
+
 const Listing* Dos::List(const std::string& dir, bool fresh, bool read_ahead) {
   if (!fresh) {
-    if (auto it = cache_.find(dir); it != cache_.end()) return it->second.get();
+    if (auto it = cache_.find(dir); it != cache_.end()) {
+      recent_.splice(recent_.begin(), recent_, it->second.recent);  // used: the last to go
+      return it->second.listing.get();
+    }
   }
   std::unique_ptr<Listing> listing = read_ahead ? prefetch_->Take(dir) : nullptr;
   if (!listing) {
-    // Read here, with getdents64 on a descriptor that stays open for the
-    // next listing: a walk's next directory is mostly a child.
     const int fd = chain_.Open(dir, Roots());
     if (fd < 0) {
-      cache_.erase(dir);
+      Forget(dir);
       return nullptr;
     }
     listing = ReadListing(fd);
     if (read_ahead) prefetch_->ReadBy(dir, *listing);
   }
-  auto& slot = cache_[dir];
-  slot = std::move(listing);
-  return slot.get();
+  Forget(dir);
+  recent_.push_front(dir);
+  Kept& kept = cache_[dir];
+  kept.bytes = BytesOf(dir, *listing);
+  kept.listing = std::move(listing);
+  kept.recent = recent_.begin();
+  kept_bytes_ += kept.bytes;
+  // Past the budget the listings used longest ago go (never this one): a
+  // search of millions of entries keeps its memory bounded, and what goes
+  // is read again when it is needed.
+  while (kept_bytes_ > kept_budget_ && recent_.size() > 1) Forget(recent_.back());
+  return kept.listing.get();
+}
+
+void Dos::Forget(const std::string& dir) {
+  const auto it = cache_.find(dir);
+  if (it == cache_.end()) return;
+  kept_bytes_ -= it->second.bytes;
+  recent_.erase(it->second.recent);
+  cache_.erase(it);
 }
 
 void Dos::FilesChanged() { prefetch_->Forget(); }

@@ -452,6 +452,23 @@ TEST_F(Dos, ChangingToANeighbourDirectoryLandsWhereTheWholePathWould) {
   }
 }
 
+TEST_F(Dos, KeptListingsStayWithinTheirBudgetAndWhatWentIsReadAgain) {
+  for (int d = 0; d < 40; ++d) {
+    for (int f = 0; f < 30; ++f) Make("K" + std::to_string(d) + "/F" + std::to_string(f) + ".TXT", std::to_string(d));
+  }
+  auto& dos = plat::Platform::Get().dos();
+  dos.SetKeptBudgetForTesting(32 * 1024);
+  for (int round = 0; round < 2; ++round) {
+    for (int d = 0; d < 40; ++d) {
+      SCOPED_TRACE(d);
+      const std::string dir = "C:\\K" + std::to_string(d);
+      EXPECT_EQ(List((dir + "\\*.TXT").c_str()).size(), 30u);
+      EXPECT_EQ(Read(dir + "\\F7.TXT"), std::to_string(d)) << "found through a listing read again";
+      EXPECT_LE(dos.kept_bytes(), 32u * 1024 + 16 * 1024) << "the budget and at most the listing just read";
+    }
+  }
+}
+
 TEST_F(Dos, FilesByHandle) {
   OFSTRUCT of;
   HFILE h = OpenFile("C:\\NEW.TMD", &of, OF_CREATE | OF_WRITE);
