@@ -154,6 +154,85 @@ void Paste(Window* w) {
   Replace(w, text);
 }
 
+// A press puts the caret at the point and starts a drag of the selection;
+// a double click selects the whole text.
+LRESULT OnButtonDown(Window* w, EditState& s, UINT message, LPARAM lParam, bool shift) {
+  SetFocus(w->hwnd);
+  if (message == WM_LBUTTONDBLCLK) {
+    s.anchor = 0;
+    MoveCaret(w, w->text.size(), true);
+    return 0;
+  }
+  MoveCaret(w, PosFromX(w, static_cast<std::int16_t>(LOWORD(static_cast<DWORD>(lParam)))), shift);
+  SetCapture(w->hwnd);
+  s.tracking = true;
+  return 0;
+}
+
+// The keys that move the caret or edit without making a character.
+LRESULT OnKeyDown(Window* w, EditState& s, WPARAM wParam, bool shift, bool ctrl) {
+  switch (wParam) {
+    case VK_LEFT: MoveCaret(w, PrevChar(w->text, s.caret), shift); return 0;
+    case VK_RIGHT: MoveCaret(w, NextChar(w->text, s.caret), shift); return 0;
+    case VK_HOME: MoveCaret(w, 0, shift); return 0;
+    case VK_END: MoveCaret(w, w->text.size(), shift); return 0;
+    case VK_DELETE:
+      if (s.anchor == s.caret) s.caret = NextChar(w->text, s.caret);
+      if (shift) Copy(w);
+      Replace(w, "");
+      return 0;
+    case VK_INSERT:  // Shift+Insert pastes, Ctrl+Insert copies
+      if (shift) Paste(w);
+      else if (ctrl) Copy(w);
+      return 0;
+  }
+  return 0;
+}
+
+// A character: typed text (a double-byte character in two messages),
+// BackSpace, and the Ctrl letters of the clipboard.
+LRESULT OnChar(Window* w, EditState& s, WPARAM wParam, bool ctrl) {
+  const auto c = static_cast<unsigned char>(wParam);
+  if (s.pending_lead >= 0) {
+    const char pair[2] = {static_cast<char>(s.pending_lead), static_cast<char>(c)};
+    s.pending_lead = -1;
+    if (sjis::IsTrailByte(c)) {
+      Replace(w, std::string_view(pair, 2));
+      return 0;
+    }
+  }
+  if (c == 0x08) {
+    if (s.anchor == s.caret) s.anchor = PrevChar(w->text, s.caret);
+    Replace(w, "");
+  } else if (c == 0x03) {
+    Copy(w);
+  } else if (c == 0x18) {
+    Copy(w);
+    Replace(w, "");
+  } else if (c == 0x16) {
+    Paste(w);
+  } else if (sjis::IsLeadByte(c)) {
+    s.pending_lead = c;
+  } else if (c >= 0x20 && c != 0x7F && !ctrl) {
+    const char one = static_cast<char>(c);
+    Replace(w, std::string_view(&one, 1));
+  }
+  return 0;
+}
+
+// EM_SETSEL: start 0xFFFF takes the selection away, end 0xFFFF is the end.
+LRESULT SetSelection(Window* w, EditState& s, LPARAM lParam) {
+  const WORD start = LOWORD(static_cast<DWORD>(lParam)), end = HIWORD(static_cast<DWORD>(lParam));
+  if (start == 0xFFFF) {
+    s.anchor = s.caret;
+  } else {
+    s.anchor = Snap(w->text, std::min<std::size_t>(start, w->text.size()));
+    s.caret = Snap(w->text, end == 0xFFFF ? w->text.size() : std::min<std::size_t>(end, w->text.size()));
+  }
+  Redraw(w);
+  return 0;
+}
+
 }  // namespace
 
 LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -179,17 +258,7 @@ LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       Redraw(w);
       return 0;
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-      SetFocus(hwnd);
-      if (message == WM_LBUTTONDBLCLK) {
-        s.anchor = 0;
-        MoveCaret(w, w->text.size(), true);
-        return 0;
-      }
-      MoveCaret(w, PosFromX(w, static_cast<std::int16_t>(LOWORD(static_cast<DWORD>(lParam)))), shift);
-      SetCapture(hwnd);
-      s.tracking = true;
-      return 0;
+    case WM_LBUTTONDBLCLK: return OnButtonDown(w, s, message, lParam, shift);
     case WM_MOUSEMOVE:
       if (s.tracking) MoveCaret(w, PosFromX(w, static_cast<std::int16_t>(LOWORD(static_cast<DWORD>(lParam)))), true);
       return 0;
@@ -199,65 +268,12 @@ LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         ReleaseCapture();
       }
       return 0;
-    case WM_KEYDOWN:
-      switch (wParam) {
-        case VK_LEFT: MoveCaret(w, PrevChar(w->text, s.caret), shift); return 0;
-        case VK_RIGHT: MoveCaret(w, NextChar(w->text, s.caret), shift); return 0;
-        case VK_HOME: MoveCaret(w, 0, shift); return 0;
-        case VK_END: MoveCaret(w, w->text.size(), shift); return 0;
-        case VK_DELETE:
-          if (s.anchor == s.caret) s.caret = NextChar(w->text, s.caret);
-          if (shift) Copy(w);
-          Replace(w, "");
-          return 0;
-        case VK_INSERT:  // Shift+Insert pastes, Ctrl+Insert copies
-          if (shift) Paste(w);
-          else if (ctrl) Copy(w);
-          return 0;
-      }
-      return 0;
-    case WM_CHAR: {
-      const auto c = static_cast<unsigned char>(wParam);
-      if (s.pending_lead >= 0) {
-        const char pair[2] = {static_cast<char>(s.pending_lead), static_cast<char>(c)};
-        s.pending_lead = -1;
-        if (sjis::IsTrailByte(c)) {
-          Replace(w, std::string_view(pair, 2));
-          return 0;
-        }
-      }
-      if (c == 0x08) {
-        if (s.anchor == s.caret) s.anchor = PrevChar(w->text, s.caret);
-        Replace(w, "");
-      } else if (c == 0x03) {
-        Copy(w);
-      } else if (c == 0x18) {
-        Copy(w);
-        Replace(w, "");
-      } else if (c == 0x16) {
-        Paste(w);
-      } else if (sjis::IsLeadByte(c)) {
-        s.pending_lead = c;
-      } else if (c >= 0x20 && c != 0x7F && !ctrl) {
-        const char one = static_cast<char>(c);
-        Replace(w, std::string_view(&one, 1));
-      }
-      return 0;
-    }
+    case WM_KEYDOWN: return OnKeyDown(w, s, wParam, shift, ctrl);
+    case WM_CHAR: return OnChar(w, s, wParam, ctrl);
     case EM_LIMITTEXT: s.limit = wParam ? wParam : 65535; return 0;
     case EM_GETSEL:
       return MAKELONG(static_cast<WORD>(std::min(s.anchor, s.caret)), static_cast<WORD>(std::max(s.anchor, s.caret)));
-    case EM_SETSEL: {
-      const WORD start = LOWORD(static_cast<DWORD>(lParam)), end = HIWORD(static_cast<DWORD>(lParam));
-      if (start == 0xFFFF) {
-        s.anchor = s.caret;
-      } else {
-        s.anchor = Snap(w->text, std::min<std::size_t>(start, w->text.size()));
-        s.caret = Snap(w->text, end == 0xFFFF ? w->text.size() : std::min<std::size_t>(end, w->text.size()));
-      }
-      Redraw(w);
-      return 0;
-    }
+    case EM_SETSEL: return SetSelection(w, s, lParam);
     case WM_ENABLE: InvalidateRect(hwnd, nullptr, TRUE); return 0;
   }
   return DefWindowProc(hwnd, message, wParam, lParam);
