@@ -157,6 +157,48 @@ void Inspect(const Window& w, std::string& json) {
           ",\"dropped\":" + (s->dropped ? "true" : "false") + ",";
 }
 
+// Creation: the item height (asked of the parent when the items are drawn
+// by it) and the field as high as one item.
+LRESULT OnCreate(Window* w, ComboState& s, LPARAM lParam) {
+  if (!TheUser().inspectors.count("COMBOBOX")) RegisterInspector("COMBOBOX", Inspect);
+  const auto* cs = reinterpret_cast<const CREATESTRUCT*>(lParam);
+  s.list_height = cs->cy;
+  s.item_height = LineHeight(w->hwnd);
+  if (OwnerDrawn(w)) {
+    // The parent gives the item height once.
+    MEASUREITEMSTRUCT mis{ODT_COMBOBOX, w->id, 0, static_cast<UINT>(cs->cx), static_cast<UINT>(s.item_height), 0};
+    SendMessage(w->parent, WM_MEASUREITEM, w->id, reinterpret_cast<LPARAM>(&mis));
+    s.item_height = std::max<int>(1, mis.itemHeight);
+  }
+  MoveWindow(w->hwnd, w->rect.left, w->rect.top, w->width(), s.item_height + 6, FALSE);
+  return 0;
+}
+
+// Keys: F4 opens or closes the list; in the open list the arrows move the
+// hot item, Return takes it and Esc does not; closed, they choose at once.
+LRESULT OnKeyDown(Window* w, ComboState& s, WPARAM wParam) {
+  const int count = static_cast<int>(s.items.size());
+  if (wParam == VK_F4) {
+    if (s.dropped) Close(w, s, true);
+    else Open(w, s);
+    return 0;
+  }
+  if (s.dropped) {
+    if (wParam == VK_ESCAPE) Close(w, s, false);
+    else if (wParam == VK_RETURN) Close(w, s, true);
+    else if (wParam == VK_UP || wParam == VK_DOWN) {
+      s.hot = std::clamp(s.hot + (wParam == VK_UP ? -1 : 1), 0, count - 1);
+      ShowHot(s);
+    }
+    return 0;
+  }
+  if (count && (wParam == VK_UP || wParam == VK_LEFT)) Select(w, s, s.current - 1);
+  if (count && (wParam == VK_DOWN || wParam == VK_RIGHT)) Select(w, s, s.current + 1);
+  if (count && wParam == VK_HOME) Select(w, s, 0);
+  if (count && wParam == VK_END) Select(w, s, count - 1);
+  return 0;
+}
+
 }  // namespace
 
 LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -170,20 +212,7 @@ LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       // The scroll bar style is the drop-down's, not the field's.
       w->style &= ~WS_VSCROLL;
       break;
-    case WM_CREATE: {
-      if (!TheUser().inspectors.count("COMBOBOX")) RegisterInspector("COMBOBOX", Inspect);
-      const auto* cs = reinterpret_cast<const CREATESTRUCT*>(lParam);
-      s.list_height = cs->cy;
-      s.item_height = LineHeight(hwnd);
-      if (OwnerDrawn(w)) {
-        // The parent gives the item height once.
-        MEASUREITEMSTRUCT mis{ODT_COMBOBOX, w->id, 0, static_cast<UINT>(cs->cx), static_cast<UINT>(s.item_height), 0};
-        SendMessage(w->parent, WM_MEASUREITEM, w->id, reinterpret_cast<LPARAM>(&mis));
-        s.item_height = std::max<int>(1, mis.itemHeight);
-      }
-      MoveWindow(hwnd, w->rect.left, w->rect.top, w->width(), s.item_height + 6, FALSE);
-      return 0;
-    }
+    case WM_CREATE: return OnCreate(w, s, lParam);
     case WM_PAINT: return PaintControl(hwnd, [&](HDC hdc) { PaintField(w, s, hdc); });
     case WM_ERASEBKGND: return 1;
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
@@ -210,26 +239,7 @@ LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
       }
       break;
-    case WM_KEYDOWN:
-      if (wParam == VK_F4) {
-        if (s.dropped) Close(w, s, true);
-        else Open(w, s);
-        return 0;
-      }
-      if (s.dropped) {
-        if (wParam == VK_ESCAPE) Close(w, s, false);
-        else if (wParam == VK_RETURN) Close(w, s, true);
-        else if (wParam == VK_UP || wParam == VK_DOWN) {
-          s.hot = std::clamp(s.hot + (wParam == VK_UP ? -1 : 1), 0, count - 1);
-          ShowHot(s);
-        }
-        return 0;
-      }
-      if (count && (wParam == VK_UP || wParam == VK_LEFT)) Select(w, s, s.current - 1);
-      if (count && (wParam == VK_DOWN || wParam == VK_RIGHT)) Select(w, s, s.current + 1);
-      if (count && wParam == VK_HOME) Select(w, s, 0);
-      if (count && wParam == VK_END) Select(w, s, count - 1);
-      return 0;
+    case WM_KEYDOWN: return OnKeyDown(w, s, wParam);
     case CB_ADDSTRING: {
       ComboItem item;
       if (HasStrings(w)) item.text = lParam ? reinterpret_cast<LPCSTR>(lParam) : "";
