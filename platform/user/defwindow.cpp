@@ -41,6 +41,66 @@ LRESULT SetCursorFor(Window* w, HWND under, LPARAM lParam) {
 
 using plat::TheUser;
 
+namespace {
+
+// The text into the caller's buffer, cut on a character boundary.
+LRESULT GetText(const plat::Window* w, WPARAM size, LPARAM lParam) {
+  auto* buffer = reinterpret_cast<LPSTR>(lParam);
+  if (!buffer || size == 0) return 0;
+  const std::size_t n = plat::sjis::FitPrefix(w->text, size - 1u);
+  std::memcpy(buffer, w->text.data(), n);
+  buffer[n] = '\0';
+  return static_cast<LRESULT>(n);
+}
+
+// A press on the frame: moving or sizing, the minimize box, the menu bar,
+// the scroll bar, each in a loop of its own.
+LRESULT OnNonClientPress(plat::Window* w, WPARAM wParam, LPARAM lParam) {
+  const POINT p{static_cast<std::int16_t>(LOWORD(static_cast<DWORD>(lParam))),
+                static_cast<std::int16_t>(HIWORD(static_cast<DWORD>(lParam)))};
+  const int hit = static_cast<int>(wParam);
+  if (hit == HTCAPTION || (hit >= HTLEFT && hit <= HTBOTTOMRIGHT && (w->style & WS_THICKFRAME))) {
+    plat::MoveSizeLoop(w, hit, p);
+  } else if (hit == HTMINBUTTON && plat::TrackBox(w, hit)) {
+    SendMessage(w->hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  } else if (hit == HTMENU) {
+    plat::TrackMenu(w, plat::MenuBarItemAt(w, p), true);
+  } else if (hit == HTVSCROLL) {
+    plat::TrackScrollBar(w, p);
+  }
+  return 0;
+}
+
+// Alt+F4 closes the top level, F10 and Alt alone enter its menu bar, Alt
+// and a letter opens the popup with that mnemonic.
+LRESULT OnSystemKey(plat::Window* w, UINT message, WPARAM wParam, LPARAM lParam) {
+  plat::Window* top = plat::TopLevelOf(w);
+  switch (message) {
+    case WM_SYSKEYDOWN:
+      if (wParam == VK_F4 && (lParam & (1L << 29))) {
+        SendMessage(top->hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+      } else if (wParam == VK_F10 && top->menu) {
+        plat::TrackMenu(top, 0, false);
+      }
+      return 0;
+    case WM_SYSKEYUP:
+      if (wParam == VK_MENU && TheUser().alt_alone && top->menu) {
+        TheUser().alt_alone = false;
+        plat::TrackMenu(top, 0, false);
+      }
+      return 0;
+    default:  // WM_SYSCHAR
+      if (top->menu) {
+        const int item = plat::MenuBarMnemonic(top, static_cast<int>(wParam));
+        if (item >= 0) plat::TrackMenu(top, item, true);
+        else MessageBeep(0);
+      }
+      return 0;
+  }
+}
+
+}  // namespace
+
 LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   plat::Window* w = TheUser().Find(hwnd);
   if (!w) return 0;
@@ -57,14 +117,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         plat::NotifyDisplay(w);
       }
       return TRUE;
-    case WM_GETTEXT: {
-      auto* buffer = reinterpret_cast<LPSTR>(lParam);
-      if (!buffer || wParam == 0) return 0;
-      const std::size_t n = plat::sjis::FitPrefix(w->text, wParam - 1u);
-      std::memcpy(buffer, w->text.data(), n);
-      buffer[n] = '\0';
-      return static_cast<LRESULT>(n);
-    }
+    case WM_GETTEXT: return GetText(w, wParam, lParam);
     case WM_GETTEXTLENGTH: return static_cast<LRESULT>(w->text.size());
     case WM_PAINT: {
       PAINTSTRUCT ps;
@@ -93,21 +146,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       return plat::HitTestFrame(w, p);
     }
     case WM_SETCURSOR: return plat::SetCursorFor(w, HWND(static_cast<WORD>(wParam)), lParam);
-    case WM_NCLBUTTONDOWN: {
-      const POINT p{static_cast<std::int16_t>(LOWORD(static_cast<DWORD>(lParam))),
-                    static_cast<std::int16_t>(HIWORD(static_cast<DWORD>(lParam)))};
-      const int hit = static_cast<int>(wParam);
-      if (hit == HTCAPTION || (hit >= HTLEFT && hit <= HTBOTTOMRIGHT && (w->style & WS_THICKFRAME))) {
-        plat::MoveSizeLoop(w, hit, p);
-      } else if (hit == HTMINBUTTON && plat::TrackBox(w, hit)) {
-        SendMessage(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
-      } else if (hit == HTMENU) {
-        plat::TrackMenu(w, plat::MenuBarItemAt(w, p), true);
-      } else if (hit == HTVSCROLL) {
-        plat::TrackScrollBar(w, p);
-      }
-      return 0;
-    }
+    case WM_NCLBUTTONDOWN: return OnNonClientPress(w, wParam, lParam);
     case WM_NCLBUTTONDBLCLK:
       if (wParam == HTSYSMENU) SendMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
       return 0;
@@ -119,27 +158,8 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     case WM_SYSKEYDOWN:
-      if (wParam == VK_F4 && (lParam & (1L << 29))) {
-        SendMessage(plat::TopLevelOf(w)->hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
-      } else if (wParam == VK_F10 && plat::TopLevelOf(w)->menu) {
-        plat::TrackMenu(plat::TopLevelOf(w), 0, false);
-      }
-      return 0;
     case WM_SYSKEYUP:
-      // Alt pressed and released alone enters the menu bar.
-      if (wParam == VK_MENU && TheUser().alt_alone && plat::TopLevelOf(w)->menu) {
-        TheUser().alt_alone = false;
-        plat::TrackMenu(plat::TopLevelOf(w), 0, false);
-      }
-      return 0;
-    case WM_SYSCHAR:
-      // Alt and a letter opens the bar's popup with that mnemonic.
-      if (plat::Window* top = plat::TopLevelOf(w); top->menu) {
-        const int item = plat::MenuBarMnemonic(top, static_cast<int>(wParam));
-        if (item >= 0) plat::TrackMenu(top, item, true);
-        else MessageBeep(0);
-      }
-      return 0;
+    case WM_SYSCHAR: return OnSystemKey(w, message, wParam, lParam);
     case WM_CLOSE: DestroyWindow(hwnd); return 0;
     case WM_VKEYTOITEM: return -1;  // the list box does what the key does
   }
