@@ -302,10 +302,32 @@ HWND Driver::FindTopLevel(std::string_view class_name, std::string_view caption)
   return nullptr;
 }
 
+HWND Driver::FindDialog(std::string_view template_name) const {
+  for (HWND h : TheUser().top_levels) {
+    Window* w = TheUser().Find(h);
+    if (w && w->dialog_template == template_name) return h;
+  }
+  return nullptr;
+}
+
+std::size_t Driver::TopLevelCount() const { return TheUser().top_levels.size(); }
+
 std::string Driver::Text(HWND hwnd) const {
   Window* w = TheUser().Find(hwnd);
   return w ? w->text : "";
 }
+
+std::string Driver::ClassName(HWND hwnd) const {
+  Window* w = TheUser().Find(hwnd);
+  return w ? w->cls->name : "";
+}
+
+std::vector<HWND> Driver::Children(HWND hwnd) const {
+  Window* w = TheUser().Find(hwnd);
+  return w ? w->children : std::vector<HWND>{};
+}
+
+std::string Driver::DesktopDrop() const { return TheUser().desktop_drop; }
 
 Surface Driver::Screen() const { return ComposeScreen(display_->width(), display_->height()); }
 

@@ -72,7 +72,12 @@ class Driver {
 
   // Reading what a person sees.
   HWND FindTopLevel(std::string_view class_name, std::string_view caption = {}) const;
+  HWND FindDialog(std::string_view template_name) const;  // the open dialog made from a template
+  std::size_t TopLevelCount() const;
   std::string Text(HWND hwnd) const;
+  std::string ClassName(HWND hwnd) const;
+  std::vector<HWND> Children(HWND hwnd) const;  // in the order they were made
+  std::string DesktopDrop() const;              // the last block made for files the desktop dropped
   Surface Screen() const;
   bool Screenshot(const std::string& path) const;
   bool Screenshot(HWND top, const std::string& path) const;

@@ -5,16 +5,14 @@
 #include <vector>
 
 #include "platform/testing/driver.h"
-#include "user/user.h"
 
 namespace testhelpers {
 
 // The text a message box shows.
-inline std::string MessageBoxText(HWND box) {
+inline std::string MessageBoxText(const plat::testing::Driver& driver, HWND box) {
   std::string text;
-  for (HWND h : plat::TheUser().Find(box)->children) {
-    const plat::Window* w = plat::TheUser().Find(h);
-    if (w->cls->name == "STATIC" && !w->text.empty()) text = w->text;
+  for (HWND h : driver.Children(box)) {
+    if (driver.ClassName(h) == "STATIC" && !driver.Text(h).empty()) text = driver.Text(h);
   }
   return text;
 }
@@ -23,8 +21,8 @@ inline std::string MessageBoxText(HWND box) {
 // `answer`; its caption, "|" and its text are added to `seen`.
 inline void AnswerMessageBoxes(plat::testing::Driver& driver, std::vector<std::string>& seen, int answer = IDOK,
                                const std::string& caption = "") {
-  driver.When({"#32770", caption, ""}, [&seen, answer](HWND box) {
-    seen.push_back(plat::TheUser().Find(box)->text + "|" + MessageBoxText(box));
+  driver.When({"#32770", caption, ""}, [&driver, &seen, answer](HWND box) {
+    seen.push_back(driver.Text(box) + "|" + MessageBoxText(driver, box));
     PostMessage(box, WM_COMMAND, static_cast<WPARAM>(answer), 0);
   });
 }

@@ -20,7 +20,6 @@
 #include "shell/dropblock.h"
 #include "tests/helpers/boxes.h"
 #include "tests/helpers/fixture.h"
-#include "user/user.h"
 #include "win16/kernel.h"
 #include "win16/shell.h"
 
@@ -58,8 +57,6 @@ std::vector<WPARAM> Commands() {
 }
 
 HWND Control(int index) { return ChildControlTable[index].window; }
-
-std::string ClassOf(HWND hwnd) { return plat::TheUser().Find(hwnd)->cls->name; }
 
 RECT PlaceOf(HWND child) {
   RECT r;
@@ -120,7 +117,7 @@ TEST_P(StartState, FollowsTheCommandTail) {
   std::vector<std::string> boxes;
   std::string named_path, named_name;  // the file the tail named, as it was when its open failed
   driver.When({"#32770", "Tamrod", ""}, [&](HWND box) {
-    boxes.push_back(plat::TheUser().Find(box)->text + "|" + testhelpers::MessageBoxText(box));
+    boxes.push_back(driver.Text(box) + "|" + testhelpers::MessageBoxText(driver, box));
     named_path = CurrentResultPath;
     named_name = CurrentResultName;
     PostMessage(box, WM_COMMAND, IDOK, 0);
@@ -173,8 +170,8 @@ TEST(StartFailure, AClassThatCannotBeRegisteredEndsWithMessage308) {
   Driver driver;
   std::string text;
   driver.When({"#32770", "Tamrod", ""}, [&](HWND box) {
-    for (HWND h : plat::TheUser().Find(box)->children) {
-      if (ClassOf(h) == "STATIC" && !plat::TheUser().Find(h)->text.empty()) text = plat::TheUser().Find(h)->text;
+    for (HWND h : driver.Children(box)) {
+      if (driver.ClassName(h) == "STATIC" && !driver.Text(h).empty()) text = driver.Text(h);
     }
     PostMessage(box, WM_COMMAND, IDOK, 0);
   });
@@ -214,8 +211,8 @@ TEST_F(Shell, TheSevenControlsStandWhereTheTableSays) {
     HWND h = Control(i);
     ASSERT_TRUE(IsWindow(h));
     EXPECT_EQ(GetDlgCtrlID(h), 200 + i);
-    EXPECT_EQ(ClassOf(h), rows[i].cls);
-    EXPECT_EQ(plat::TheUser().Find(h)->text, rows[i].text);
+    EXPECT_EQ(driver.ClassName(h), rows[i].cls);
+    EXPECT_EQ(driver.Text(h), rows[i].text);
     EXPECT_EQ(static_cast<DWORD>(GetWindowLong(h, GWL_STYLE)), rows[i].style);
     EXPECT_EQ(PlaceOf(h), rows[i].place);
     EXPECT_EQ(reinterpret_cast<WINDOWPROC>(GetWindowLong(h, GWL_WNDPROC)), &TABSTOPSUBCLASSPROC);
@@ -287,7 +284,7 @@ TEST_F(Shell, EnterClicksAButtonAndReachesTheParentFromTheList) {
   ASSERT_EQ(g_seen.size(), 1u);
   EXPECT_EQ(g_seen[0].message, static_cast<UINT>(WM_VKEYTOITEM));
   EXPECT_EQ(LOWORD(g_seen[0].wParam), VK_RETURN);
-  EXPECT_EQ(plat::TheUser().top_levels.size(), 1u) << "nothing opened";
+  EXPECT_EQ(driver.TopLevelCount(), 1u) << "nothing opened";
 
   Focus(5);
   driver.Key(VK_RETURN);
@@ -592,7 +589,8 @@ TEST_F(DesktopDrops, URIsBecomeDosPathsOnTheDriveMapAndWhatIsNotAFileIsRefused) 
   Deliver(MainWindow, {100, 80}, "file:///nowhere/X.TMD\r\n" + Uri("RES/A.TMD") + "\r\n" + Uri("RES/BAD.TMD") + "\r\n");
   EXPECT_STREQ(CurrentResultPath, "C:\\RES\\A.TMD");
   EXPECT_EQ(Answers(), std::vector<bool>{true});
-  const auto paths = plat::DropBlockPaths(plat::TheUser().desktop_drop);
+  const std::string block = driver.DesktopDrop();
+  const auto paths = plat::DropBlockPaths(block);
   EXPECT_EQ(std::vector<std::string>(paths.begin(), paths.end()), (std::vector<std::string>{"C:\\RES\\A.TMD", "C:\\RES\\BAD.TMD"}));
 
   // Each refused with nothing else happening: no file, not UTF-8, an escaped NUL, another machine.
@@ -617,7 +615,7 @@ TEST_F(DesktopDrops, AnOversizedListGivesTheFilesThatFitBelow64KbInOrder) {
   for (int i = 0; i < 6000; ++i) list += Uri("RES/A.TMD") + "\r\n";
   Deliver(MainWindow, {100, 80}, list);
   EXPECT_EQ(Answers(), std::vector<bool>{true});
-  const std::string& block = plat::TheUser().desktop_drop;
+  const std::string block = driver.DesktopDrop();
   EXPECT_LE(block.size(), 0xFFFFu);
   EXPECT_EQ(plat::DropBlockPaths(block).size(), (0xFFFFu - 9) / 13) << "12-byte paths and their NULs";
   EXPECT_STREQ(CurrentResultPath, "C:\\RES\\A.TMD");
@@ -639,7 +637,7 @@ TEST_F(DesktopDrops, AnotherInstancesBlockArrivesByteForByteWithTheReceiversPoin
   EXPECT_EQ(offered, "C:\\\x95\x5C\\EDIT.EXE");
   std::string expected = sent;
   expected.replace(2, 4, std::string("\x3F\x00\x17\x00", 4));
-  EXPECT_EQ(plat::TheUser().desktop_drop, expected) << "only the point is the receiver's";
+  EXPECT_EQ(driver.DesktopDrop(), expected) << "only the point is the receiver's";
   Deliver(MainWindow, {63, 23}, std::string("\x08\x00\x05\x00", 4), true);
   EXPECT_EQ(Answers(), (std::vector<bool>{true, false})) << "a block that does not hold together";
 }

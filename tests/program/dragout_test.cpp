@@ -17,7 +17,6 @@
 #include "res/resource.h"
 #include "slots/dragout.h"
 #include "tests/helpers/fixture.h"
-#include "user/user.h"
 #include "win16/kernel.h"
 #include "win16/shell.h"
 

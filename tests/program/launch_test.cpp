@@ -18,7 +18,6 @@
 #include "res/resource.h"
 #include "tests/helpers/boxes.h"
 #include "tests/helpers/fixture.h"
-#include "user/user.h"
 #include "win16/kernel.h"
 
 namespace {

@@ -18,7 +18,6 @@
 #include "tests/helpers/boxes.h"
 #include "tests/helpers/fixture.h"
 #include "tests/helpers/lists.h"
-#include "user/user.h"
 #include "win16/commdlg.h"
 #include "win16/kernel.h"
 

@@ -20,7 +20,6 @@
 #include "tests/helpers/boxes.h"
 #include "tests/helpers/fixture.h"
 #include "tests/helpers/host.h"
-#include "user/user.h"
 #include "win16/commdlg.h"
 #include "win16/kernel.h"
 
@@ -167,7 +166,7 @@ TEST_F(Registration, BrowsingForAProgramFillsTheThreeFields) {
   std::string title;
   LRESULT type = -1;
   driver.When({"#32770", "関連ｱﾌﾟﾘｹｰｼｮﾝを選択してください.", ""}, [&](HWND open) {
-    title = plat::TheUser().Find(open)->text;
+    title = driver.Text(open);
     type = SendDlgItemMessage(open, cmb1, CB_GETCURSEL, 0, 0);
     SetDlgItemText(open, edt1, "C:\\DOS\\EDIT.COM");
     PostMessage(open, WM_COMMAND, IDOK, 0);

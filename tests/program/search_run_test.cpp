@@ -21,7 +21,6 @@
 #include "tests/helpers/fixture.h"
 #include "tests/helpers/lists.h"
 #include "tests/helpers/host.h"
-#include "user/user.h"
 #include "win16/dos.h"
 #include "win16/kernel.h"
 
@@ -54,12 +53,7 @@ class Search : public ::testing::Test {
     return p ? *p : "?";
   }
 
-  HWND FindDialog(const std::string& name) {
-    for (HWND h : plat::TheUser().top_levels) {
-      if (plat::TheUser().Find(h)->dialog_template == name) return h;
-    }
-    return HWND();
-  }
+  HWND FindDialog(const std::string& name) { return driver.FindDialog(name); }
   std::string ItemText(HWND dialog, int id) {
     char text[256];
     GetDlgItemText(dialog, id, text, sizeof text);
@@ -204,8 +198,8 @@ TEST_F(Search, TheChecksKeepTheDialogOpenAndCancelKeepsTheOptions) {
   HWND criteria = Criteria();
   std::vector<std::string> boxes;
   driver.When({"#32770", "Tamrod", ""}, [&](HWND box) {
-    for (HWND h : plat::TheUser().Find(box)->children) {
-      const std::string& t = plat::TheUser().Find(h)->text;
+    for (HWND h : driver.Children(box)) {
+      const std::string t = driver.Text(h);
       if (t.size() > 4) boxes.push_back(t);
     }
     PostMessage(box, WM_COMMAND, IDOK, 0);
@@ -267,8 +261,8 @@ TEST_F(Search, ADriveThatCannotBeSelectedStopsTheRun) {
   Map("D=" + (root / "d").string());  // C: goes away while the dialog is open
   std::string box;
   driver.When({"#32770", "ファイル検索", ""}, [&](HWND b) {
-    for (HWND h : plat::TheUser().Find(b)->children) {
-      if (plat::TheUser().Find(h)->text.size() > 4) box = plat::TheUser().Find(h)->text;
+    for (HWND h : driver.Children(b)) {
+      if (driver.Text(h).size() > 4) box = driver.Text(h);
     }
     PostMessage(b, WM_COMMAND, IDOK, 0);
   });

@@ -15,7 +15,6 @@
 #include "slots/launch.h"
 #include "slots/slotbutton.h"
 #include "tests/helpers/fixture.h"
-#include "user/user.h"
 #include "win16/kernel.h"
 
 namespace {

@@ -20,7 +20,6 @@
 #include "res/resource.h"
 #include "tests/helpers/boxes.h"
 #include "tests/helpers/fixture.h"
-#include "user/user.h"
 #include "win16/kernel.h"
 
 namespace {
@@ -36,7 +35,7 @@ class SmallDialogs : public ::testing::Test {
     fs::create_directories(root / "BIN");
     testhelpers::MapDrives("C=" + root.string());
     driver.When({"#32770", "Tamrod", ""}, [this](HWND box) {
-      asked.push_back(testhelpers::MessageBoxText(box));
+      asked.push_back(testhelpers::MessageBoxText(driver, box));
       PostMessage(box, WM_COMMAND, static_cast<WPARAM>(answer), 0);
     });
     driver.Start(WinMain);
