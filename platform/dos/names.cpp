@@ -44,45 +44,13 @@ std::string Usable(std::string_view sjis, std::size_t limit) {
   return out;
 }
 
-bool IsUtf8(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    std::size_t n;
-    std::uint32_t cp;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if (c >= 0xC2 && c <= 0xDF) {
-      n = 2, cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      n = 3, cp = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      n = 4, cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (i + n > text.size()) return false;
-    for (std::size_t k = 1; k < n; ++k) {
-      const auto t = static_cast<unsigned char>(text[i + k]);
-      if ((t & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (t & 0x3F);
-    }
-    // Overlong forms, surrogates and code points past U+10FFFF are no UTF-8.
-    if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF)) {
-      return false;
-    }
-    i += n;
-  }
-  return true;
-}
-
 // How a host name's bytes are read: as UTF-8 when they are UTF-8, else as
 // Shift-JIS when they are that (archives made on Japanese systems unpack
 // with such names), else as neither.
 enum class Reading { kUtf8, kSjis, kNeither };
 
 Reading ReadingOf(std::string_view host) {
-  if (IsUtf8(host)) return Reading::kUtf8;
+  if (sjis::IsUtf8(host)) return Reading::kUtf8;
   return sjis::ToUtf8(host) ? Reading::kSjis : Reading::kNeither;
 }
 

@@ -1,6 +1,8 @@
 // text/uri-list reading and writing: see urilist.h.
 #include "shell/urilist.h"
 
+#include "text/sjis.h"
+
 namespace plat::urilist {
 namespace {
 
@@ -18,36 +20,6 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
     if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 0x20);
     if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 0x20);
     if (x != y) return false;
-  }
-  return true;
-}
-
-// Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
-bool IsUtf8(std::string_view s) {
-  for (std::size_t i = 0; i < s.size();) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    std::size_t n;
-    unsigned cp;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if (c >= 0xC2 && c <= 0xDF) {
-      n = 1, cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      n = 2, cp = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      n = 3, cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (s.size() - i <= n) return false;  // cut short
-    for (std::size_t k = 1; k <= n; ++k) {
-      const auto t = static_cast<unsigned char>(s[i + k]);
-      if ((t & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (t & 0x3F);
-    }
-    if ((n == 2 && cp < 0x800) || (n == 3 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += n + 1;
   }
   return true;
 }
@@ -92,7 +64,7 @@ std::optional<std::string> FilePath(std::string_view uri, std::string_view local
 }  // namespace
 
 std::optional<std::vector<std::string>> Read(std::string_view list, std::string_view local_host) {
-  if (!IsUtf8(list)) return std::nullopt;
+  if (!sjis::IsUtf8(list)) return std::nullopt;
   std::vector<std::string> paths;
   while (!list.empty()) {
     std::size_t end = list.find('\n');

@@ -46,6 +46,9 @@ constexpr bool EndsWithChar(std::string_view text, char c) {
 // character boundary.
 std::size_t FitPrefix(std::string_view text, std::size_t limit);
 
+// Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
+bool IsUtf8(std::string_view text);
+
 // Conversions answer nothing when the text has no form in the other set:
 // no byte is ever invented or dropped.
 std::optional<std::string> ToUtf8(std::string_view sjis);

@@ -175,19 +175,26 @@ void MakeDeep(int fd, int depth, std::size_t length) {
   if (fd >= 0) close(fd);
 }
 
-// The .TXT files below a DOS folder, walked as a search walks.
-int CountTxt(const std::string& dir) {
-  int found = 0;
+// The names of the files below a DOS folder, walked as a search walks.
+void WalkNames(const std::string& dir, std::vector<std::string>& names) {
   std::vector<std::string> subdirs;
   find_t f;
   for (unsigned r = _dos_findfirst((dir + "\\*.*").c_str(), _A_SUBDIR | _A_HIDDEN | _A_SYSTEM, &f); r == 0;
        r = _dos_findnext(&f)) {
     const std::string name = f.name;
     if (f.attrib == _A_SUBDIR && name != "." && name != "..") subdirs.push_back(dir + "\\" + name);
-    if (!(f.attrib & _A_SUBDIR) && name.size() > 4 && name.compare(name.size() - 4, 4, ".TXT") == 0) ++found;
+    if (!(f.attrib & _A_SUBDIR)) names.push_back(dir + "\\" + name);
   }
-  for (const std::string& d : subdirs) found += CountTxt(d);
-  return found;
+  for (const std::string& d : subdirs) WalkNames(d, names);
+}
+
+// The .TXT files below a DOS folder.
+int CountTxt(const std::string& dir) {
+  std::vector<std::string> names;
+  WalkNames(dir, names);
+  return static_cast<int>(std::count_if(names.begin(), names.end(), [](const std::string& n) {
+    return n.size() > 4 && n.compare(n.size() - 4, 4, ".TXT") == 0;
+  }));
 }
 
 TEST_F(Dos, TreesDeeperThanTheKernelTakesAPathAreWalkedWholeEveryTime) {
@@ -217,19 +224,6 @@ TEST_F(Dos, TreesDeeperThanTheKernelTakesAPathAreWalkedWholeEveryTime) {
   // Too deep for the clean-up's paths: taken down by a tool that walks by descriptors.
   EXPECT_EQ(std::system(("rm -rf '" + root.string() + "'").c_str()), 0);
   fs::create_directories(root);
-}
-
-// The names of the files below a DOS folder, walked as a search walks.
-void WalkNames(const std::string& dir, std::vector<std::string>& names) {
-  std::vector<std::string> subdirs;
-  find_t f;
-  for (unsigned r = _dos_findfirst((dir + "\\*.*").c_str(), _A_SUBDIR | _A_HIDDEN | _A_SYSTEM, &f); r == 0;
-       r = _dos_findnext(&f)) {
-    const std::string name = f.name;
-    if (f.attrib == _A_SUBDIR && name != "." && name != "..") subdirs.push_back(dir + "\\" + name);
-    if (!(f.attrib & _A_SUBDIR)) names.push_back(dir + "\\" + name);
-  }
-  for (const std::string& d : subdirs) WalkNames(d, names);
 }
 
 TEST_F(Dos, AFolderSwappedForALinkDuringAWalkNeverLeadsOutOfTheDrive) {
