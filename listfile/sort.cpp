@@ -8,6 +8,7 @@
 #include "app/mainwnd.h"
 #include "app/modal.h"
 #include "app/resultlist.h"
+#include "listfile/resultread.h"
 #include "res/resource.h"
 #include "search/resultline.h"
 #include "search/textutil.h"
@@ -90,13 +91,8 @@ short SortResultList(HWND hwnd, short order) {
     return 1;
   }
   SendMessage(list, LB_RESETCONTENT, 0, 0);
-  while (dos_fgets(LineBuffer, sizeof LineBuffer, in)) {
-    TrimNewline(LineBuffer);
-    // A line of 255 bytes fills the buffer before its line end, which then
-    // reads as an empty line of its own: no result line is empty.
-    if (LineBuffer[0] == '\0') continue;
-    SendMessage(list, LB_ADDSTRING, 0, (LPARAM)LineBuffer);
-  }
+  // As a result file's lines are read: a 255-byte line is one line.
+  while (ReadResultLine(in, LineBuffer)) SendMessage(list, LB_ADDSTRING, 0, (LPARAM)LineBuffer);
   dos_fclose(in);
   OpenFile(file, &of, OF_DELETE);
   ListModified = 1;
