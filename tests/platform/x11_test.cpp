@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "core/platform.h"
+#include "display/display.h"
 #include "gdi/gdi.h"
 #include "tests/helpers/fixture.h"
 #include "tests/helpers/xvfb.h"
@@ -475,6 +476,109 @@ TEST_F(X11, OnlyATopLevelThatTakesFilesIsXdndAware) {
   EXPECT_TRUE(Pump([&] { return version() == 5; })) << "XDND version 5";
   DragAcceptFiles(hwnd_, FALSE);
   EXPECT_TRUE(Pump([&] { return version() == -1; }));
+}
+
+// A drop target written as file managers write theirs: at the first position
+// it asks for the files and refuses until it has looked at them, then says
+// yes unasked; it takes a drop by asking again and finishing. The source must
+// drop whenever the target asks: before the drag is let go, or after the
+// files were posted but before its refusal arrived.
+TEST_F(X11, ATargetThatLooksAtTheFilesFirstGetsThemWheneverItAsks) {
+  auto atom = [&](const char* name) { return XInternAtom(peer_, name, False); };
+  const ::Window target = XCreateSimpleWindow(peer_, DefaultRootWindow(peer_), 500, 300, 100, 80, 0, 0, 0);
+  const long version = 5;
+  XChangeProperty(peer_, target, atom("XdndAware"), XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&version), 1);
+  XMapWindow(peer_, target);
+  XSync(peer_, False);
+  plat::Display& display = plat::Platform::Get().display();
+  const std::string uris = "file:///tmp/A.TXT\r\n";
+
+  enum class Asks { BeforeTheRelease, AfterTheFilesArePosted };
+  for (Asks asks : {Asks::BeforeTheRelease, Asks::AfterTheFilesArePosted}) {
+    SCOPED_TRACE(asks == Asks::BeforeTheRelease ? "asks before the release" : "asks after the files are posted");
+    struct {
+      ::Window source = 0;
+      bool asked = false, looked = false, dropping = false, finished = false, left = false;
+      int positions = 0;
+      std::string got;
+    } t;
+    auto status = [&](bool yes) {
+      XEvent e{};
+      e.xclient.type = ClientMessage;
+      e.xclient.window = t.source;
+      e.xclient.message_type = atom("XdndStatus");
+      e.xclient.format = 32;
+      e.xclient.data.l[0] = static_cast<long>(target);
+      e.xclient.data.l[1] = yes ? 3 : 2;
+      e.xclient.data.l[4] = yes ? static_cast<long>(atom("XdndActionCopy")) : None;
+      XSendEvent(peer_, t.source, False, NoEventMask, &e);
+    };
+    auto convert = [&] {
+      XConvertSelection(peer_, atom("XdndSelection"), atom("text/uri-list"), atom("GOT"), target, CurrentTime);
+    };
+    // The target's side, as far as its events go.
+    auto serve = [&] {
+      while (XPending(peer_)) {
+        XEvent e;
+        XNextEvent(peer_, &e);
+        if (e.type == SelectionNotify && e.xselection.requestor == target) {
+          const std::string data = e.xselection.property == None ? "" : Property(target, "GOT");
+          if (t.dropping) {
+            t.got = data;
+            XEvent f{};
+            f.xclient.type = ClientMessage;
+            f.xclient.window = t.source;
+            f.xclient.message_type = atom("XdndFinished");
+            f.xclient.format = 32;
+            f.xclient.data.l[0] = static_cast<long>(target);
+            f.xclient.data.l[1] = 1;
+            f.xclient.data.l[2] = static_cast<long>(atom("XdndActionCopy"));
+            XSendEvent(peer_, t.source, False, NoEventMask, &f);
+            t.finished = true;
+          } else {
+            t.looked = !data.empty();
+            status(t.looked);
+          }
+        } else if (e.type == ClientMessage && e.xclient.window == target) {
+          const Atom type = e.xclient.message_type;
+          if (type == atom("XdndEnter")) t.source = static_cast<::Window>(e.xclient.data.l[0]);
+          if (type == atom("XdndLeave")) t.left = true;
+          if (type == atom("XdndPosition")) {
+            ++t.positions;
+            if (!t.asked) convert();
+            t.asked = true;
+            status(t.looked);
+          }
+          if (type == atom("XdndDrop")) {
+            t.dropping = true;
+            convert();
+          }
+        }
+      }
+      XFlush(peer_);
+    };
+
+    display.DragOver(target, target, {520, 320});
+    if (asks == Asks::BeforeTheRelease) {
+      // The target has asked and refused before the button comes up; whether
+      // the program has read either yet is the race a desktop has.
+      ASSERT_TRUE(Pump([&] { return serve(), t.asked; }));
+      XSync(peer_, False);
+    }
+    display.DragReleased();
+    plat::OutgoingFiles files;
+    files.uri_list = uris;
+    ASSERT_TRUE(display.DropFiles(target, std::move(files)));
+    EXPECT_TRUE(Pump([&] { return serve(), t.finished || t.left; }, 10000));
+    EXPECT_TRUE(t.looked);
+    EXPECT_FALSE(t.left) << "the target was left after " << t.positions << " positions";
+    EXPECT_TRUE(t.dropping);
+    EXPECT_EQ(t.got, uris);
+    EXPECT_GE(t.positions, 2) << "it heard the position again once it had looked";
+    // The source is done with the drag once it lets go of the selection.
+    EXPECT_TRUE(Pump([&] { return XGetSelectionOwner(peer_, atom("XdndSelection")) == None; }));
+  }
+  XDestroyWindow(peer_, target);
 }
 
 // Keys that type nothing on the platform's keyboard type nothing here either:

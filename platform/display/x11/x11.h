@@ -139,6 +139,7 @@ class X11Display final : public Display {
   void XdndSend(::Window to, Atom type, long l0, long l1, long l2, long l3, long l4);
   void XdndPosition(POINT screen);
   void XdndDrop();
+  void XdndAskAgain();
   void XdndEndDrag();
   void XdndSelectionNotify(const XSelectionEvent& e);
   void AnswerXdndRequest(const XSelectionRequestEvent& request);

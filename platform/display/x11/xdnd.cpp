@@ -8,7 +8,10 @@
 // display keeps them in out_.files, sends XdndDrop once the last status
 // accepted (XdndLeave when it refused), answers the target's requests for
 // XdndSelection from out_.files, and forgets them at XdndFinished or after
-// kTimeoutMs. A drag released without files leaves the target.
+// kTimeoutMs. A target that asks for the files before the drop (as file
+// managers do, refusing until they have looked) is answered once they are
+// posted and then asked for a fresh status, which the drop waits for. A drag
+// released without files leaves the target.
 //
 // In (the process is the target): top levels that take files carry
 // XdndAware. XdndPosition is answered at once from what USER said of the
@@ -121,7 +124,7 @@ void X11Display::DragReleased() { out_.released = out_.target && !out_.dropping 
 bool X11Display::DropFiles(std::uint64_t top, OutgoingFiles files) {
   if (!out_.target || out_.dropping || out_.dropped || static_cast<::Window>(top) != out_.top) return false;
   // A target that asked for the files during the drag decides once it has
-  // them: it gets them, then the last position again for a fresh status.
+  // them (AnswerXdndRequest asks it again).
   const bool asked = !out_.early.empty();
   if (!out_.awaiting_status && !out_.accepted && !asked) {
     XdndEndDrag();  // the target refused: it is left, and the program keeps its block
@@ -132,14 +135,17 @@ bool X11Display::DropFiles(std::uint64_t top, OutgoingFiles files) {
   out_.dropping = true;
   out_.deadline = now() + kTimeoutMs;
   for (const XSelectionRequestEvent& r : std::exchange(out_.early, {})) AnswerXdndRequest(r);
-  if (asked) {
-    const POINT last = out_.unsent.value_or(out_.last);
-    out_.last = {-1, -1};
-    XdndPosition(last);
-  } else if (!out_.awaiting_status) {
-    XdndDrop();
-  }
+  if (!asked && !out_.awaiting_status) XdndDrop();
   return true;
+}
+
+// The target has looked at the files before the drop: whatever it said
+// before it had them no longer counts, so it hears the last position again
+// and the drop waits for the status that answers it.
+void X11Display::XdndAskAgain() {
+  const POINT last = out_.unsent.value_or(out_.last);
+  out_.last = {-1, -1};
+  XdndPosition(last);
 }
 
 void X11Display::XdndDrop() {
@@ -170,7 +176,7 @@ void X11Display::AnswerXdndRequest(const XSelectionRequestEvent& request) {
   if (request.target == uri_list_) data = &out_.files.uri_list;
   else if (request.target == text_plain_utf8_ || request.target == utf8_string_) data = &out_.files.text;
   else if (request.target == block_type_) data = &out_.files.block;
-  if (data && out_.target && out_.files.block.empty()) {
+  if (data && out_.target && !out_.dropping && !out_.dropped) {
     // A target that asks during the drag (a file manager that looks at what
     // is coming) is answered once the program lets go and posts its files.
     out_.early.push_back(request);
@@ -188,6 +194,9 @@ void X11Display::AnswerXdndRequest(const XSelectionRequestEvent& request) {
     property = None;
   }
   SendSelectionNotify(request, property);
+  // A request after the files were posted but before the drop (the target
+  // asked while its refusal was still on the way) is looking too.
+  if (data && property != None && out_.dropping) XdndAskAgain();
 }
 
 // --- in ----------------------------------------------------------------------
