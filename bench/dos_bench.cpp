@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "core/platform.h"
 #include "timing.h"
 #include "tree.h"
 #include "win16/dos.h"
@@ -57,7 +56,7 @@ void AlternatingWalks(benchmark::State& state) {
     double bare = 1e9, dos = 1e9;
     for (int round = 0; round < 5; ++round) {
       bare = std::min(bare, bench::Seconds([] { return BareWalk(); }));
-      plat::Platform::Get().ResetDosForTesting();  // nothing cached from the round before
+      plat::dos::ResetDosForTesting();  // nothing cached from the round before
       dos = std::min(dos, bench::Seconds([] { return DosWalk("B:\\"); }));
     }
     state.counters["bare_s"] = bare;

@@ -26,7 +26,6 @@
 #include <vector>
 
 #include "app/globals.h"
-#include "core/platform.h"
 #include "search/searchrun.h"
 #include "timing.h"
 #include "tree.h"
@@ -95,7 +94,7 @@ int Processors() {
 // One tree and pattern: paired rounds of the run against each other tool.
 void Compare(const Windows& w, const std::string& label, const std::string& tree, const char* pattern) {
   setenv("TAMROD_DRIVES", ("B=" + tree).c_str(), 1);
-  plat::Platform::Get().ResetDosForTesting();
+  plat::dos::ResetDosForTesting();
   BYTE marks[26] = {};
   marks[1] = 1;  // B:
   if (!StartDirBlock) StartDirBlock = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 26 * 256);
@@ -112,9 +111,9 @@ void Compare(const Windows& w, const std::string& label, const std::string& tree
   long kept_kb = 0;
   for (int round = 0; round < rounds; ++round) {
     SendMessage(w.list, LB_RESETCONTENT, 0, 0);
-    plat::Platform::Get().ResetDosForTesting();  // nothing cached from the round before
+    plat::dos::ResetDosForTesting();  // nothing cached from the round before
     const double run = bench::Seconds([&] { RunSearch(w.host, w.list, pattern, marks, w.path, w.count); });
-    kept_kb = static_cast<long>(plat::Platform::Get().dos().kept_bytes() / 1024);
+    kept_kb = static_cast<long>(plat::dos::TheDos().kept_bytes() / 1024);
     hits = FoundCount;
     runs.push_back(run);
     const double t_find = bench::Seconds([&] { find_hits = Lines(find); });
@@ -168,7 +167,7 @@ std::string Deep(int depth, int files) {
 
 int main(int argc, char** argv) {
   setenv("TAMROD_DISPLAY", "headless", 1);
-  plat::Platform::Get().display();
+  plat::TheDisplay();
   const Windows w = MakeWindows();
   std::printf("processors this process may use: %d\n", Processors());
   if (argc > 2 && std::strcmp(argv[1], "run") == 0) {

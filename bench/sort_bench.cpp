@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "app/globals.h"
-#include "core/platform.h"
 #include "listfile/sort.h"
 #include "timing.h"
 
@@ -70,7 +69,7 @@ int main(int argc, char** argv) {
   setenv("TAMROD_DRIVES", ("C=" + dir.string()).c_str(), 1);
   setenv("TAMROD_TEMP", dir.c_str(), 1);
   setenv("TAMROD_DISPLAY", "headless", 1);
-  plat::Platform::Get().display();
+  plat::TheDisplay();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   fs::remove_all(dir);

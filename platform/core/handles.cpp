@@ -5,6 +5,11 @@ namespace plat {
 
 HandleTable::HandleTable() : entries_(kSlots) {}
 
+HandleTable& TheHandles() {
+  static HandleTable handles;
+  return handles;
+}
+
 std::uint16_t HandleTable::Add(HandleKind kind, std::unique_ptr<HandleObject> object) {
   if (!object || live_ == kSlots - kFirst) return 0;
   // Hand out values in rotation from where the last one was taken.

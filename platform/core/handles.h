@@ -64,4 +64,7 @@ class HandleTable {
   std::size_t live_ = 0;
 };
 
+// The process's one table, made on first use.
+HandleTable& TheHandles();
+
 }  // namespace plat

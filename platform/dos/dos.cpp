@@ -19,7 +19,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/platform.h"
 #include "dos/names.h"
 #include "text/sjis.h"
 
@@ -40,7 +39,20 @@ bool Writable(const struct stat& st) {
   return st.st_mode & S_IWOTH;
 }
 
-Dos& TheDos() { return Platform::Get().dos(); }
+namespace {
+std::unique_ptr<Dos>& TheDosSlot() {
+  static std::unique_ptr<Dos> dos;
+  return dos;
+}
+}  // namespace
+
+Dos& TheDos() {
+  std::unique_ptr<Dos>& dos = TheDosSlot();
+  if (!dos) dos = std::make_unique<Dos>();
+  return *dos;
+}
+
+void ResetDosForTesting() { TheDosSlot().reset(); }
 
 void Dos::ReadMounts() {
   static const std::set<std::string> pseudo_types = {

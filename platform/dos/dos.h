@@ -202,7 +202,10 @@ class Dos {
   std::unique_ptr<Prefetcher> prefetch_;  // last: its workers stop before the rest goes
 };
 
+// The process's DOS layer, made from the environment (TAMROD_DRIVES) on
+// first use; a test that changes the drive map makes it anew.
 Dos& TheDos();
+void ResetDosForTesting();
 
 // A DOS name pattern with '*' and '?' matched as DOS does: both parts
 // filled to 8 and 3 places, '*' standing for the rest of its part.

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <deque>
 
-#include "core/platform.h"
 #include "dos/dos.h"
 #include "text/sjis.h"
 

@@ -18,7 +18,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/platform.h"
 #include "dos/names.h"
 #include "text/sjis.h"
 

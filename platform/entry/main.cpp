@@ -14,10 +14,13 @@
 #include <cstring>
 #include <string>
 
-#include "core/platform.h"
+#include "core/handles.h"
 #include "display/display.h"
 #include "dos/dos.h"
+#include "kernel/instances.h"
 #include "text/sjis.h"
+#include "user/inspect.h"
+#include "user/user.h"
 #include "win16/kernel.h"
 #include "win16/user.h"
 
@@ -28,7 +31,7 @@ std::string Argument(const char* arg) {
   if (arg[0] && stat(arg, &st) == 0) {
     char real[PATH_MAX];
     if (realpath(arg, real)) {
-      if (auto dos = plat::Platform::Get().dos().FromHost(real)) return *dos;
+      if (auto dos = plat::dos::TheDos().FromHost(real)) return *dos;
     }
   }
   auto sjis = plat::sjis::FromUtf8(arg);
@@ -76,7 +79,7 @@ void CheckDriveMap() {
   const char* which = std::getenv("TAMROD_DISPLAY");
   const bool headless = which && std::strcmp(which, "headless") == 0;  // nobody there to answer a box
   if (auto display = headless ? nullptr : plat::OpenDisplay()) {
-    plat::Platform::Get().set_display(std::move(display));
+    plat::SetDisplay(std::move(display));
     const auto text = plat::sjis::FromUtf8(error);
     MessageBox(HWND(), text ? text->c_str() : error.c_str(), "Tamrod", MB_OK | MB_ICONSTOP);
   }
@@ -87,7 +90,7 @@ void CheckDriveMap() {
 
 int main(int argc, char** argv) {
   if (AnsweredUsage(argc, argv)) return 0;
-  plat::Platform& platform = plat::Platform::Get();  // from here on the inspection signal is answered
+  plat::InstallInspectionSignal();  // from here on a request is answered at the program's first wait
   CheckDriveMap();
   std::string tail;
   for (int i = 1; i < argc; ++i) {
@@ -102,10 +105,10 @@ int main(int argc, char** argv) {
   // Instances are handles of their own, like every other; a previous one
   // only says that another instance of this executable runs.
   auto new_instance = [&] {
-    return HINSTANCE(platform.handles().Add(plat::HandleKind::Instance, std::make_unique<plat::HandleObject>()));
+    return HINSTANCE(plat::TheHandles().Add(plat::HandleKind::Instance, std::make_unique<plat::HandleObject>()));
   };
   char exe[PATH_MAX];
-  const bool others = realpath("/proc/self/exe", exe) && platform.instances().Join(exe);
+  const bool others = realpath("/proc/self/exe", exe) && plat::TheInstances().Join(exe);
   const HINSTANCE instance = new_instance();
   return WinMain(instance, others ? new_instance() : HINSTANCE(), tail.data(), show);
 }

@@ -101,7 +101,12 @@ class Gdi {
   std::map<std::pair<int, WORD>, WORD> stock_images_;
 };
 
+// The process's GDI, made on first use.
 Gdi& TheGdi();
+
+// Frees an icon or cursor the program loaded (not a stock one); false when
+// the handle is none of them.
+bool DestroyImage(HandleKind kind, WORD handle);
 
 // Draws a text on a surface with a font set and colour, from pen position
 // (x, baseline top y), cut to `clip`; answers the advance. Shared by the text

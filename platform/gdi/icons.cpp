@@ -3,7 +3,6 @@
 // (arrow, hourglass, I-beam), drawn here, and DrawIcon.
 #include <cstring>
 
-#include "core/platform.h"
 #include "gdi/gdi.h"
 #include "kernel/resource.h"
 
@@ -140,22 +139,19 @@ WORD Load(HandleKind kind, LPCSTR name) {
   return TheGdi().handles().Add(kind, std::move(image));
 }
 
-BOOL Destroy(HandleKind kind, WORD handle) {
-  Image* image = TheGdi().FindImage(handle, kind);
-  if (!image || image->shared) return FALSE;
-  // What the display made of a cursor goes with its handle, not its address.
-  if (kind == HandleKind::Cursor && Platform::Get().has_display()) Platform::Get().display().CursorDestroyed(handle);
-  TheGdi().handles().Remove(handle, kind);
-  return TRUE;
-}
-
 }  // namespace
+
+bool DestroyImage(HandleKind kind, WORD handle) {
+  Image* image = TheGdi().FindImage(handle, kind);
+  if (!image || image->shared) return false;
+  TheGdi().handles().Remove(handle, kind);
+  return true;
+}
 }  // namespace plat
 
 HICON LoadIcon(HINSTANCE, LPCSTR name) { return HICON(plat::Load(plat::HandleKind::Icon, name)); }
 HCURSOR LoadCursor(HINSTANCE, LPCSTR name) { return HCURSOR(plat::Load(plat::HandleKind::Cursor, name)); }
-BOOL DestroyIcon(HICON icon) { return plat::Destroy(plat::HandleKind::Icon, icon.value); }
-BOOL DestroyCursor(HCURSOR cursor) { return plat::Destroy(plat::HandleKind::Cursor, cursor.value); }
+BOOL DestroyIcon(HICON icon) { return plat::DestroyImage(plat::HandleKind::Icon, icon.value); }
 
 BOOL DrawIcon(HDC hdc, int x, int y, HICON icon) {
   plat::DeviceContext* dc = plat::TheGdi().FindDC(hdc);

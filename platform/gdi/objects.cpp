@@ -2,12 +2,14 @@
 // contexts, SaveDC and RestoreDC, colours and modes.
 #include <cstring>
 
-#include "core/platform.h"
 #include "gdi/gdi.h"
 
 namespace plat {
 
-Gdi& TheGdi() { return Platform::Get().gdi(); }
+Gdi& TheGdi() {
+  static Gdi gdi(TheHandles());
+  return gdi;
+}
 
 Gdi::Gdi(HandleTable& handles) : handles_(handles) {
   auto brush = [&](COLORREF c, bool hollow = false) {

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/platform.h"
+#include "dos/dos.h"
 #include "text/sjis.h"
 #include "win16/kernel.h"
 

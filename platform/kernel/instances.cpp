@@ -187,4 +187,9 @@ void Instances::RemoveClass(const std::string& key) {
   unlink(ClassPath(key).c_str());
 }
 
+Instances& TheInstances() {
+  static Instances instances;
+  return instances;
+}
+
 }  // namespace plat

@@ -54,4 +54,7 @@ class Instances {
   int self_ = -1;     // this instance's locked file
 };
 
+// The process's registry entry, made on first use.
+Instances& TheInstances();
+
 }  // namespace plat

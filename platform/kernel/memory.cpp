@@ -6,7 +6,6 @@
 #include <cstring>
 #include <new>
 
-#include "core/platform.h"
 #include "win16/kernel.h"
 
 namespace plat {
@@ -84,8 +83,17 @@ bool Memory::Free(HandleKind kind, std::uint16_t handle) {
 
 }  // namespace plat
 
+namespace plat {
+
+Memory& TheMemory() {
+  static Memory memory(TheHandles());
+  return memory;
+}
+
+}  // namespace plat
+
 namespace {
-plat::Memory& Mem() { return plat::Platform::Get().memory(); }
+plat::Memory& Mem() { return plat::TheMemory(); }
 constexpr auto kGlobal = plat::HandleKind::Global;
 constexpr auto kLocal = plat::HandleKind::Local;
 }  // namespace

@@ -38,4 +38,7 @@ class Memory {
   std::uint64_t limit_ = std::numeric_limits<std::uint64_t>::max();
 };
 
+// The process's global and local heaps, made on first use.
+Memory& TheMemory();
+
 }  // namespace plat

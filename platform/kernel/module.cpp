@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "core/platform.h"
+#include "dos/dos.h"
 #include "win16/kernel.h"
 
 int GetModuleFileName(HINSTANCE, LPSTR buffer, int size) {
@@ -12,7 +12,7 @@ int GetModuleFileName(HINSTANCE, LPSTR buffer, int size) {
   const ssize_t n = readlink("/proc/self/exe", host, sizeof host - 1);
   if (n <= 0) return 0;
   host[n] = '\0';
-  const auto dos = plat::Platform::Get().dos().FromHost(host);
+  const auto dos = plat::dos::TheDos().FromHost(host);
   // A path that does not fit is refused, never cut.
   if (!dos || static_cast<int>(dos->size()) >= size) {
     buffer[0] = '\0';

@@ -4,16 +4,15 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/platform.h"
 #include "text/sjis.h"
 #include "win16/user.h"
 
-void rcdata::RegisterModuleScript(const Script* script) {
-  plat::Platform::Get().set_module_script(script);
-}
-
 namespace plat {
 namespace {
+
+// Registered before main by the module's compiled resources (a constant
+// initial value: ready before any constructor runs).
+constinit const rcdata::Script* module_script = nullptr;
 
 bool SameName(const char* a, const char* b) {
   for (;; ++a, ++b) {
@@ -39,7 +38,7 @@ const T* FindNamed(const T* table, std::size_t count, LPCSTR name) {
 
 }  // namespace
 
-const rcdata::Script* ModuleScript() { return Platform::Get().module_script(); }
+const rcdata::Script* ModuleScript() { return module_script; }
 
 const rcdata::String* FindString(UINT id) {
   const rcdata::Script* script = ModuleScript();
@@ -86,3 +85,5 @@ int LoadString(HINSTANCE, UINT id, LPSTR buffer, int size) {
   buffer[n] = '\0';
   return static_cast<int>(n);
 }
+
+void rcdata::RegisterModuleScript(const Script* script) { plat::module_script = script; }

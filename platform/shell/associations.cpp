@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/platform.h"
+#include "dos/dos.h"
 #include "text/sjis.h"
 #include "win16/shell.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/platform.h"
+#include "dos/dos.h"
 #include "gdi/gdi.h"
 #include "kernel/resource.h"
 #include "shell/icon_reader.h"

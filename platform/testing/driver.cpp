@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/platform.h"
 #include "text/sjis.h"
 #include "user/user.h"
 
@@ -60,7 +59,7 @@ Driver::Driver() {
   display_->set_destroyed_observer([this](HWND hwnd) {
     for (Hook& hook : hooks_) hook.fired.erase(hwnd.value);
   });
-  Platform::Get().set_display(std::move(display));
+  SetDisplay(std::move(display));
 }
 
 Driver::~Driver() {

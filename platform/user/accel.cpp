@@ -1,7 +1,6 @@
 // Accelerators: the resource tables behind HACCEL, and TranslateAccelerator,
 // which turns a matching key (virtual key with exactly its Shift, Ctrl and
 // Alt) into WM_COMMAND with 1 in the high word of lParam.
-#include "core/platform.h"
 #include "kernel/resource.h"
 #include "user/user.h"
 
@@ -20,11 +19,11 @@ class AccelTable final : public HandleObject {
 HACCEL LoadAccelerators(HINSTANCE, LPCSTR name) {
   const rcdata::AccelTable* t = plat::FindAccelerators(name);
   if (!t) return nullptr;
-  return HACCEL(plat::Platform::Get().handles().Add(plat::HandleKind::Accel, std::make_unique<plat::AccelTable>(t)));
+  return HACCEL(plat::TheHandles().Add(plat::HandleKind::Accel, std::make_unique<plat::AccelTable>(t)));
 }
 
 int TranslateAccelerator(HWND hwnd, HACCEL table, LPMSG msg) {
-  auto* a = plat::Platform::Get().handles().FindAs<plat::AccelTable>(table.value, plat::HandleKind::Accel);
+  auto* a = plat::TheHandles().FindAs<plat::AccelTable>(table.value, plat::HandleKind::Accel);
   if (!a || !msg || !IsWindow(hwnd)) return 0;
   if (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN) return 0;
   const bool shift = GetKeyState(VK_SHIFT) < 0, ctrl = GetKeyState(VK_CONTROL) < 0, alt = GetKeyState(VK_MENU) < 0;

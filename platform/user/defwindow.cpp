@@ -5,7 +5,6 @@
 // off, and Alt+F4.
 #include <cstring>
 
-#include "core/platform.h"
 #include "display/display.h"
 #include "gdi/gdi.h"
 #include "text/sjis.h"

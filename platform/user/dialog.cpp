@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/platform.h"
 #include "kernel/resource.h"
 #include "user/controls/controls.h"
 

@@ -10,11 +10,10 @@
 
 #include <cstring>
 
-#include "core/platform.h"
 #include "display/display.h"
 #include "dos/dos.h"
-#include "shell/dropblock.h"
-#include "shell/urilist.h"
+#include "user/dropblock.h"
+#include "user/urilist.h"
 #include "text/sjis.h"
 #include "user/user.h"
 #include "win16/kernel.h"
@@ -45,7 +44,7 @@ bool PostFilesToForeign(Window* w, HGLOBAL block) {
   // Each DOS path as the host path it stands for: the real long names behind
   // the 8.3 aliases. A path that no longer resolves is left out.
   std::vector<std::string> hosts;
-  dos::Dos& dos = Platform::Get().dos();
+  dos::Dos& dos = dos::TheDos();
   for (std::string_view path : DropBlockPaths(files.block)) {
     dos::DosPath parsed;
     std::string host;
@@ -85,7 +84,7 @@ void FilesDropped(const InputEvent& e) {
     if (auto hosts = urilist::Read(e.dropped, host_name)) {
       for (const std::string& host : *hosts) {
         // Only files some drive reaches, under DOS paths the program can hold.
-        if (auto path = Platform::Get().dos().FromHost(host); path && path->size() <= 255) paths.push_back(*path);
+        if (auto path = dos::TheDos().FromHost(host); path && path->size() <= 255) paths.push_back(*path);
       }
     }
     block = paths.empty() ? HGLOBAL() : MakeDropBlock(paths, client, non_client);

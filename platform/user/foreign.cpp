@@ -5,16 +5,14 @@
 // These windows are in no window list: nothing paints, shows or walks them.
 #include <algorithm>
 
-#include "core/platform.h"
 #include "display/display.h"
 #include "user/user.h"
 
 namespace plat {
 
 HWND ForeignWindowAt(POINT screen) {
-  Platform& platform = Platform::Get();
-  if (!platform.has_display()) return nullptr;
-  const std::vector<ForeignWindow> chain = platform.display().ForeignWindowsAt(screen);
+  if (!HasDisplay()) return nullptr;
+  const std::vector<ForeignWindow> chain = TheDisplay().ForeignWindowsAt(screen);
   TrackDrag(chain, screen);
   User& user = TheUser();
   static const auto cls = [] {

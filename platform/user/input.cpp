@@ -5,7 +5,6 @@
 // capture, key state and the cursor.
 #include <cstdlib>
 
-#include "core/platform.h"
 #include "display/display.h"
 #include "gdi/gdi.h"
 #include "user/user.h"
@@ -212,9 +211,8 @@ InputEvent NextRawInput() {
 }
 
 void DispatchInput() {
-  Platform& platform = Platform::Get();
-  if (!platform.has_display()) return;
-  Display& display = platform.display();
+  if (!HasDisplay()) return;
+  Display& display = TheDisplay();
   // Raw input becomes messages only as far as the next message: what comes
   // after it stays raw for a loop its handler may start (moving a window,
   // tracking a menu), as the press that starts such a loop is followed by
@@ -293,7 +291,7 @@ HWND SetCapture(HWND hwnd) {
 void ReleaseCapture() {
   if (!TheUser().capture) return;
   TheUser().capture = nullptr;
-  if (plat::Platform::Get().has_display()) {
+  if (plat::HasDisplay()) {
     plat::TheDisplay().GrabPointer(false);
     plat::TheDisplay().DragReleased();
   }
@@ -323,6 +321,13 @@ HCURSOR SetCursor(HCURSOR cursor) {
   TheUser().cursor = cursor;
   if (old != cursor) plat::TheDisplay().SetCursor(cursor.value, plat::TheGdi().FindImage(cursor.value, plat::HandleKind::Cursor));
   return old;
+}
+
+BOOL DestroyCursor(HCURSOR cursor) {
+  if (!plat::DestroyImage(plat::HandleKind::Cursor, cursor.value)) return FALSE;
+  // What the display made of a cursor goes with its handle, not its address.
+  if (plat::HasDisplay()) plat::TheDisplay().CursorDestroyed(cursor.value);
+  return TRUE;
 }
 
 void MessageBeep(UINT) { plat::TheDisplay().Bell(); }

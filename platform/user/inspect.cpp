@@ -1,12 +1,12 @@
 // The inspection hook: see inspect.h.
 #include "user/inspect.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include "core/platform.h"
 #include "display/display.h"
 #include "gdi/gdi.h"
 #include "text/sjis.h"
@@ -15,10 +15,11 @@
 namespace plat {
 namespace {
 
+std::atomic<bool> inspect_requested{false};  // set by the signal, answered at a wait
+
 void OnSignal(int) {
-  Platform& p = Platform::Get();
-  p.inspect_requested = true;
-  if (p.has_display()) p.display().Wake();
+  inspect_requested = true;
+  if (HasDisplay()) TheDisplay().Wake();
 }
 
 std::string Rect(const RECT& r) {
@@ -130,7 +131,7 @@ std::string WindowsJson() {
   out += "],\"cursor\":" + JsonString(cursor ? cursor->name : "") + ",\"capture\":" +
          std::to_string(user.capture.value) + ",\"focus\":" + std::to_string(user.focus.value) +
          ",\"active\":" + std::to_string(user.active.value) +
-         ",\"inputMethod\":" + (Platform::Get().has_display() && TheDisplay().HasInputMethod() ? "true" : "false") +
+         ",\"inputMethod\":" + (HasDisplay() && TheDisplay().HasInputMethod() ? "true" : "false") +
          ",\"desktopDrop\":\"";
   // The last block made of files another program dropped, as hex bytes.
   static const char hex[] = "0123456789abcdef";
@@ -145,6 +146,7 @@ std::string WindowsJson() {
 void InstallInspectionSignal() {
   const char* dir = std::getenv("TAMROD_INSPECT");
   if (!dir || !*dir) return;
+  TheUser();  // made here, never inside the handler
   struct sigaction sa {};
   sa.sa_handler = OnSignal;
   sigemptyset(&sa.sa_mask);
@@ -153,14 +155,13 @@ void InstallInspectionSignal() {
 }
 
 void AnswerInspection() {
-  Platform& p = Platform::Get();
-  if (!p.inspect_requested.exchange(false)) return;
+  if (!inspect_requested.exchange(false)) return;
   const char* dir = std::getenv("TAMROD_INSPECT");
   if (!dir || !*dir) return;
   const std::string base = dir;
   WriteAtomically(base + "/windows.json", WindowsJson());
-  if (p.has_display()) {
-    const Surface screen = ComposeScreen(p.display().width(), p.display().height());
+  if (HasDisplay()) {
+    const Surface screen = ComposeScreen(TheDisplay().width(), TheDisplay().height());
     const std::string temp = base + "/screen.png.part";
     if (WritePng(screen, temp)) std::rename(temp.c_str(), (base + "/screen.png").c_str());
   }

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include "core/platform.h"
 #include "display/display.h"
 #include "gdi/gdi.h"
 #include "kernel/resource.h"
@@ -30,7 +29,7 @@ HMENU Build(const rcdata::Menu& m, std::size_t& pos) {
     menu->items.push_back(std::move(item));
     if (t.flags & rcdata::kMenuEnd) break;
   }
-  return HMENU(Platform::Get().handles().Add(HandleKind::Menu, std::move(menu)));
+  return HMENU(TheHandles().Add(HandleKind::Menu, std::move(menu)));
 }
 
 // The item an operation by command or by position names, searching popups too.
@@ -49,7 +48,7 @@ MenuItem* Item(HMENU menu, UINT item, UINT flags) {
 
 }  // namespace
 
-Menu* FindMenu(HMENU menu) { return Platform::Get().handles().FindAs<Menu>(menu.value, HandleKind::Menu); }
+Menu* FindMenu(HMENU menu) { return TheHandles().FindAs<Menu>(menu.value, HandleKind::Menu); }
 
 HMENU LoadClassMenu(const WindowClass& cls) {
   if (!cls.menu_name.empty()) return LoadMenu(cls.instance, cls.menu_name.c_str());
@@ -106,7 +105,7 @@ BOOL DestroyMenu(HMENU menu) {
   for (const plat::MenuItem& i : m->items) {
     if (i.flags & MF_POPUP) DestroyMenu(i.popup);
   }
-  plat::Platform::Get().handles().Remove(menu.value, plat::HandleKind::Menu);
+  plat::TheHandles().Remove(menu.value, plat::HandleKind::Menu);
   return TRUE;
 }
 

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/platform.h"
+#include "display/display.h"
 #include "gdi/gdi.h"
 #include "user/dialog.h"
 

@@ -5,7 +5,6 @@
 // own move and size loop.
 #include <algorithm>
 
-#include "core/platform.h"
 #include "display/display.h"
 #include "gdi/gdi.h"
 #include "user/menu.h"

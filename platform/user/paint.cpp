@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "core/platform.h"
 #include "display/display.h"
 #include "gdi/gdi.h"
 #include "user/user.h"
@@ -105,7 +104,7 @@ void PaintAtNextFrame(Window* w) {
   if (std::find(user.late_paints.begin(), user.late_paints.end(), w->hwnd) == user.late_paints.end()) {
     user.late_paints.push_back(w->hwnd);
   }
-  if (!Platform::Get().has_display() || TheDisplay().now() - user.last_present >= 16) PaintLate();
+  if (!HasDisplay() || TheDisplay().now() - user.last_present >= 16) PaintLate();
 }
 
 void PaintLate() {
@@ -118,9 +117,8 @@ void NoteDrawn(Window* top, const RECT& r) {
 }
 
 void PresentDirty(bool force) {
-  Platform& platform = Platform::Get();
-  if (!platform.has_display()) return;
-  Display& display = platform.display();
+  if (!HasDisplay()) return;
+  Display& display = TheDisplay();
   User& user = TheUser();
   const DWORD now = display.now();
   if (!force && now - user.last_present < 16) return;

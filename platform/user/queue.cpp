@@ -2,7 +2,6 @@
 // message, then input from the display, then WM_PAINT, so that painting
 // comes only when nothing else is waiting. Before it waits the process shows
 // everything drawn and answers the inspection signal.
-#include "core/platform.h"
 #include "display/display.h"
 #include "user/inspect.h"
 #include "user/user.h"
@@ -65,7 +64,7 @@ BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (plat::Window* w = TheUser().Find(hwnd); w && w->foreign) {
     return message == WM_DROPFILES && plat::PostFilesToForeign(w, HGLOBAL(static_cast<WORD>(wParam)));
   }
-  const DWORD now = plat::Platform::Get().has_display() ? plat::TheDisplay().now() : 0;
+  const DWORD now = plat::HasDisplay() ? plat::TheDisplay().now() : 0;
   TheUser().queue.push_back(MSG{hwnd, message, wParam, lParam, now, {0, 0}, 0});
   return TRUE;
 }
@@ -88,7 +87,7 @@ BOOL PeekMessage(LPMSG msg, HWND hwnd, UINT first, UINT last, UINT remove) {
   if (plat::Peek(msg, hwnd, first, last, remove & PM_REMOVE)) return TRUE;
   // Nothing: a loop that polls shows what it drew and lets a moment pass
   // rather than spin.
-  if (plat::Platform::Get().has_display()) {
+  if (plat::HasDisplay()) {
     plat::PresentDirty(true);
     plat::AnswerInspection();  // a polling loop (a drag) can be looked at too
     plat::TheDisplay().Pause();

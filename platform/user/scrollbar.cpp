@@ -4,7 +4,6 @@
 // The bar shows only while its range is not empty, as list boxes expect.
 #include <algorithm>
 
-#include "core/platform.h"
 #include "display/display.h"
 #include "user/controls/controls.h"
 

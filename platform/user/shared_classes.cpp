@@ -8,7 +8,6 @@
 #include <map>
 #include <sstream>
 
-#include "core/platform.h"
 #include "gdi/gdi.h"
 #include "kernel/exports.h"
 #include "kernel/instances.h"
@@ -30,7 +29,7 @@ std::optional<std::string> Unhex(const std::string& hex) {
 }
 
 std::string ImageSource(WORD handle, HandleKind kind) {
-  const Image* image = Platform::Get().gdi().FindImage(handle, kind);
+  const Image* image = TheGdi().FindImage(handle, kind);
   return image ? image->source : "";
 }
 
@@ -49,7 +48,7 @@ std::string ClassRecord(const WindowClass& cls) {
       << cls.window_extra << "\nicon " << Hex(ImageSource(cls.icon.value, HandleKind::Icon)) << "\ncursor "
       << Hex(ImageSource(cls.cursor.value, HandleKind::Cursor)) << "\nmenuid " << cls.menu_id << "\nmenu "
       << Hex(cls.menu_name) << "\n";
-  if (const Brush* b = Platform::Get().gdi().BrushOf(cls.background)) {
+  if (const Brush* b = TheGdi().BrushOf(cls.background)) {
     out << "background " << (b->hollow ? "hollow" : std::to_string(b->colour)) << "\n";
   }
   return out.str();

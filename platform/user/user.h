@@ -86,7 +86,8 @@ struct QueuedMessage {
 
 class User {
  public:
-  explicit User(HandleTable& handles) : handles_(handles) {}
+  explicit User(HandleTable& handles);
+  ~User();
 
   Window* Find(HWND hwnd) const { return handles_.FindAs<Window>(hwnd.value, HandleKind::Window); }
   HandleTable& handles() { return handles_; }
@@ -120,10 +121,19 @@ class User {
 
  private:
   HandleTable& handles_;
+  friend Display& TheDisplay();
+  friend bool HasDisplay();
+  friend void SetDisplay(std::unique_ptr<Display>);
+  std::unique_ptr<Display> display_;  // last: it goes before the windows it shows
 };
 
+// The process's USER, made on first use.
 User& TheUser();
+// The display USER draws on and hears input from, opened on first use; the
+// process ends with status 1 when there is none to open.
 Display& TheDisplay();
+bool HasDisplay();
+void SetDisplay(std::unique_ptr<Display> display);  // a test's own, or none
 
 // Helpers shared by the USER files.
 LRESULT Send(Window* w, UINT message, WPARAM wParam, LPARAM lParam);

@@ -4,9 +4,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/platform.h"
+#include <cstdlib>
+
 #include "display/display.h"
 #include "gdi/gdi.h"
+#include "kernel/instances.h"
+#include "kernel/memory.h"
 #include "user/controls/controls.h"
 #include "user/menu.h"
 #include "user/shared_classes.h"
@@ -14,8 +17,36 @@
 
 namespace plat {
 
-User& TheUser() { return Platform::Get().user(); }
-Display& TheDisplay() { return Platform::Get().display(); }
+// What USER stands on is made before it, so that it outlives it.
+User::User(HandleTable& handles) : handles_(handles) {
+  TheMemory();
+  TheGdi();
+}
+
+User::~User() = default;
+
+User& TheUser() {
+  static User user(TheHandles());
+  return user;
+}
+
+Display& TheDisplay() {
+  User& user = TheUser();
+  if (!user.display_) {
+    user.display_ = OpenDisplay();
+    if (!user.display_) std::exit(1);
+    TheGdi().fonts().Preflight();
+    // Windows made before the display opened are shown on it now.
+    // Bottom first: an owner is known before the windows it owns.
+    for (auto it = user.top_levels.rbegin(); it != user.top_levels.rend(); ++it) NotifyDisplay(user.Find(*it));
+    if (user.active) user.display_->ActiveChanged(user.active);
+  }
+  return *user.display_;
+}
+
+bool HasDisplay() { return TheUser().display_ != nullptr; }
+
+void SetDisplay(std::unique_ptr<Display> display) { TheUser().display_ = std::move(display); }
 
 namespace {
 
@@ -60,7 +91,7 @@ void ActivateAnother(Window* gone) {
   User& user = TheUser();
   if (user.active != gone->hwnd) return;
   user.active = nullptr;
-  if (Platform::Get().has_display()) TheDisplay().ActiveChanged(nullptr);
+  if (HasDisplay()) TheDisplay().ActiveChanged(nullptr);
   auto usable = [&](Window* c) {
     return c && c != gone && c->visible && !c->minimized && !(c->style & WS_DISABLED) && !c->destroying;
   };
@@ -116,7 +147,7 @@ TopLevel DescribeTopLevel(const Window* w) {
 }
 
 void NotifyDisplay(Window* w) {
-  if (w && !w->child() && !w->foreign && Platform::Get().has_display()) TheDisplay().TopLevelChanged(w->hwnd, DescribeTopLevel(w));
+  if (w && !w->child() && !w->foreign && HasDisplay()) TheDisplay().TopLevelChanged(w->hwnd, DescribeTopLevel(w));
 }
 
 LRESULT Send(Window* w, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -166,7 +197,7 @@ void ActivateTopLevel(Window* top, WPARAM how) {
   user.active = top->hwnd;
   ToFront(top);
   Notify(top);
-  if (Platform::Get().has_display()) TheDisplay().ActiveChanged(top->hwnd);
+  if (HasDisplay()) TheDisplay().ActiveChanged(top->hwnd);
   if (old) {
     Send(old, WM_NCACTIVATE, FALSE, 0);
     Send(old, WM_ACTIVATE, WA_INACTIVE, MAKELONG(top->hwnd.value, old->minimized));
@@ -201,7 +232,7 @@ BOOL RegisterClass(const WNDCLASS* wc) {
   cls->window_extra = std::max(wc->cbWndExtra, 0);
   // The class is the module's: later instances find it in the registry.
   if (const std::string record = plat::ClassRecord(*cls); !record.empty()) {
-    plat::Platform::Get().instances().PutClass(key, record);
+    plat::TheInstances().PutClass(key, record);
   }
   classes[key] = std::move(cls);
   return TRUE;
@@ -213,7 +244,7 @@ BOOL UnregisterClass(LPCSTR className, HINSTANCE) {
   auto it = classes.find(key);
   if (it == classes.end() || it->second.use_count() > 1) return FALSE;  // windows of it still exist
   // Another instance may still make windows of the module's class.
-  auto& instances = plat::Platform::Get().instances();
+  auto& instances = plat::TheInstances();
   if (instances.OthersRunning()) return FALSE;
   instances.RemoveClass(key);
   classes.erase(it);
@@ -233,7 +264,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR caption, DWORD style
   auto it = user.classes.find(key);
   if (it == user.classes.end()) {
     // A class another instance of this executable registered.
-    auto record = plat::Platform::Get().instances().GetClass(key);
+    auto record = plat::TheInstances().GetClass(key);
     auto cls = record ? plat::ClassFromRecord(*record, instance) : nullptr;
     if (!cls) return nullptr;
     it = user.classes.emplace(key, std::move(cls)).first;
@@ -258,7 +289,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR caption, DWORD style
     // The platform places and sizes what the program leaves to it.
     if (x == CW_USEDEFAULT) {
       // Down the cascade, counted across the instances as on one desktop.
-      const int n = plat::Platform::Get().instances().NextCascade().value_or(user.cascade++);
+      const int n = plat::TheInstances().NextCascade().value_or(user.cascade++);
       const int step = 22 * (n % 8);
       x = 24 + step;
       y = 24 + step;
@@ -323,7 +354,7 @@ BOOL DestroyWindow(HWND hwnd) {
   plat::Send(w, WM_NCDESTROY, 0, 0);
   plat::Unlink(w);
   std::erase_if(user.queue, [&](const MSG& m) { return m.hwnd == hwnd; });
-  if (!w->child() && plat::Platform::Get().has_display()) plat::TheDisplay().TopLevelDestroyed(hwnd);
+  if (!w->child() && plat::HasDisplay()) plat::TheDisplay().TopLevelDestroyed(hwnd);
   if (w->menu && !w->child()) DestroyMenu(w->menu);
   user.handles().Remove(hwnd.value, plat::HandleKind::Window);
   return TRUE;

@@ -2,13 +2,13 @@
 // after the test and the process, empty at the start.
 #pragma once
 
-#include "core/platform.h"
-
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+
+#include "dos/dos.h"
 
 namespace testhelpers {
 
@@ -24,7 +24,7 @@ inline std::filesystem::path FreshDirectory(const std::string& name) {
 // from before.
 inline void MapDrives(const std::string& map) {
   setenv("TAMROD_DRIVES", map.c_str(), 1);
-  plat::Platform::Get().ResetDosForTesting();
+  plat::dos::ResetDosForTesting();
 }
 
 // Instances started from here register in a folder of their own, so that no

@@ -10,7 +10,6 @@
 #include <fstream>
 #include <string>
 
-#include "core/platform.h"
 #include "tests/helpers/fixture.h"
 #include "win16/dos.h"
 #include "win16/shell.h"

@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "core/platform.h"
 #include "tests/helpers/fixture.h"
 #include "testing/driver.h"
 #include "win16/commdlg.h"

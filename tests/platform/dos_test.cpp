@@ -24,7 +24,6 @@
 #include <tuple>
 #include <vector>
 
-#include "core/platform.h"
 #include "tests/helpers/fixture.h"
 #include "dos/dos.h"
 #include "testing/driver.h"
@@ -147,7 +146,7 @@ TEST_F(Dos, HostNamesThatAreNoUtf8) {
   // back to its very host file, both ways.
   EXPECT_EQ(List(("C:\\S\\" + report + "*.TXT").c_str()).size(), 2u);
   EXPECT_EQ(List("C:\\S\\*.TXT").size(), 4u);
-  auto& dos = plat::Platform::Get().dos();
+  auto& dos = plat::dos::TheDos();
   for (const auto& h : hosts) {
     const auto path = dos.FromHost((root / "c" / "S" / h).string());
     ASSERT_TRUE(path) << h;
@@ -450,7 +449,7 @@ TEST_F(Dos, KeptListingsStayWithinTheirBudgetAndWhatWentIsReadAgain) {
   for (int d = 0; d < 40; ++d) {
     for (int f = 0; f < 30; ++f) Make("K" + std::to_string(d) + "/F" + std::to_string(f) + ".TXT", std::to_string(d));
   }
-  auto& dos = plat::Platform::Get().dos();
+  auto& dos = plat::dos::TheDos();
   dos.SetKeptBudgetForTesting(32 * 1024);
   for (int round = 0; round < 2; ++round) {
     for (int d = 0; d < 40; ++d) {
@@ -572,7 +571,7 @@ TEST_F(Dos, AFileReplacedWholeOrNotAtAll) {
 
 TEST_F(Dos, TemporaryFilesAreNewAndOnlyTheUsers) {
   setenv("TAMROD_TEMP", (root / "c/tmp").c_str(), 1);
-  plat::Platform::Get().ResetDosForTesting();
+  plat::dos::ResetDosForTesting();
   char a[256], b[256];
   ASSERT_NE(GetTempFileName(GetTempDrive(0), "TMD", 0, a), 0);
   ASSERT_NE(GetTempFileName(GetTempDrive(0), "TMD", 0, b), 0);
@@ -604,7 +603,7 @@ TEST_F(Dos, PathsLongerThan255BytesAreRefused) {
 
 TEST_F(Dos, HostPathsBackToDosPaths) {
   Make("My Files/report.txt");
-  auto& dos = plat::Platform::Get().dos();
+  auto& dos = plat::dos::TheDos();
   const auto p = dos.FromHost((root / "c/My Files/report.txt").string());
   ASSERT_TRUE(p);
   EXPECT_EQ(p->rfind("C:\\MYFI~", 0), 0u) << *p;

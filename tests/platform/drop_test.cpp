@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/dropblock.h"
+#include "user/dropblock.h"
 #include "win16/dos.h"
 #include "win16/kernel.h"
 #include "win16/shell.h"

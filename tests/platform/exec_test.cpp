@@ -13,7 +13,6 @@
 #include <thread>
 #include <vector>
 
-#include "core/platform.h"
 #include "tests/helpers/fixture.h"
 #include "win16/dos.h"
 #include "win16/kernel.h"

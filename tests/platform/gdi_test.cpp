@@ -7,7 +7,6 @@
 
 #include <string>
 
-#include "core/platform.h"
 #include "gdi/gdi.h"
 
 namespace {

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "core/platform.h"
 #include "tests/helpers/fixture.h"
 #include "gdi/gdi.h"
 #include "win16/dos.h"

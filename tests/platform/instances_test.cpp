@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "core/platform.h"
 #include "gdi/gdi.h"
 #include "kernel/exports.h"
 #include "user/shared_classes.h"
@@ -141,7 +140,7 @@ TEST(ClassRecord, KeepsTheFieldsAndFindsTheProcedureByName) {
   EXPECT_EQ(back->menu_id, 0);
   EXPECT_FALSE(back->icon);
   EXPECT_EQ(back->cursor, cls.cursor) << "the stock wait cursor is one image";
-  const plat::Brush* brush = plat::Platform::Get().gdi().BrushOf(back->background);
+  const plat::Brush* brush = plat::TheGdi().BrushOf(back->background);
   ASSERT_TRUE(brush);
   EXPECT_EQ(brush->colour, RGB(0, 128, 128));
 

@@ -6,7 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "core/platform.h"
+#include "core/handles.h"
+#include "kernel/memory.h"
 #include "win16/kernel.h"
 
 namespace {
@@ -64,7 +65,7 @@ TEST(Memory, LockedBlocksAreNotMoved) {
 }
 
 TEST(Memory, FailureAnswersNoHandleAndKeepsTheOldBlock) {
-  plat::Platform::Get().memory().SetLimitForTesting(1000);
+  plat::TheMemory().SetLimitForTesting(1000);
   EXPECT_FALSE(GlobalAlloc(GMEM_MOVEABLE, 2000));
   HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 600);
   ASSERT_TRUE(h);
@@ -79,7 +80,7 @@ TEST(Memory, FailureAnswersNoHandleAndKeepsTheOldBlock) {
   HLOCAL l = LocalAlloc(LMEM_MOVEABLE, 500);
   EXPECT_TRUE(l);
   LocalFree(l);
-  plat::Platform::Get().memory().SetLimitForTesting(UINT64_MAX);
+  plat::TheMemory().SetLimitForTesting(UINT64_MAX);
 }
 
 TEST(Memory, StaleAndForeignHandlesAreRefused) {
@@ -99,7 +100,7 @@ TEST(Memory, RunningOutOfHandlesAnswersNoHandle) {
     if (!h) break;
     all.push_back(h);
   }
-  EXPECT_EQ(plat::Platform::Get().handles().live(), 65534u);  // every value but 0 and 1
+  EXPECT_EQ(plat::TheHandles().live(), 65534u);  // every value but 0 and 1
   EXPECT_GT(all.size(), 65000u);
   for (HLOCAL h : all) LocalFree(h);
   HLOCAL again = LocalAlloc(LMEM_FIXED, 1);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/urilist.h"
+#include "user/urilist.h"
 
 namespace {
 

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "core/platform.h"
 #include "testing/driver.h"
 #include "user/inspect.h"
 #include "win16/gdi.h"

@@ -23,7 +23,6 @@
 #include <tuple>
 #include <vector>
 
-#include "core/platform.h"
 #include "display/display.h"
 #include "gdi/gdi.h"
 #include "tests/helpers/fixture.h"
@@ -65,7 +64,7 @@ class X11 : public ::testing::Test {
     ASSERT_TRUE(peer_);
 
     // As a program's first GetMessage would.
-    ASSERT_EQ(plat::Platform::Get().display().width(), 800);
+    ASSERT_EQ(plat::TheDisplay().width(), 800);
 
     WNDCLASS wc{};
     wc.lpfnWndProc = Recorder;
@@ -83,7 +82,7 @@ class X11 : public ::testing::Test {
   }
 
   void TearDown() override {
-    plat::Platform::Get().set_display(nullptr);  // its connection goes before the server does
+    plat::SetDisplay(nullptr);  // its connection goes before the server does
     if (peer_) XCloseDisplay(peer_);
     xvfb_.reset();
   }
@@ -170,7 +169,7 @@ TEST_F(X11, TheWindowAppearsAtItsSizeWithTheFramebuffersPixels) {
   const long* words = reinterpret_cast<const long*>(icon.data());
   EXPECT_EQ(words[0], 32);
   EXPECT_EQ(words[1], 32);
-  const plat::Image* hand = plat::Platform::Get().gdi().FindImage(LoadIcon(HINSTANCE(), MAKEINTRESOURCE(IDI_HAND)).value, plat::HandleKind::Icon);
+  const plat::Image* hand = plat::TheGdi().FindImage(LoadIcon(HINSTANCE(), MAKEINTRESOURCE(IDI_HAND)).value, plat::HandleKind::Icon);
   ASSERT_TRUE(hand);
   EXPECT_EQ(static_cast<std::uint32_t>(words[2 + 16 * 32 + 16]), hand->pixels[16 * 32 + 16]);
   // What the server shows is the window's framebuffer, pixel for pixel.
@@ -441,7 +440,7 @@ TEST_F(X11, SetCursorChangesTheXCursorAtOnce) {
 TEST_F(X11, AnXCursorLivesAsLongAsItsHandleNotItsPicture) {
   Xdotool("mousemove 140 150");
   Pump([] { return false; }, 200);
-  plat::Display& display = plat::Platform::Get().display();
+  plat::Display& display = plat::TheDisplay();
   // One picture object, as memory freed with one cursor handle may hold the next one's.
   plat::Image picture;
   picture.pixels.assign(32 * 32, 0xFF000000);
@@ -490,7 +489,7 @@ TEST_F(X11, ATargetThatLooksAtTheFilesFirstGetsThemWheneverItAsks) {
   XChangeProperty(peer_, target, atom("XdndAware"), XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&version), 1);
   XMapWindow(peer_, target);
   XSync(peer_, False);
-  plat::Display& display = plat::Platform::Get().display();
+  plat::Display& display = plat::TheDisplay();
   const std::string uris = "file:///tmp/A.TXT\r\n";
 
   enum class Asks { BeforeTheRelease, AfterTheFilesArePosted };
@@ -774,7 +773,7 @@ TEST(X11InputMethod, TypingGoesOnWhenTheInputMethodDiesAndItIsTakenUpAgainWhenIt
     return false;
   };
   ASSERT_TRUE(wait([&] { return im->Announced(); })) << "uim-xim runs";
-  plat::Display& display = plat::Platform::Get().display();
+  plat::Display& display = plat::TheDisplay();
   HWND edit = CreateWindow("EDIT", "", WS_POPUP | WS_VISIBLE | WS_BORDER, 40, 40, 200, 24, HWND(), HMENU(), HINSTANCE(), nullptr);
   SetFocus(edit);
   auto text = [&] {
@@ -799,7 +798,7 @@ TEST(X11InputMethod, TypingGoesOnWhenTheInputMethodDiesAndItIsTakenUpAgainWhenIt
   EXPECT_TRUE(wait([&] { return text() == "abcdef"; })) << text();
   DestroyWindow(edit);
   im.reset();
-  plat::Platform::Get().set_display(nullptr);
+  plat::SetDisplay(nullptr);
   XCloseDisplay(peer);
 }
 

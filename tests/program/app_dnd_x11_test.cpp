@@ -23,7 +23,6 @@
 #include <string>
 #include <vector>
 
-#include "core/platform.h"
 #include "tests/helpers/fixture.h"
 #include "tests/helpers/inspect.h"
 #include "tests/helpers/xvfb.h"
@@ -177,7 +176,7 @@ class DesktopDragAndDrop : public ::testing::Test {
 
   // The DOS path the program shows for a host file (its 8.3 aliases).
   std::string DosPath(const fs::path& host) {
-    auto dos = plat::Platform::Get().dos().FromHost(host.string());
+    auto dos = plat::dos::TheDos().FromHost(host.string());
     return dos ? *dos : std::string();
   }
   // As the inspection dump writes a DOS path in JSON.

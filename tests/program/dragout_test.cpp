@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "app/globals.h"
-#include "core/platform.h"
 #include "display/headless/headless.h"
 #include "gdi/gdi.h"
 #include "platform/testing/driver.h"
@@ -207,7 +206,7 @@ class DragToTheDesktop : public ::testing::Test {
     list = ChildControlTable[6].window;
     ResultOrder = 1;
     for (const char8_t* f : {u8"DOC/A.TXT", u8"DOC/My Report.final.pdf", u8"DOC/表計算ファイル名.TXT"}) {
-      const std::string dos = *plat::Platform::Get().dos().FromHost((root / f).string());
+      const std::string dos = *plat::dos::TheDos().FromHost((root / f).string());
       SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(dos.c_str()));
       lines.push_back(dos);
     }

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "app/globals.h"
-#include "core/platform.h"
 #include "platform/testing/driver.h"
 #include "res/resource.h"
 #include "tests/helpers/boxes.h"

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "app/globals.h"
-#include "core/platform.h"
 #include "platform/testing/driver.h"
 #include "listfile/filedlg.h"
 #include "res/resource.h"
@@ -114,7 +113,7 @@ TEST_F(ListOps, ASortWithoutATemporaryFileSaysSoAndKeepsTheOrder) {
   setenv("TAMROD_TEMP", (root / "plain/x").c_str(), 1);
   setenv("TMPDIR", (root / "plain/y").c_str(), 1);
   setenv("XDG_CACHE_HOME", (root / "plain/z").c_str(), 1);
-  plat::Platform::Get().ResetDosForTesting();
+  plat::dos::ResetDosForTesting();
   Add({"C:\\DOS\\EDIT.COM"});
   Answer(IDOK);
   Command(IDM_SORTNAME);
@@ -129,7 +128,7 @@ TEST_F(ListOps, ASortWorksWhenNoDriveReachesTheTemporaryFolder) {
   setenv("TAMROD_TEMP", (root / "elsewhere").c_str(), 1);
   setenv("TMPDIR", (root / "elsewhere").c_str(), 1);
   setenv("XDG_CACHE_HOME", (root / "elsewhere").c_str(), 1);
-  plat::Platform::Get().ResetDosForTesting();
+  plat::dos::ResetDosForTesting();
   Add({"C:\\DOS\\EDIT.COM", "C:\\A.TXT"});
   Answer(IDOK);
   Command(IDM_SORTNAME);

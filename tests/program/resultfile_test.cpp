@@ -22,7 +22,6 @@
 #include <vector>
 
 #include "app/globals.h"
-#include "core/platform.h"
 #include "listfile/datafile.h"
 #include "listfile/resultfile.h"
 #include "platform/testing/driver.h"

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "app/globals.h"
-#include "core/platform.h"
 #include "dos/dos.h"
 #include "platform/testing/driver.h"
 #include "res/resource.h"
@@ -49,7 +48,7 @@ class Search : public ::testing::Test {
   }
   // The DOS path the program sees for a host file of the fixture.
   std::string Dos(const fs::path& rel) {
-    auto p = plat::Platform::Get().dos().FromHost((root / rel).string());
+    auto p = plat::dos::TheDos().FromHost((root / rel).string());
     return p ? *p : "?";
   }
 

@@ -9,7 +9,6 @@
 #include <string>
 
 #include "app/globals.h"
-#include "core/platform.h"
 #include "gdi/surface.h"
 #include "platform/testing/driver.h"
 #include "slots/launch.h"

@@ -15,7 +15,6 @@
 #include "app/aboutdlg.h"
 #include "app/confirm.h"
 #include "app/optiondlg.h"
-#include "core/platform.h"
 #include "platform/testing/driver.h"
 #include "res/resource.h"
 #include "tests/helpers/boxes.h"

@@ -6,7 +6,6 @@
 #include <algorithm>
 
 #include "text/sjis.h"
-#include "core/platform.h"
 #include "display/display.h"
 #include "user/controls/controls.h"
 
@@ -142,12 +141,12 @@ void Copy(Window* w) {
   const std::size_t lo = std::min(s.anchor, s.caret), hi = std::max(s.anchor, s.caret);
   if (lo == hi) return;
   TheUser().clipboard = w->text.substr(lo, hi - lo);
-  if (Platform::Get().has_display()) TheDisplay().SetClipboardText(TheUser().clipboard);
+  if (HasDisplay()) TheDisplay().SetClipboardText(TheUser().clipboard);
 }
 
 void Paste(Window* w) {
   std::string text = TheUser().clipboard;
-  if (Platform::Get().has_display()) {
+  if (HasDisplay()) {
     if (auto desktop = TheDisplay().ClipboardText()) text = *desktop;
   }
   text.erase(std::find_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }), text.end());

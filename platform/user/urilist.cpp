@@ -1,5 +1,5 @@
 // text/uri-list reading and writing: see urilist.h.
-#include "shell/urilist.h"
+#include "user/urilist.h"
 
 #include "text/sjis.h"
 

@@ -1,12 +1,13 @@
 // Dropped-files handles: reading the block the dropping side built (see
 // win16/shell.h), bounds-checked against the block's size, since the block
 // comes from another program; and the blocks the platform makes for files
-// dropped from the desktop (shell/dropblock.h).
+// dropped from the desktop (user/dropblock.h). The shell's Drag functions
+// live here with USER, which makes and delivers the blocks.
 #include <cstring>
 #include <string_view>
 #include <vector>
 
-#include "shell/dropblock.h"
+#include "user/dropblock.h"
 #include "text/sjis.h"
 #include "win16/kernel.h"
 #include "win16/shell.h"
