@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/dos.h"
 #include "timing.h"
 #include "tree.h"
 #include "win16/dos.h"

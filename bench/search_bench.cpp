@@ -26,9 +26,11 @@
 #include <vector>
 
 #include "app/globals.h"
+#include "dos/dos.h"
 #include "search/searchrun.h"
 #include "timing.h"
 #include "tree.h"
+#include "user/user.h"
 #include "win16/kernel.h"
 
 namespace {

@@ -14,6 +14,7 @@
 
 #include "app/globals.h"
 #include "listfile/sort.h"
+#include "user/user.h"
 #include "timing.h"
 
 namespace {
