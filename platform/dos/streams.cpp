@@ -82,11 +82,12 @@ int CommitStream(DOSFILE* file) {
 LPSTR dos_fgets(LPSTR buffer, int size, DOSFILE* file) {
   if (!buffer || size <= 0 || !file) return nullptr;
   int n = 0;
+  // A stream is read by one thread: no lock a character.
   while (n < size - 1) {
-    int c = std::getc(file->f);
+    int c = getc_unlocked(file->f);
     if (c == EOF) break;
     if (c == '\r') {
-      const int next = std::getc(file->f);
+      const int next = getc_unlocked(file->f);
       if (next == '\n') c = '\n';  // the CR of a line end goes
       else if (next != EOF) std::ungetc(next, file->f);
     }

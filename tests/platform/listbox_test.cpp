@@ -307,4 +307,55 @@ TEST(ListItems, ALargeListStaysSortedAndAddressable) {
   EXPECT_EQ(items.SelectedIndices(10), std::vector<std::size_t>({5, 10}));
 }
 
+// Against a plain vector: sorted inserts of texts that share more than the
+// first 31 bytes (and hold double-byte characters), erases that leave blocks
+// half empty, data and selection carried through splits and clean-ups.
+TEST(ListItems, InsertsAndErasesKeepTextsDataAndSelectionInStep) {
+  struct Item {
+    std::string text;
+    std::uint32_t data;
+    bool selected;
+  };
+  plat::ListItems items;
+  std::vector<Item> model;
+  std::mt19937 rng(7);
+  const std::string shared = "C:\\A VERY LONG SHARED FOLDER NAME\\\x95\x5c\x8c\x76\\";  // 40 bytes
+  auto check = [&] {
+    ASSERT_EQ(items.size(), model.size());
+    std::size_t selected = 0;
+    for (std::size_t i = 0; i < model.size(); ++i) {
+      ASSERT_EQ(items.Text(i), model[i].text) << i;
+      ASSERT_EQ(items.Data(i), model[i].data) << i;
+      ASSERT_EQ(items.Selected(i), model[i].selected) << i;
+      selected += model[i].selected;
+    }
+    ASSERT_EQ(items.selected_count(), selected);
+  };
+  for (int round = 0; round < 3; ++round) {
+    for (int k = 0; k < 6000; ++k) {
+      const std::string t = (rng() % 4 ? shared : std::string("c:\\")) + std::to_string(rng() % 3000) + ".txt";
+      const std::size_t at = items.UpperBound(t);
+      const auto want = std::upper_bound(model.begin(), model.end(), t, [](const std::string& a, const Item& b) {
+        return plat::ListItems::Compare(a, b.text) < 0;
+      });
+      ASSERT_EQ(at, static_cast<std::size_t>(want - model.begin())) << t;
+      const auto data = static_cast<std::uint32_t>(rng());
+      items.Insert(at, t, data);
+      model.insert(want, {t, data, false});
+      if (rng() % 5 == 0) {
+        items.Select(at, true);
+        model[at].selected = true;
+      }
+    }
+    check();
+    // Most of it erased again, from everywhere: blocks run half empty.
+    for (int k = 0; k < 4500; ++k) {
+      const std::size_t at = rng() % model.size();
+      items.Erase(at);
+      model.erase(model.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+    check();
+  }
+}
+
 }  // namespace

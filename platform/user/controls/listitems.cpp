@@ -15,20 +15,67 @@ constexpr std::size_t kMaxItems = 512;
 constexpr std::size_t kMaxBytes = 64 * 1024;
 
 unsigned char Fold(unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 0x20) : c; }
+
+// Room for `more` in a block's storage: an eighth more than it needs, not
+// twice as much, as items come one at a time into blocks that are split
+// before they grow large.
+template <class C>
+void MakeRoom(C& c, std::size_t more) {
+  if (c.size() + more > c.capacity()) c.reserve(c.size() + more + c.size() / 8);
+}
 }  // namespace
 
+// The first bytes of a block's last item, side by side with the other
+// blocks', so that finding the block a text goes in reads one array instead
+// of a block and its texts for every step. Most texts differ from a block's
+// last one within these bytes; the rest are compared with the item itself.
+struct ListItems::Fence {
+  static constexpr std::size_t kBytes = 31;
+  std::uint8_t size = 0;  // of bytes; the item is longer when it is kBytes
+  char bytes[kBytes];
+  std::string_view view() const { return std::string_view(bytes, size); }
+};
+
+// The texts of a block lie in its characters in the order they came, each
+// found by its start and size in item order: an item put in the middle moves
+// the few bytes of the tables behind it, not the texts. What erased items
+// leave behind is taken back when it comes to half of the characters.
 struct ListItems::Block {
-  std::string chars;
-  std::vector<std::uint32_t> ends;  // end of each item's text in chars
+  std::vector<char> chars;  // not a string: a string's storage at least doubles when it grows
+  std::vector<std::uint32_t> starts, sizes;
   std::vector<std::uint32_t> data;
   std::vector<std::uint8_t> selected;
+  std::size_t dead = 0;  // bytes in chars of texts no item has any more
 
-  std::size_t count() const { return ends.size(); }
-  std::uint32_t Start(std::size_t i) const { return i ? ends[i - 1] : 0; }
-  std::string_view Text(std::size_t i) const {
-    return std::string_view(chars).substr(Start(i), ends[i] - Start(i));
-  }
+  std::size_t count() const { return starts.size(); }
+  std::string_view Text(std::size_t i) const { return std::string_view(chars.data() + starts[i], sizes[i]); }
+  // Items [from, to) of `other`, their texts laid out afresh.
+  void Take(const Block& other, std::size_t from, std::size_t to);
 };
+
+void ListItems::Block::Take(const Block& other, std::size_t from, std::size_t to) {
+  std::size_t bytes = 0;
+  for (std::size_t i = from; i < to; ++i) bytes += other.sizes[i];
+  std::vector<char> texts;
+  texts.reserve(bytes);
+  std::vector<std::uint32_t> new_starts;
+  new_starts.reserve(to - from);
+  for (std::size_t i = from; i < to; ++i) {
+    new_starts.push_back(static_cast<std::uint32_t>(texts.size()));
+    const std::string_view t = other.Text(i);
+    texts.insert(texts.end(), t.begin(), t.end());
+  }
+  const auto first = static_cast<std::ptrdiff_t>(from), last = static_cast<std::ptrdiff_t>(to);
+  std::vector<std::uint32_t> new_sizes(other.sizes.begin() + first, other.sizes.begin() + last);
+  std::vector<std::uint32_t> new_data(other.data.begin() + first, other.data.begin() + last);
+  std::vector<std::uint8_t> new_selected(other.selected.begin() + first, other.selected.begin() + last);
+  chars = std::move(texts);
+  starts = std::move(new_starts);
+  sizes = std::move(new_sizes);
+  data = std::move(new_data);
+  selected = std::move(new_selected);
+  dead = 0;
+}
 
 ListItems::ListItems() = default;
 ListItems::~ListItems() = default;
@@ -71,9 +118,11 @@ int ListItems::Compare(std::string_view a, std::string_view b) {
 }
 
 void ListItems::Rebuild() {
+  // In one pass: each node hands its sum on to its parent.
   tree_.assign(blocks_.size() + 1, 0);
-  for (std::size_t i = 0; i < blocks_.size(); ++i) {
-    for (std::size_t j = i + 1; j <= blocks_.size(); j += j & (~j + 1)) tree_[j] += blocks_[i]->count();
+  for (std::size_t j = 1; j <= blocks_.size(); ++j) {
+    tree_[j] += blocks_[j - 1]->count();
+    if (const std::size_t parent = j + (j & (~j + 1)); parent <= blocks_.size()) tree_[parent] += tree_[j];
   }
 }
 
@@ -97,22 +146,52 @@ std::pair<std::size_t, std::size_t> ListItems::Locate(std::size_t index) const {
   return {pos, remaining};
 }
 
+void ListItems::SetFence(std::size_t block) {
+  const Block& b = *blocks_[block];
+  Fence& f = fences_[block];
+  const std::string_view last = b.count() ? b.Text(b.count() - 1) : std::string_view();
+  f.size = static_cast<std::uint8_t>(std::min(last.size(), Fence::kBytes));
+  std::memcpy(f.bytes, last.data(), f.size);
+}
+
+// Whether block's last item sorts before or with `text`.
+bool ListItems::AtOrBefore(std::size_t block, std::string_view text) const {
+  const Fence& f = fences_[block];
+  // A difference inside the first bytes decides as the whole texts would
+  // (what a byte is, lead or trail, depends only on the bytes before it).
+  const int c = Compare(f.view(), text.substr(0, Fence::kBytes));
+  if (c != 0 || f.size < Fence::kBytes) return c <= 0;
+  const Block& b = *blocks_[block];
+  return Compare(b.Text(b.count() - 1), text) <= 0;
+}
+
 std::size_t ListItems::UpperBound(std::string_view text) const {
   // Lines that come in order (a search's, mostly) go at the end: one compare.
-  if (size_ > 0 && Compare(blocks_.back()->Text(blocks_.back()->count() - 1), text) <= 0) return size_;
+  if (size_ > 0 && AtOrBefore(blocks_.size() - 1, text)) return size_;
   // The first block whose last item sorts after the text holds the place.
-  auto it = std::partition_point(blocks_.begin(), blocks_.end(), [&](const std::unique_ptr<Block>& b) {
-    return Compare(b->Text(b->count() - 1), text) <= 0;
-  });
-  if (it == blocks_.end()) return size_;
-  const Block& b = **it;
+  std::size_t first = 0, count = blocks_.size();
+  while (count > 0) {
+    const std::size_t half = count / 2;
+    if (AtOrBefore(first + half, text)) {
+      first += half + 1;
+      count -= half + 1;
+    } else {
+      count = half;
+    }
+  }
+  if (first == blocks_.size()) return size_;
+  const Block& b = *blocks_[first];
   std::size_t lo = 0, hi = b.count();
   while (lo < hi) {
     const std::size_t mid = (lo + hi) / 2;
+    // The texts lie apart: fetching both the next steps' texts while this
+    // one is compared overlaps the waits for memory.
+    if (const std::size_t left = (lo + mid) / 2; left < mid) __builtin_prefetch(b.chars.data() + b.starts[left]);
+    if (const std::size_t right = (mid + 1 + hi) / 2; right < hi) __builtin_prefetch(b.chars.data() + b.starts[right]);
     if (Compare(b.Text(mid), text) <= 0) lo = mid + 1;
     else hi = mid;
   }
-  return BlockStart(static_cast<std::size_t>(it - blocks_.begin())) + lo;
+  return BlockStart(first) + lo;
 }
 
 std::size_t ListItems::FindPrefix(std::size_t from, std::string_view prefix) const {
@@ -128,21 +207,11 @@ void ListItems::Split(std::size_t block) {
   Block& b = *blocks_[block];
   const std::size_t half = b.count() / 2;
   auto next = std::make_unique<Block>();
-  const std::uint32_t cut = b.Start(half);
-  next->chars = b.chars.substr(cut);
-  for (std::size_t i = half; i < b.count(); ++i) next->ends.push_back(b.ends[i] - cut);
-  next->data.assign(b.data.begin() + static_cast<std::ptrdiff_t>(half), b.data.end());
-  next->selected.assign(b.selected.begin() + static_cast<std::ptrdiff_t>(half), b.selected.end());
-  b.chars.resize(cut);
-  b.ends.resize(half);
-  b.data.resize(half);
-  b.selected.resize(half);
-  // The half that stays gives back the room the other half took.
-  b.chars.shrink_to_fit();
-  b.ends.shrink_to_fit();
-  b.data.shrink_to_fit();
-  b.selected.shrink_to_fit();
+  next->Take(b, half, b.count());
+  b.Take(b, 0, half);  // laid out afresh, it gives back the room the other half took
   blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(block) + 1, std::move(next));
+  fences_.insert(fences_.begin() + static_cast<std::ptrdiff_t>(block) + 1, fences_[block]);
+  SetFence(block);
   Rebuild();
 }
 
@@ -152,19 +221,25 @@ void ListItems::Insert(std::size_t index, std::string_view text, std::uint32_t d
   if (blocks_.empty() || (index >= size_ && (blocks_.back()->count() >= kMaxItems ||
                                             blocks_.back()->chars.size() + text.size() > kMaxBytes))) {
     blocks_.push_back(std::make_unique<Block>());
+    fences_.emplace_back();
     Rebuild();
   }
   auto [bi, pos] = index >= size_ ? std::pair{blocks_.size() - 1, blocks_.back()->count()} : Locate(index);
   Block& b = *blocks_[bi];
-  const std::uint32_t start = b.Start(pos);
-  const auto len = static_cast<std::uint32_t>(text.size());
-  b.chars.insert(start, text);
-  b.ends.insert(b.ends.begin() + static_cast<std::ptrdiff_t>(pos), start + len);
-  for (std::size_t i = pos + 1; i < b.count(); ++i) b.ends[i] += len;
-  b.data.insert(b.data.begin() + static_cast<std::ptrdiff_t>(pos), data);
+  const auto at = static_cast<std::ptrdiff_t>(pos);
+  MakeRoom(b.chars, text.size());
+  MakeRoom(b.starts, 1);
+  MakeRoom(b.sizes, 1);
+  MakeRoom(b.data, 1);
+  MakeRoom(b.selected, 1);
+  b.starts.insert(b.starts.begin() + at, static_cast<std::uint32_t>(b.chars.size()));
+  b.sizes.insert(b.sizes.begin() + at, static_cast<std::uint32_t>(text.size()));
+  b.chars.insert(b.chars.end(), text.begin(), text.end());
+  b.data.insert(b.data.begin() + at, data);
   b.selected.insert(b.selected.begin() + static_cast<std::ptrdiff_t>(pos), 0);
   ++size_;
   for (std::size_t j = bi + 1; j <= blocks_.size(); j += j & (~j + 1)) ++tree_[j];
+  if (pos + 1 == b.count()) SetFence(bi);
   if (b.count() > kMaxItems || b.chars.size() > kMaxBytes) Split(bi);
 }
 
@@ -172,24 +247,28 @@ void ListItems::Erase(std::size_t index) {
   if (index >= size_) return;
   auto [bi, pos] = Locate(index);
   Block& b = *blocks_[bi];
-  const std::uint32_t start = b.Start(pos), len = b.ends[pos] - start;
+  const auto at = static_cast<std::ptrdiff_t>(pos);
   if (b.selected[pos]) --selected_;
-  b.chars.erase(start, len);
-  b.ends.erase(b.ends.begin() + static_cast<std::ptrdiff_t>(pos));
-  for (std::size_t i = pos; i < b.count(); ++i) b.ends[i] -= len;
-  b.data.erase(b.data.begin() + static_cast<std::ptrdiff_t>(pos));
-  b.selected.erase(b.selected.begin() + static_cast<std::ptrdiff_t>(pos));
+  b.dead += b.sizes[pos];
+  b.starts.erase(b.starts.begin() + at);
+  b.sizes.erase(b.sizes.begin() + at);
+  b.data.erase(b.data.begin() + at);
+  b.selected.erase(b.selected.begin() + at);
+  if (b.dead > b.chars.size() / 2) b.Take(b, 0, b.count());
   --size_;
   if (b.count() == 0) {
     blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(bi));
+    fences_.erase(fences_.begin() + static_cast<std::ptrdiff_t>(bi));
     Rebuild();
   } else {
+    if (pos == b.count()) SetFence(bi);
     for (std::size_t j = bi + 1; j <= blocks_.size(); j += j & (~j + 1)) --tree_[j];
   }
 }
 
 void ListItems::Clear() {
   blocks_.clear();
+  fences_.clear();
   tree_.assign(1, 0);
   size_ = selected_ = 0;
 }

@@ -46,12 +46,16 @@ class ListItems {
 
  private:
   struct Block;
+  struct Fence;
   std::pair<std::size_t, std::size_t> Locate(std::size_t index) const;  // block, position in it
   std::size_t BlockStart(std::size_t block) const;
   void Rebuild();
   void Split(std::size_t block);
+  void SetFence(std::size_t block);
+  bool AtOrBefore(std::size_t block, std::string_view text) const;
 
   std::vector<std::unique_ptr<Block>> blocks_;
+  std::vector<Fence> fences_;      // one a block, in step with blocks_
   std::vector<std::size_t> tree_;  // Fenwick tree of block sizes
   std::size_t size_ = 0, selected_ = 0;
 };
