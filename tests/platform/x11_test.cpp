@@ -501,17 +501,19 @@ TEST_F(X11, ATargetThatLooksAtTheFilesFirstGetsThemWheneverItAsks) {
       int positions = 0;
       std::string got;
     } t;
-    auto status = [&](bool yes) {
+    // An XDND message from the target to the source: data.l[1] and the action.
+    auto tell = [&](const char* type, long flags, bool copy, int action_at) {
       XEvent e{};
       e.xclient.type = ClientMessage;
       e.xclient.window = t.source;
-      e.xclient.message_type = atom("XdndStatus");
+      e.xclient.message_type = atom(type);
       e.xclient.format = 32;
       e.xclient.data.l[0] = static_cast<long>(target);
-      e.xclient.data.l[1] = yes ? 3 : 2;
-      e.xclient.data.l[4] = yes ? static_cast<long>(atom("XdndActionCopy")) : None;
+      e.xclient.data.l[1] = flags;
+      e.xclient.data.l[action_at] = copy ? static_cast<long>(atom("XdndActionCopy")) : None;
       XSendEvent(peer_, t.source, False, NoEventMask, &e);
     };
+    auto status = [&](bool yes) { tell("XdndStatus", yes ? 3 : 2, yes, 4); };
     auto convert = [&] {
       XConvertSelection(peer_, atom("XdndSelection"), atom("text/uri-list"), atom("GOT"), target, CurrentTime);
     };
@@ -524,15 +526,7 @@ TEST_F(X11, ATargetThatLooksAtTheFilesFirstGetsThemWheneverItAsks) {
           const std::string data = e.xselection.property == None ? "" : Property(target, "GOT");
           if (t.dropping) {
             t.got = data;
-            XEvent f{};
-            f.xclient.type = ClientMessage;
-            f.xclient.window = t.source;
-            f.xclient.message_type = atom("XdndFinished");
-            f.xclient.format = 32;
-            f.xclient.data.l[0] = static_cast<long>(target);
-            f.xclient.data.l[1] = 1;
-            f.xclient.data.l[2] = static_cast<long>(atom("XdndActionCopy"));
-            XSendEvent(peer_, t.source, False, NoEventMask, &f);
+            tell("XdndFinished", 1, true, 2);
             t.finished = true;
           } else {
             t.looked = !data.empty();
