@@ -38,22 +38,27 @@ struct DosPath {
   std::vector<std::string> parts;
 };
 
+// One entry of a listing, in 32 bytes: the 8.3 name is held in it, the host
+// name in its listing's names (Listing::host).
 struct Entry {
-  std::string host;  // the host name, UTF-8
-  std::string dos;   // the 8.3 name, Shift-JIS, upper case
-  BYTE attrib = 0;
   std::uint64_t size = 0;
+  std::uint32_t host_at = 0;   // where the host name starts in Listing::names
   WORD date = 0, time = 0;
+  std::uint8_t host_size = 0;  // a host name is at most NAME_MAX (255) bytes
+  std::uint8_t dos_size = 0;
+  BYTE attrib = 0;
+  char dos_name[13] = {};      // the 8.3 name, Shift-JIS, upper case: at most 12 bytes
+
+  std::string_view dos() const { return std::string_view(dos_name, dos_size); }
 };
 
-// One host directory in the 8.3 view, entries sorted by their DOS names,
-// with an open-addressing table from DOS name to entry: a path resolves in
-// one probe per component.
+// One host directory in the 8.3 view: its entries sorted by their DOS names
+// (a name is found by halving), the host names (UTF-8) in one buffer.
 struct Listing {
   std::vector<Entry> entries;
-  std::vector<std::uint32_t> slots;  // entry index + 1, or 0 for a free slot; a power of two long
+  std::string names;
 
-  void Index();
+  std::string_view host(const Entry& e) const { return std::string_view(names).substr(e.host_at, e.host_size); }
   const Entry* Find(std::string_view dos) const;
 };
 
@@ -191,11 +196,11 @@ class Dos {
   // was handed out for stays until the next List (callers use it at once).
   struct Kept {
     std::unique_ptr<Listing> listing;
-    std::list<std::string>::iterator recent;
+    std::list<const std::string*>::iterator recent;
     std::size_t bytes = 0;
   };
   std::unordered_map<std::string, Kept> cache_;
-  std::list<std::string> recent_;  // the front was used last
+  std::list<const std::string*> recent_;  // the keys of cache_ (stable), the front used last
   std::size_t kept_bytes_ = 0;
   std::size_t kept_budget_ = kKeptBytes;
   void Forget(const std::string& dir);

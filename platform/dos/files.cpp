@@ -33,7 +33,7 @@ unsigned Resolve(LPCSTR path, std::string& host, std::string* full = nullptr, co
   const Entry* e = nullptr;
   const unsigned err = dos.ToHost(p, host, &e);
   if (full) {
-    if (e) p.parts.back() = e->dos;
+    if (e) p.parts.back() = e->dos();
     *full = Dos::Format(p);
   }
   if (entry) *entry = e;

@@ -68,8 +68,8 @@ unsigned _dos_findfirst(LPCSTR pattern, unsigned attributes, find_t* entry) {
   found.reserve(found.size() + l->entries.size());
   for (const Entry& x : l->entries) {
     if (x.attrib & (_A_HIDDEN | _A_SYSTEM | _A_SUBDIR) & ~asked) continue;
-    if (!everything && !MatchesPattern(spec, x.dos)) continue;
-    found.push_back({x.attrib, x.date, x.time, x.size, x.dos});
+    if (!everything && !MatchesPattern(spec, x.dos())) continue;
+    found.push_back({x.attrib, x.date, x.time, x.size, std::string(x.dos())});
   }
   if (found.empty()) return ERROR_FILE_NOT_FOUND;
   const std::uint32_t id = dos.next_search++;

@@ -112,7 +112,6 @@ bool Dos::ReadEntry(int fd, const char* name, Entry& entry) const {
   if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return false;
   struct stat st {};
   if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
-  entry.host = name;
   if (S_ISLNK(st.st_mode)) {
     struct stat target {};
     if (fstatat(fd, name, &target, 0) != 0) {
@@ -140,45 +139,45 @@ bool Dos::ReadEntry(int fd, const char* name, Entry& entry) const {
 
 std::unique_ptr<Listing> Dos::ReadListing(int fd) const {
   auto listing = std::make_unique<Listing>();
-  listing->entries.reserve(64);
+  std::vector<Entry>& entries = listing->entries;
+  std::string& names = listing->names;
+  entries.reserve(64);
   alignas(8) char buffer[32768];
   for (ssize_t got; (got = getdents64(fd, buffer, sizeof buffer)) > 0;) {
     for (ssize_t at = 0; at < got;) {
       const auto* e = reinterpret_cast<const dirent64*>(buffer + at);
       at += e->d_reclen;
+      const std::size_t size = std::strlen(e->d_name);
       Entry entry;
-      if (ReadEntry(fd, e->d_name, entry)) listing->entries.push_back(std::move(entry));
+      if (size > 255 || !ReadEntry(fd, e->d_name, entry)) continue;  // longer than NAME_MAX: no file system makes one
+      entry.host_at = static_cast<std::uint32_t>(names.size());
+      entry.host_size = static_cast<std::uint8_t>(size);
+      names.append(e->d_name, size);
+      entries.push_back(entry);
     }
   }
   std::vector<std::string_view> hosts;
-  hosts.reserve(listing->entries.size());
-  for (const Entry& e : listing->entries) hosts.push_back(e.host);
-  std::vector<std::string> names = AssignNames(hosts);
-  for (std::size_t i = 0; i < names.size(); ++i) listing->entries[i].dos = std::move(names[i]);
+  hosts.reserve(entries.size());
+  for (const Entry& e : entries) hosts.push_back(listing->host(e));
+  const std::vector<std::string> dos = AssignNames(hosts);
+  for (std::size_t i = 0; i < dos.size(); ++i) {
+    // A valid 8.3 name is at most 12 bytes; the entry never holds more.
+    entries[i].dos_size = static_cast<std::uint8_t>(std::min(dos[i].size(), sizeof entries[i].dos_name - 1));
+    std::memcpy(entries[i].dos_name, dos[i].data(), entries[i].dos_size);
+  }
   // Sorted by DOS name: the order of every listing.
-  std::vector<std::uint32_t> order(listing->entries.size());
-  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(),
-            [&](std::uint32_t a, std::uint32_t b) { return listing->entries[a].dos < listing->entries[b].dos; });
-  std::vector<Entry> sorted;
-  sorted.reserve(order.size());
-  for (std::uint32_t i : order) sorted.push_back(std::move(listing->entries[i]));
-  listing->entries = std::move(sorted);
-  listing->Index();
+  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.dos() < b.dos(); });
+  entries.shrink_to_fit();
+  names.shrink_to_fit();
   return listing;
 }
 
 namespace {
 
-// The heap a kept listing holds: its entries, the names that do not fit
-// inside their strings, its table, and the key it is kept under.
+// The heap a kept listing holds: its entries, its names, and the key it is
+// kept under.
 std::size_t BytesOf(const std::string& dir, const Listing& l) {
-  std::size_t bytes = sizeof(Listing) + l.entries.capacity() * sizeof(Entry) + l.slots.capacity() * sizeof(std::uint32_t);
-  for (const Entry& e : l.entries) {
-    if (e.host.capacity() > 15) bytes += e.host.capacity() + 1;
-    if (e.dos.capacity() > 15) bytes += e.dos.capacity() + 1;
-  }
-  return bytes + dir.capacity() + 64;
+  return sizeof(Listing) + l.entries.capacity() * sizeof(Entry) + l.names.capacity() + 1 + dir.capacity() + 64;
 }
 
 }  // namespace
@@ -201,8 +200,9 @@ const Listing* Dos::List(const std::string& dir, bool fresh, bool read_ahead) {
     if (read_ahead) prefetch_->ReadBy(dir, *listing);
   }
   Forget(dir);
-  recent_.push_front(dir);
-  Kept& kept = cache_[dir];
+  const auto it = cache_.try_emplace(dir).first;
+  recent_.push_front(&it->first);
+  Kept& kept = it->second;
   kept.bytes = BytesOf(dir, *listing);
   kept.listing = std::move(listing);
   kept.recent = recent_.begin();
@@ -210,7 +210,7 @@ const Listing* Dos::List(const std::string& dir, bool fresh, bool read_ahead) {
   // Past the budget the listings used longest ago go (never this one): a
   // search of millions of entries keeps its memory bounded, and what goes
   // is read again when it is needed.
-  while (kept_bytes_ > kept_budget_ && recent_.size() > 1) Forget(recent_.back());
+  while (kept_bytes_ > kept_budget_ && recent_.size() > 1) Forget(std::string(*recent_.back()));
   return kept.listing.get();
 }
 
@@ -224,33 +224,9 @@ void Dos::Forget(const std::string& dir) {
 
 void Dos::FilesChanged() { prefetch_->Forget(); }
 
-namespace {
-std::uint32_t NameHash(std::string_view s) {
-  std::uint32_t h = 2166136261u;
-  for (unsigned char c : s) h = (h ^ c) * 16777619u;
-  return h;
-}
-}  // namespace
-
-void Listing::Index() {
-  std::size_t size = 8;
-  while (size < entries.size() * 2) size *= 2;
-  slots.assign(size, 0);
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    std::size_t at = NameHash(entries[i].dos) & (size - 1);
-    while (slots[at]) at = (at + 1) & (size - 1);
-    slots[at] = static_cast<std::uint32_t>(i + 1);
-  }
-}
-
 const Entry* Listing::Find(std::string_view dos) const {
-  if (slots.empty()) return nullptr;
-  const std::size_t mask = slots.size() - 1;
-  for (std::size_t at = NameHash(dos) & mask; slots[at]; at = (at + 1) & mask) {
-    const Entry& e = entries[slots[at] - 1];
-    if (e.dos == dos) return &e;
-  }
-  return nullptr;
+  const auto it = std::lower_bound(entries.begin(), entries.end(), dos, [](const Entry& e, std::string_view name) { return e.dos() < name; });
+  return it != entries.end() && it->dos() == dos ? &*it : nullptr;
 }
 
 }  // namespace plat::dos

@@ -117,9 +117,8 @@ unsigned Dos::ToHost(const DosPath& path, std::string& host, const Entry** last)
   for (std::size_t i = 0; i < path.parts.size(); ++i) {
     const bool final = i + 1 == path.parts.size();
     const Listing* l = List(host, false);
-    auto find = [&](const Listing* in) -> const Entry* { return in ? in->Find(path.parts[i]) : nullptr; };
-    const Entry* e = find(l);
-    if (!e && l) e = find(List(host, true));  // made since it was listed?
+    const Entry* e = l ? l->Find(path.parts[i]) : nullptr;
+    if (!e && l && (l = List(host, true))) e = l->Find(path.parts[i]);  // made since it was listed?
     if (!e) {
       if (!final || !List(host, false)) return ERROR_PATH_NOT_FOUND;
       const auto name = sjis::ToUtf8(path.parts[i]);
@@ -129,7 +128,7 @@ unsigned Dos::ToHost(const DosPath& path, std::string& host, const Entry** last)
     }
     if (!final && !(e->attrib & _A_SUBDIR)) return ERROR_PATH_NOT_FOUND;
     if (host != "/") host += '/';
-    host += e->host;
+    host += l->host(*e);
     if (final && last) *last = e;
   }
   return 0;
@@ -165,11 +164,11 @@ std::optional<std::string> Dos::FromHost(const std::string& raw) {
       if (attempt == 1) l = List(dir, true);
       if (!l) return std::nullopt;
       for (const Entry& e : l->entries) {
-        if (e.host == part) found = &e;
+        if (l->host(e) == part) found = &e;
       }
     }
     if (!found) return std::nullopt;
-    p.parts.push_back(found->dos);
+    p.parts.push_back(std::string(found->dos()));
     dir = Join(dir, part);
   }
   return Format(p);
