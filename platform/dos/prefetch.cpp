@@ -1,6 +1,7 @@
 // Listings read ahead of a walk: see prefetch.h.
 #include "dos/prefetch.h"
 
+#include <pthread.h>
 #include <sched.h>
 
 #include <algorithm>
@@ -19,6 +20,9 @@ unsigned Workers() {
   const int cpus = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 2;
   return static_cast<unsigned>(std::clamp(cpus - 1, 1, kMaxWorkers));
 }
+
+// How much room ahead of the walk wakes the waiting workers.
+constexpr std::size_t kWakeRoom = 64;
 
 }  // namespace
 
@@ -67,11 +71,13 @@ std::unique_ptr<Listing> Prefetcher::Take(const std::string& host) {
     --takers_;
   }
   if (auto it = done_.find(host); it != done_.end()) {
-    const bool was_full = done_.size() + busy_.size() >= ahead_;
     std::unique_ptr<Listing> listing = std::move(it->second);
     done_.erase(it);
     keys_.erase(host);  // taken: a later walk reads it anew
-    if (was_full && idle_ > 0) work_ready_.notify_one();  // room for one more ahead
+    // Room ahead again: the workers are woken once there is room for a
+    // batch, not for every listing taken (a wake-up costs more than a small
+    // directory's listing).
+    if (idle_ > 0 && done_.size() + busy_.size() + std::min(kWakeRoom, ahead_) == ahead_) work_ready_.notify_all();
     return listing;
   }
   // Queued but not begun: the caller reads it now (ReadBy follows).
@@ -95,7 +101,10 @@ void Prefetcher::ReadBy(const std::string& host, const Listing& listing) {
   if (children.empty()) return;
   if (workers_.empty()) {
     const unsigned n = Workers();
-    for (unsigned i = 0; i < n; ++i) workers_.emplace_back([this] { Work(); });
+    for (unsigned i = 0; i < n; ++i) {
+      workers_.emplace_back([this] { Work(); });
+      pthread_setname_np(workers_.back().native_handle(), "read-ahead");  // as ps and profilers show it
+    }
   }
   QueueChildren(key, children);
   if (idle_ > 0) work_ready_.notify_one();  // the program's thread takes none itself
