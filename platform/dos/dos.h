@@ -62,13 +62,6 @@ struct Listing {
   const Entry* Find(std::string_view dos) const;
 };
 
-// An entry found by _dos_findfirst, kept for _dos_findnext.
-struct FoundEntry {
-  BYTE attrib;
-  WORD date, time;
-  std::uint64_t size;
-  std::string name;
-};
 
 // One entry of TAMROD_DRIVES ("C=/home/me;D=/media/me/USB:removable").
 struct DriveMapEntry {
@@ -171,7 +164,7 @@ class Dos {
   std::string temp_dir;  // host directory of temporary files, chosen on first use
 
   // Listings in progress, by number; the number and the position travel in find_t.
-  std::deque<std::pair<std::uint32_t, std::vector<FoundEntry>>> searches;
+  std::deque<std::pair<std::uint32_t, std::vector<Entry>>> searches;  // what each _dos_findfirst found, for _dos_findnext
   std::uint32_t next_search = 1;
 
  private:

@@ -11,13 +11,22 @@
 namespace plat::dos {
 namespace {
 
-void Fill(find_t* f, const FoundEntry& e) {
+void Fill(find_t* f, const Entry& e) {
   f->attrib = e.attrib;
   f->wr_date = e.date;
   f->wr_time = e.time;
   f->size = e.size;
   std::memset(f->name, 0, sizeof f->name);
-  std::memcpy(f->name, e.name.data(), std::min(e.name.size(), sizeof f->name - 1));
+  std::memcpy(f->name, e.dos_name, std::min<std::size_t>(e.dos_size, sizeof f->name - 1));
+}
+
+// "." or "..", as a DOS listing begins.
+Entry Dots(std::size_t n) {
+  Entry e;
+  e.attrib = _A_SUBDIR;
+  e.dos_size = static_cast<std::uint8_t>(n);
+  std::memset(e.dos_name, '.', n);
+  return e;
 }
 
 void Store(find_t* f, std::uint32_t id, std::uint32_t pos) {
@@ -58,18 +67,18 @@ unsigned _dos_findfirst(LPCSTR pattern, unsigned attributes, find_t* entry) {
   const BYTE asked = static_cast<BYTE>(attributes);
   const Listing* l = dos.List(host, true, (asked & _A_SUBDIR) && spec == "*.*");
   if (!l) return ERROR_PATH_NOT_FOUND;  // a drive that is not ready, a directory not readable
-  std::vector<FoundEntry> found;
+  std::vector<Entry> found;
   if (!dir.parts.empty() && (asked & _A_SUBDIR) && MatchesPattern(spec, "")) {
     // The directory itself and its parent, as a DOS listing begins.
-    found.push_back({_A_SUBDIR, 0, 0, 0, "."});
-    found.push_back({_A_SUBDIR, 0, 0, 0, ".."});
+    found.push_back(Dots(1));
+    found.push_back(Dots(2));
   }
   const bool everything = spec == "*.*";
   found.reserve(found.size() + l->entries.size());
   for (const Entry& x : l->entries) {
     if (x.attrib & (_A_HIDDEN | _A_SYSTEM | _A_SUBDIR) & ~asked) continue;
     if (!everything && !MatchesPattern(spec, x.dos())) continue;
-    found.push_back({x.attrib, x.date, x.time, x.size, std::string(x.dos())});
+    found.push_back(x);
   }
   if (found.empty()) return ERROR_FILE_NOT_FOUND;
   const std::uint32_t id = dos.next_search++;
