@@ -210,7 +210,8 @@ const Listing* Dos::List(const std::string& dir, bool fresh, bool read_ahead) {
   // Past the budget the listings used longest ago go (never this one): a
   // search of millions of entries keeps its memory bounded, and what goes
   // is read again when it is needed.
-  while (kept_bytes_ > kept_budget_ && recent_.size() > 1) Forget(std::string(*recent_.back()));
+  // (Forget reads the key it is given before it erases it.)
+  while (kept_bytes_ > kept_budget_ && recent_.size() > 1) Forget(*recent_.back());
   return kept.listing.get();
 }
 
