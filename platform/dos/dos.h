@@ -92,7 +92,8 @@ std::optional<std::vector<DriveMapEntry>> ParseDriveMap(std::string_view map, st
 // length opens (no path longer than one name is handed to the kernel). The
 // descriptors of the last path stay open, so that the next directory of a
 // walk, mostly a child or a sibling, is one openat away. One chain a thread.
-// What the kept listings may hold at most: about 600,000 entries.
+// What the kept listings may hold at most: about a million entries of a
+// typical tree.
 inline constexpr std::size_t kKeptBytes = std::size_t{64} << 20;
 
 class DirectoryChain {
