@@ -205,6 +205,17 @@ TEST_F(ListBox, TheScrollBarShowsOnlyWhileTheItemsDoNotFit) {
   GetClientRect(list, &c);
   EXPECT_EQ(c.right, 298) << "12 lines fit again";
   EXPECT_EQ(screen_at(284, 12), RGB(255, 255, 255)) << "the list's own white where the bar was";
+  // While redrawing is off the bar waits; turned back on, it follows the items.
+  SendMessage(list, WM_SETREDRAW, FALSE, 0);
+  for (int i = 0; i < 30; ++i) SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("more"));
+  GetClientRect(list, &c);
+  EXPECT_EQ(c.right, 298);
+  SendMessage(list, WM_SETREDRAW, TRUE, 0);
+  GetClientRect(list, &c);
+  EXPECT_EQ(c.right, 298 - GetSystemMetrics(SM_CXVSCROLL));
+  int low = -1, high = -1;
+  GetScrollRange(list, SB_VERT, &low, &high);
+  EXPECT_EQ(high, 42 - 12) << "42 lines, 12 a page";
 }
 
 TEST_F(ListBox, TheThumbDraggedThroughALongListReachesEveryLine) {

@@ -40,7 +40,9 @@ int PageLines(HWND hwnd) {
 }
 
 void UpdateScrollBar(Window* w, ListState& s) {
-  if (!(w->style & WS_VSCROLL)) return;
+  // While redrawing is off nothing shows the bar: it follows the items when
+  // redrawing comes back on (WM_SETREDRAW), not at every item added.
+  if (!(w->style & WS_VSCROLL) || !w->redraw) return;
   const long max = std::max<long>(0, Count(s) - PageLines(w->hwnd));
   SetScrollRange(w->hwnd, SB_VERT, 0, static_cast<int>(max), TRUE);
   SetScrollPos(w->hwnd, SB_VERT, static_cast<int>(s.top), TRUE);
