@@ -166,7 +166,9 @@ DOSFILE* dos_fopen(LPCSTR path, LPCSTR mode) {
   if (!reading) TheDos().FilesChanged();
   const int fd = OpenRegular(host, reading ? O_RDONLY : O_WRONLY | O_CREAT | (mode[0] == 'a' ? O_APPEND : O_TRUNC));
   if (fd < 0) return nullptr;
-  DOSFILE* f = StreamOf(fd, reading ? "rb" : mode[0] == 'a' ? "ab" : "wb");
+  const std::size_t slash = host.rfind('/');
+  const bool scratch = !TheDos().temp_dir.empty() && slash != std::string::npos && host.compare(0, slash, TheDos().temp_dir) == 0;
+  DOSFILE* f = StreamOf(fd, reading ? "rb" : mode[0] == 'a' ? "ab" : "wb", scratch);
   if (!f) close(fd);
   return f;
 }

@@ -18,6 +18,7 @@ struct DOSFILE {
   FILE* f;
   bool writing = false;
   bool failed = false;   // a write went wrong
+  bool scratch = false;  // closed without a sync
   std::string twin;      // a replacing stream's own file, and the file it replaces
   std::string target;
 };
@@ -29,7 +30,9 @@ namespace {
 // was given did not reach the file.
 bool Finish(DOSFILE* file) {
   bool ok = !file->failed;
-  if (file->writing) ok = std::fflush(file->f) == 0 && !std::ferror(file->f) && fsync(fileno(file->f)) == 0 && ok;
+  if (file->writing) {
+    ok = std::fflush(file->f) == 0 && !std::ferror(file->f) && (file->scratch || fsync(fileno(file->f)) == 0) && ok;
+  }
   ok = std::fclose(file->f) == 0 && ok;
   return ok;
 }
@@ -50,10 +53,10 @@ int Write(DOSFILE* file, const char* text, std::size_t size) {
 
 }  // namespace
 
-DOSFILE* StreamOf(int fd, const char* mode) {
+DOSFILE* StreamOf(int fd, const char* mode, bool scratch) {
   FILE* f = fdopen(fd, mode);
   if (!f) return nullptr;
-  auto* file = new DOSFILE{f, false, false, {}, {}};
+  auto* file = new DOSFILE{f, false, false, scratch, {}, {}};
   file->writing = mode[0] != 'r';
   return file;
 }
