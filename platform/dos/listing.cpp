@@ -199,13 +199,17 @@ const Listing* Dos::List(const std::string& dir, bool fresh, bool read_ahead) {
     listing = ReadListing(fd);
     if (read_ahead) prefetch_->ReadBy(dir, *listing);
   }
-  Forget(dir);
-  const auto it = cache_.try_emplace(dir).first;
-  recent_.push_front(&it->first);
+  const auto [it, added] = cache_.try_emplace(dir);
   Kept& kept = it->second;
+  if (added) {
+    recent_.push_front(&it->first);
+    kept.recent = recent_.begin();
+  } else {  // read again: the new listing takes the old one's place
+    kept_bytes_ -= kept.bytes;
+    recent_.splice(recent_.begin(), recent_, kept.recent);
+  }
   kept.bytes = BytesOf(dir, *listing);
   kept.listing = std::move(listing);
-  kept.recent = recent_.begin();
   kept_bytes_ += kept.bytes;
   // Past the budget the listings used longest ago go (never this one): a
   // search of millions of entries keeps its memory bounded, and what goes
