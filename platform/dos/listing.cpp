@@ -206,6 +206,7 @@ const Listing* Dos::List(const std::string& dir, bool fresh, bool read_ahead) {
     kept.recent = recent_.begin();
   } else {  // read again: the new listing takes the old one's place
     kept_bytes_ -= kept.bytes;
+    prefetch_->Discard(std::move(kept.listing));
     recent_.splice(recent_.begin(), recent_, kept.recent);
   }
   kept.bytes = BytesOf(dir, *listing);
@@ -224,6 +225,7 @@ void Dos::Forget(const std::string& dir) {
   if (it == cache_.end()) return;
   kept_bytes_ -= it->second.bytes;
   recent_.erase(it->second.recent);
+  prefetch_->Discard(std::move(it->second.listing));
   cache_.erase(it);
 }
 

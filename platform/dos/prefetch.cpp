@@ -59,30 +59,72 @@ void Prefetcher::QueueChildren(const WalkKey& parent, const std::vector<std::str
 void Prefetcher::ClearLocked() {
   queue_.clear();
   done_.clear();
+  mine_.clear();  // (the lock's holder is the program's thread)
+  held_ = 0;
   keys_.clear();
+  dead_.taken.clear();  // their keys went with keys_
   ++generation_;
 }
 
+void Prefetcher::Graves::MoveTo(Graves& to) {
+  for (auto& l : listings) to.listings.push_back(std::move(l));
+  for (auto& n : taken) to.taken.push_back(std::move(n));
+  for (auto& k : keys) to.keys.push_back(std::move(k));
+  listings.clear();
+  taken.clear();
+  keys.clear();
+}
+
+void Prefetcher::SettleLocked(Graves& free_now) {
+  for (const auto& node : dead_.taken) {
+    if (auto key = keys_.extract(node.key())) dead_.keys.push_back(std::move(key));  // taken: a later walk reads it anew
+  }
+  dead_.MoveTo(graves_);
+  mine_.merge(done_);
+  done_.clear();  // (none: a listing is done once a walk)
+  held_ = mine_.size();
+  if (queue_.empty()) std::swap(graves_, free_now);  // no worker comes by to free them
+  // Room ahead again: the workers are woken once there is room for a
+  // batch, not for every listing taken (a wake-up costs more than a small
+  // directory's listing).
+  if (idle_ > 0 && busy_.size() + held_ + std::min(kWakeRoom, ahead_) <= ahead_) work_ready_.notify_all();
+}
+
+std::unique_ptr<Listing> Prefetcher::Taken(Done::node_type node) {
+  std::unique_ptr<Listing> listing = std::move(node.mapped());
+  dead_.taken.push_back(std::move(node));
+  return listing;
+}
+
 std::unique_ptr<Listing> Prefetcher::Take(const std::string& host) {
+  // Most listings are had without the lock: a settling moves over all that
+  // were finished, and the next one comes after a batch was taken.
+  if (dead_.taken.size() < kWakeRoom) {
+    if (auto node = mine_.extract(host)) return Taken(std::move(node));
+  }
+  Graves free_now;  // freed after the lock
   std::unique_lock lock(mutex_);
-  if (busy_.count(host)) {
+  SettleLocked(free_now);
+  if (!mine_.count(host) && busy_.count(host)) {
     ++takers_;
     listing_done_.wait(lock, [&] { return !busy_.count(host); });
     --takers_;
+    SettleLocked(free_now);
   }
-  if (auto it = done_.find(host); it != done_.end()) {
-    std::unique_ptr<Listing> listing = std::move(it->second);
-    done_.erase(it);
-    keys_.erase(host);  // taken: a later walk reads it anew
-    // Room ahead again: the workers are woken once there is room for a
-    // batch, not for every listing taken (a wake-up costs more than a small
-    // directory's listing).
-    if (idle_ > 0 && done_.size() + busy_.size() + std::min(kWakeRoom, ahead_) == ahead_) work_ready_.notify_all();
-    return listing;
-  }
+  if (auto node = mine_.extract(host)) return Taken(std::move(node));
   // Queued but not begun: the caller reads it now (ReadBy follows).
   if (auto k = keys_.find(host); k != keys_.end()) queue_.erase(k->second);
   return nullptr;
+}
+
+void Prefetcher::Discard(std::unique_ptr<Listing> listing) {
+  if (workers_.empty()) return;  // no walk was read ahead: the caller's own, freed here
+  dead_.listings.push_back(std::move(listing));
+  if (dead_.listings.size() >= kWakeRoom) {
+    Graves free_now;
+    std::lock_guard lock(mutex_);
+    SettleLocked(free_now);
+  }
 }
 
 void Prefetcher::ReadBy(const std::string& host, const Listing& listing) {
@@ -119,9 +161,11 @@ void Prefetcher::Work() {
   std::unique_lock lock(mutex_);
   for (;;) {
     ++idle_;
-    work_ready_.wait(lock, [&] { return stop_ || (!queue_.empty() && done_.size() + busy_.size() < ahead_); });
+    work_ready_.wait(lock, [&] { return stop_ || (!queue_.empty() && done_.size() + busy_.size() + held_ < ahead_); });
     --idle_;
     if (stop_) return;
+    Graves graves;
+    std::swap(graves, graves_);
     // The directory the walk will need first of all those not yet read.
     auto first = queue_.begin();
     const WalkKey key = first->first;
@@ -130,6 +174,7 @@ void Prefetcher::Work() {
     busy_.insert(host);
     const unsigned generation = generation_;
     lock.unlock();
+    graves = {};
     std::unique_ptr<Listing> listing = read_(host);
     std::vector<std::string> children;
     if (listing) children = children_(host, *listing);

@@ -26,10 +26,10 @@ namespace plat::dos {
 
 struct Listing;
 
-// Measured on a 1M-entry tree with 15 processors: 4 workers keep the walk
-// supplied (it waits for under 0.1 % of its listings); more make it slower,
-// as they and the walk meet at the queue's lock and in the allocator.
-inline constexpr int kMaxWorkers = 4;
+// Measured on a 1M-entry tree with 15 processors: with the walk taking its
+// listings many to a lock, every worker up to 14 made the search faster
+// (4: 2.4 s, 8: 1.3 s, 14: 1.2 s); the cap is only beyond what was measured.
+inline constexpr int kMaxWorkers = 16;
 
 class Prefetcher {
  public:
@@ -47,6 +47,8 @@ class Prefetcher {
   // The listing of `host` if it was read ahead, waiting while a worker
   // reads it; nullptr when the caller must read it itself.
   std::unique_ptr<Listing> Take(const std::string& host);
+  // A listing the caller is done with: a worker frees it (see graves_).
+  void Discard(std::unique_ptr<Listing> listing);
   // The caller read `host` itself: its children are what the walk needs
   // next. A directory that no walk in progress was heading for starts a new
   // walk, and everything read ahead for the old one goes.
@@ -61,6 +63,13 @@ class Prefetcher {
   void Work();
   void QueueChildren(const WalkKey& parent, const std::vector<std::string>& hosts);  // with the lock held
   void ClearLocked();
+  using Done = std::unordered_map<std::string, std::unique_ptr<Listing>>;
+  // The caller's side of the hand-over, done with the lock held: the keys of
+  // what was taken go, everything finished moves over, the dead are handed
+  // to the workers, and waiting workers are woken when there is room.
+  struct Graves;
+  void SettleLocked(Graves& free_now);
+  std::unique_ptr<Listing> Taken(Done::node_type node);
 
   Reader read_;
   Children children_;
@@ -69,13 +78,31 @@ class Prefetcher {
   std::condition_variable work_ready_, listing_done_;
   std::map<WalkKey, std::string> queue_;  // the first is needed soonest
   std::unordered_set<std::string> busy_;
-  std::unordered_map<std::string, std::unique_ptr<Listing>> done_;
+  Done done_;
   std::unordered_map<std::string, WalkKey> keys_;  // queued, busy or done for the walk in progress
   unsigned generation_ = 0;                // a busy read of an older walk is dropped
   std::size_t idle_ = 0;                   // workers waiting for work
   std::size_t takers_ = 0;                 // the walk waiting for a listing being read
   bool stop_ = false;
   std::vector<std::thread> workers_;
+  // The memory of dead listings and of the hand-over's own nodes goes back
+  // on the workers' side: they allocated it and allocate again, so freeing
+  // it there is cheap, where the program's thread would free it into their
+  // allocator's arenas one lock at a time.
+  struct Graves {
+    std::vector<std::unique_ptr<Listing>> listings;
+    std::vector<Done::node_type> taken;
+    std::vector<decltype(keys_)::node_type> keys;
+    void MoveTo(Graves& to);
+  };
+  Graves graves_;
+  std::size_t held_ = 0;  // mine_.size() at the last settling, counted as ahead of the walk
+
+  // The program's thread's own, touched without the lock: the listings
+  // finished when it last held the lock (one settling moves over many), and
+  // what it took and discarded since (their keys go at the next settling).
+  Done mine_;
+  Graves dead_;
 };
 
 }  // namespace plat::dos
