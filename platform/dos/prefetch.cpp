@@ -12,13 +12,16 @@ namespace plat::dos {
 
 namespace {
 
-// One worker for each processor this process may run on besides the
-// program's own thread (sched_getaffinity: a container or taskset may allow
-// fewer than the machine has), at least one and at most kMaxWorkers.
+// One worker for each processor this process may run on (sched_getaffinity:
+// a container or taskset may allow fewer than the machine has), at most
+// kMaxWorkers. The program's thread mostly waits for them, so it is not
+// counted: a 1M-entry search on 2 processors took 2.9-3.3 s with two
+// workers and 5.6-7.6 s with one, on 4 processors 1.7-2.0 s with four and
+// 2.1-2.2 s with three; on 15 processors 14 and 15 were alike.
 unsigned Workers() {
   cpu_set_t set;
   const int cpus = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 2;
-  return static_cast<unsigned>(std::clamp(cpus - 1, 1, kMaxWorkers));
+  return static_cast<unsigned>(std::clamp(cpus, 1, kMaxWorkers));
 }
 
 // How much room ahead of the walk wakes the waiting workers.
