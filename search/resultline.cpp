@@ -53,6 +53,8 @@ BOOL EndsWithBackslash(LPCSTR path) {
   int pos = 0;
   BOOL last = FALSE;
 
+  const size_t length = std::strlen(path);
+  if (length == 0 || path[length - 1] != '\\') return FALSE;  // only a last byte 0x5C can be one
   while (path[pos]) {
     const BOOL single = path[pos + 1] == '\0' || IsSingleByteAt(path, pos);
     last = single && path[pos] == '\\';

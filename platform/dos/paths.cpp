@@ -27,25 +27,6 @@ namespace {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-// Components of a DOS path text, split at separators that are real ones.
-std::vector<std::string> SplitParts(std::string_view s) {
-  std::vector<std::string> parts;
-  std::string cur;
-  for (std::size_t i = 0; i < s.size();) {
-    const std::size_t n = sjis::CharLength(s, i);
-    if (n == 1 && IsSeparator(s[i])) {
-      if (!cur.empty()) parts.push_back(cur);
-      cur.clear();
-    } else {
-      cur.append(s.substr(i, n));
-    }
-    i += n;
-  }
-  if (!cur.empty()) parts.push_back(cur);
-  return parts;
-}
-
-
 }  // namespace
 
 std::string Normalise(std::string p) {
@@ -80,22 +61,32 @@ bool Dos::Parse(std::string_view path, DosPath& out) const {
     out.drive = current_;
   }
   if (!drive(out.drive)) return false;
-  std::vector<std::string> parts;
+  // The components, between separators that are real ones (a trail byte
+  // 0x5C is none), read straight into the result: a walk parses a path for
+  // every directory it enters.
+  std::vector<std::string>& parts = out.parts;
   if (rest.empty() || !IsSeparator(rest[0])) parts = cwd_[static_cast<std::size_t>(out.drive)];
-  for (std::string& p : SplitParts(rest)) {
-    if (p == ".") continue;
-    if (p == "..") {
+  else parts.reserve(16);
+  for (std::size_t i = 0; i < rest.size();) {
+    if (IsSeparator(rest[i])) {
+      ++i;
+      continue;
+    }
+    const std::size_t start = i;
+    while (i < rest.size() && !IsSeparator(rest[i])) i += sjis::CharLength(rest, i);
+    const std::string_view part = rest.substr(start, i - start);
+    if (part == ".") continue;
+    if (part == "..") {
       if (!parts.empty()) parts.pop_back();  // never above the root
       continue;
     }
-    for (std::size_t i = 0; i < p.size();) {
-      const std::size_t n = sjis::CharLength(p, i);
-      if (n == 1 && p[i] >= 'a' && p[i] <= 'z') p[i] = static_cast<char>(p[i] - 0x20);
-      i += n;
+    std::string& upper = parts.emplace_back(part);
+    for (std::size_t j = 0; j < upper.size();) {
+      const std::size_t n = sjis::CharLength(upper, j);
+      if (n == 1 && upper[j] >= 'a' && upper[j] <= 'z') upper[j] = static_cast<char>(upper[j] - 0x20);
+      j += n;
     }
-    parts.push_back(std::move(p));
   }
-  out.parts = std::move(parts);
   return true;
 }
 

@@ -78,15 +78,21 @@ void Prefetcher::Graves::MoveTo(Graves& to) {
   keys.clear();
 }
 
-void Prefetcher::SettleLocked(Graves& free_now) {
-  for (const auto& node : dead_.taken) {
-    if (auto key = keys_.extract(node.key())) dead_.keys.push_back(std::move(key));  // taken: a later walk reads it anew
+void Prefetcher::ForgetTakenLocked(Graves& graves) {
+  for (const auto& node : graves.taken) {
+    if (auto key = keys_.extract(node.key())) graves.keys.push_back(std::move(key));  // taken: a later walk reads it anew
   }
-  dead_.MoveTo(graves_);
+}
+
+void Prefetcher::SettleLocked(Graves& free_now) {
+  dead_.MoveTo(graves_);  // their keys go on a worker's side (ForgetTakenLocked)
   mine_.merge(done_);
   done_.clear();  // (none: a listing is done once a walk)
   held_ = mine_.size();
-  if (queue_.empty()) std::swap(graves_, free_now);  // no worker comes by to free them
+  if (queue_.empty()) {  // no worker comes by to free them
+    graves_.MoveTo(free_now);
+    ForgetTakenLocked(free_now);
+  }
   // Room ahead again: the workers are woken once there is room for a
   // batch, not for every listing taken (a wake-up costs more than a small
   // directory's listing).
@@ -132,7 +138,13 @@ void Prefetcher::Discard(std::unique_ptr<Listing> listing) {
 
 void Prefetcher::ReadBy(const std::string& host, const Listing& listing) {
   const std::vector<std::string> children = children_(host, listing);
+  Graves free_now;  // freed after the lock
   std::lock_guard lock(mutex_);
+  // Whether the walk goes on is told by the keys: those of everything taken
+  // go first.
+  dead_.MoveTo(free_now);
+  graves_.MoveTo(free_now);
+  ForgetTakenLocked(free_now);
   // Where the directory stands in the walk: a directory the walk in
   // progress was not heading for starts a new walk, and what was read
   // ahead for the old one goes.
@@ -169,6 +181,7 @@ void Prefetcher::Work() {
     if (stop_) return;
     Graves graves;
     std::swap(graves, graves_);
+    ForgetTakenLocked(graves);
     // The directory the walk will need first of all those not yet read.
     auto first = queue_.begin();
     const WalkKey key = first->first;

@@ -69,6 +69,7 @@ class Prefetcher {
   // to the workers, and waiting workers are woken when there is room.
   struct Graves;
   void SettleLocked(Graves& free_now);
+  void ForgetTakenLocked(Graves& graves);  // the keys of what `graves` took
   std::unique_ptr<Listing> Taken(Done::node_type node);
 
   Reader read_;
@@ -88,7 +89,8 @@ class Prefetcher {
   // The memory of dead listings and of the hand-over's own nodes goes back
   // on the workers' side: they allocated it and allocate again, so freeing
   // it there is cheap, where the program's thread would free it into their
-  // allocator's arenas one lock at a time.
+  // allocator's arenas one lock at a time. The keys of what was taken go
+  // there too (each a miss in a large table).
   struct Graves {
     std::vector<std::unique_ptr<Listing>> listings;
     std::vector<Done::node_type> taken;
