@@ -342,9 +342,16 @@ TEST(ListItems, InsertsAndErasesKeepTextsDataAndSelectionInStep) {
     }
     ASSERT_EQ(items.selected_count(), selected);
   };
+  std::string last;
   for (int round = 0; round < 3; ++round) {
     for (int k = 0; k < 6000; ++k) {
-      const std::string t = (rng() % 4 ? shared : std::string("c:\\")) + std::to_string(rng() % 3000) + ".txt";
+      // Half of them next to the one put in last, as a walk's files come:
+      // equal to it, or most likely just after it.
+      const unsigned kind = rng() % 4;
+      const std::string t = kind == 0 && !last.empty() ? last
+                          : kind == 1 && !last.empty() ? last + static_cast<char>('0' + rng() % 10)
+                          : (rng() % 4 ? shared : std::string("c:\\")) + std::to_string(rng() % 3000) + ".txt";
+      last = t.size() < 120 ? t : std::string();
       const std::size_t at = items.UpperBound(t);
       const auto want = std::upper_bound(model.begin(), model.end(), t, [](const std::string& a, const Item& b) {
         return plat::ListItems::Compare(a, b.text) < 0;

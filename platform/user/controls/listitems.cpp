@@ -168,6 +168,14 @@ bool ListItems::AtOrBefore(std::size_t block, std::string_view text) const {
 std::size_t ListItems::UpperBound(std::string_view text) const {
   // Lines that come in order (a search's, mostly) go at the end: one compare.
   if (size_ > 0 && AtOrBefore(blocks_.size() - 1, text)) return size_;
+  // Right after the item put in last, when the text sorts between it and
+  // the next (the files of one directory, mostly): two compares.
+  if (last_insert_ != kNone && last_insert_ + 1 < size_) {
+    const auto [bi, pos] = Locate(last_insert_);
+    const Block& b = *blocks_[bi];
+    const std::string_view next = pos + 1 < b.count() ? b.Text(pos + 1) : blocks_[bi + 1]->Text(0);
+    if (Compare(b.Text(pos), text) <= 0 && Compare(text, next) < 0) return last_insert_ + 1;
+  }
   // The first block whose last item sorts after the text holds the place.
   std::size_t first = 0, count = blocks_.size();
   while (count > 0) {
@@ -241,10 +249,12 @@ void ListItems::Insert(std::size_t index, std::string_view text, std::uint32_t d
   for (std::size_t j = bi + 1; j <= blocks_.size(); j += j & (~j + 1)) ++tree_[j];
   if (pos + 1 == b.count()) SetFence(bi);
   if (b.count() > kMaxItems || b.chars.size() > kMaxBytes) Split(bi);
+  last_insert_ = std::min(index, size_ - 1);
 }
 
 void ListItems::Erase(std::size_t index) {
   if (index >= size_) return;
+  last_insert_ = kNone;
   auto [bi, pos] = Locate(index);
   Block& b = *blocks_[bi];
   const auto at = static_cast<std::ptrdiff_t>(pos);
@@ -271,6 +281,7 @@ void ListItems::Clear() {
   fences_.clear();
   tree_.assign(1, 0);
   size_ = selected_ = 0;
+  last_insert_ = kNone;
 }
 
 std::string_view ListItems::Text(std::size_t index) const {

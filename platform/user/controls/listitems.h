@@ -58,6 +58,8 @@ class ListItems {
   std::vector<Fence> fences_;      // one a block, in step with blocks_
   std::vector<std::size_t> tree_;  // Fenwick tree of block sizes
   std::size_t size_ = 0, selected_ = 0;
+  static constexpr std::size_t kNone = ~std::size_t{0};
+  std::size_t last_insert_ = kNone;  // where the last Insert put its item
 };
 
 }  // namespace plat
