@@ -5,11 +5,15 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -94,6 +98,29 @@ int DirectoryChain::Open(const std::string& dir, const std::vector<std::string>&
     const int fd = OpenRoot(*root);
     if (fd < 0) return -1;
     links_.push_back({*root, fd});
+  }
+  // Below the deepest directory kept, in one call where the kernel takes
+  // it: openat2 refusing a link anywhere on the way is what O_NOFOLLOW does
+  // a component at a time, in one system call instead of one a component
+  // (and one close each). Kernels without it, and paths too long for it,
+  // go a component at a time.
+  static std::atomic<bool> whole_paths{true};
+  std::size_t from = links_.back().path.size();
+  if (from < dir.size() && dir[from] == '/') ++from;
+  std::size_t to = dir.size();
+  if (to > from && dir[to - 1] == '/') --to;
+  if (to > from && to - from < PATH_MAX && whole_paths.load(std::memory_order_relaxed)) {
+    const std::string rest = dir.substr(from, to - from);
+    open_how how{};
+    how.flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_BENEATH;
+    const int fd = static_cast<int>(syscall(SYS_openat2, links_.back().fd, rest.c_str(), &how, sizeof how));
+    if (fd >= 0) {
+      links_.push_back({dir.substr(0, to), fd});
+      return fd;
+    }
+    if (errno != ENOSYS && errno != EPERM && errno != E2BIG && errno != EINVAL) return -1;
+    whole_paths = false;  // (a sandbox that refuses it refuses it every time)
   }
   for (std::size_t at = links_.back().path.size(); at < dir.size();) {
     if (dir[at] == '/') ++at;
