@@ -47,7 +47,7 @@ void Prefetcher::QueueChildren(const WalkKey& parent, const std::vector<std::str
   key.push_back(0);
   for (std::size_t i = 0; i < hosts.size(); ++i) {
     key.back() = static_cast<std::uint32_t>(i);
-    if (keys_.emplace(hosts[i], key).second) {
+    if (keys_.emplace(hosts[i], Place{key}).second) {
       queue_.emplace(key, hosts[i]);
       ++added;
     }
@@ -57,6 +57,11 @@ void Prefetcher::QueueChildren(const WalkKey& parent, const std::vector<std::str
   // a small directory's listing.
   const std::size_t wake = std::min(added > 0 ? added - 1 : 0, idle_);
   for (std::size_t i = 0; i < wake; ++i) work_ready_.notify_one();
+}
+
+bool Prefetcher::BusyLocked(const std::string& host) const {
+  const auto k = keys_.find(host);
+  return k != keys_.end() && k->second.busy;
 }
 
 void Prefetcher::ClearLocked() {
@@ -96,7 +101,7 @@ void Prefetcher::SettleLocked(Graves& free_now) {
   // Room ahead again: the workers are woken once there is room for a
   // batch, not for every listing taken (a wake-up costs more than a small
   // directory's listing).
-  if (idle_ > 0 && busy_.size() + held_ + std::min(kWakeRoom, ahead_) <= ahead_) work_ready_.notify_all();
+  if (idle_ > 0 && busy_ + held_ + std::min(kWakeRoom, ahead_) <= ahead_) work_ready_.notify_all();
 }
 
 std::unique_ptr<Listing> Prefetcher::Taken(Done::node_type node) {
@@ -114,15 +119,15 @@ std::unique_ptr<Listing> Prefetcher::Take(const std::string& host) {
   Graves free_now;  // freed after the lock
   std::unique_lock lock(mutex_);
   SettleLocked(free_now);
-  if (!mine_.count(host) && busy_.count(host)) {
+  if (!mine_.count(host) && BusyLocked(host)) {
     ++takers_;
-    listing_done_.wait(lock, [&] { return !busy_.count(host); });
+    listing_done_.wait(lock, [&] { return !BusyLocked(host); });
     --takers_;
     SettleLocked(free_now);
   }
   if (auto node = mine_.extract(host)) return Taken(std::move(node));
   // Queued but not begun: the caller reads it now (ReadBy follows).
-  if (auto k = keys_.find(host); k != keys_.end()) queue_.erase(k->second);
+  if (auto k = keys_.find(host); k != keys_.end()) queue_.erase(k->second.key);
   return nullptr;
 }
 
@@ -150,7 +155,7 @@ void Prefetcher::ReadBy(const std::string& host, const Listing& listing) {
   // ahead for the old one goes.
   WalkKey key;
   if (auto k = keys_.find(host); k != keys_.end()) {
-    key = k->second;
+    key = k->second.key;
     keys_.erase(k);
   } else {
     ClearLocked();
@@ -176,18 +181,18 @@ void Prefetcher::Work() {
   std::unique_lock lock(mutex_);
   for (;;) {
     ++idle_;
-    work_ready_.wait(lock, [&] { return stop_ || (!queue_.empty() && done_.size() + busy_.size() + held_ < ahead_); });
+    work_ready_.wait(lock, [&] { return stop_ || (!queue_.empty() && done_.size() + busy_ + held_ < ahead_); });
     --idle_;
     if (stop_) return;
     Graves graves;
     std::swap(graves, graves_);
     ForgetTakenLocked(graves);
     // The directory the walk will need first of all those not yet read.
-    auto first = queue_.begin();
-    const WalkKey key = first->first;
-    const std::string host = std::move(first->second);
-    queue_.erase(first);
-    busy_.insert(host);
+    const auto job = queue_.extract(queue_.begin());
+    const WalkKey& key = job.key();
+    const std::string& host = job.mapped();
+    if (const auto k = keys_.find(host); k != keys_.end()) k->second.busy = true;  // (anything queued has its place)
+    ++busy_;
     const unsigned generation = generation_;
     lock.unlock();
     graves = {};
@@ -195,13 +200,14 @@ void Prefetcher::Work() {
     std::vector<std::string> children;
     if (listing) children = children_(host, *listing);
     lock.lock();
-    busy_.erase(host);
-    if (generation == generation_ && keys_.count(host)) {
+    --busy_;
+    if (const auto k = keys_.find(host); generation == generation_ && k != keys_.end()) {
+      k->second.busy = false;
       if (listing) {
         done_[host] = std::move(listing);
         QueueChildren(key, children);
       } else {
-        keys_.erase(host);  // unreadable: the walk finds that out itself
+        keys_.erase(k);  // unreadable: the walk finds that out itself
       }
     }
     if (takers_ > 0) listing_done_.notify_all();

@@ -19,7 +19,6 @@
 #include <unordered_map>
 #include <cstdint>
 #include <map>
-#include <unordered_set>
 #include <vector>
 
 namespace plat::dos {
@@ -78,9 +77,14 @@ class Prefetcher {
   std::mutex mutex_;
   std::condition_variable work_ready_, listing_done_;
   std::map<WalkKey, std::string> queue_;  // the first is needed soonest
-  std::unordered_set<std::string> busy_;
+  std::size_t busy_ = 0;  // listings being read
   Done done_;
-  std::unordered_map<std::string, WalkKey> keys_;  // queued, busy or done for the walk in progress
+  struct Place {
+    WalkKey key;
+    bool busy = false;  // a worker reads it
+  };
+  std::unordered_map<std::string, Place> keys_;  // queued, busy or done for the walk in progress
+  bool BusyLocked(const std::string& host) const;
   unsigned generation_ = 0;                // a busy read of an older walk is dropped
   std::size_t idle_ = 0;                   // workers waiting for work
   std::size_t takers_ = 0;                 // the walk waiting for a listing being read
