@@ -41,17 +41,24 @@ Prefetcher::~Prefetcher() {
   for (std::thread& t : workers_) t.join();
 }
 
-void Prefetcher::QueueChildren(const WalkKey& parent, const std::vector<std::string>& hosts) {
-  std::size_t added = 0;
+void Prefetcher::Stage(Staged& staged, const WalkKey& parent, std::vector<std::string>& hosts) {
   WalkKey key = parent;
   key.push_back(0);
   for (std::size_t i = 0; i < hosts.size(); ++i) {
     key.back() = static_cast<std::uint32_t>(i);
-    if (keys_.emplace(hosts[i], Place{key}).second) {
-      queue_.emplace(key, hosts[i]);
-      ++added;
-    }
+    staged.keys.emplace(hosts[i], Place{key});
+    staged.queue.emplace(key, std::move(hosts[i]));
   }
+}
+
+void Prefetcher::QueueLocked(Staged& staged) {
+  std::size_t added = 0;
+  while (!staged.keys.empty()) {
+    auto placed = keys_.insert(staged.keys.extract(staged.keys.begin()));
+    if (placed.inserted) ++added;
+    else staged.queue.erase(placed.node.mapped().key);  // queued already
+  }
+  queue_.merge(staged.queue);
   // Wake only as many workers as there is new work for beyond the one the
   // caller (a worker itself, mostly) takes next: a wake-up costs more than
   // a small directory's listing.
@@ -142,7 +149,7 @@ void Prefetcher::Discard(std::unique_ptr<Listing> listing) {
 }
 
 void Prefetcher::ReadBy(const std::string& host, const Listing& listing) {
-  const std::vector<std::string> children = children_(host, listing);
+  std::vector<std::string> children = children_(host, listing);
   Graves free_now;  // freed after the lock
   std::lock_guard lock(mutex_);
   // Whether the walk goes on is told by the keys: those of everything taken
@@ -168,7 +175,9 @@ void Prefetcher::ReadBy(const std::string& host, const Listing& listing) {
       pthread_setname_np(workers_.back().native_handle(), "read-ahead");  // as ps and profilers show it
     }
   }
-  QueueChildren(key, children);
+  Staged staged;
+  Stage(staged, key, children);
+  QueueLocked(staged);
   if (idle_ > 0) work_ready_.notify_one();  // the program's thread takes none itself
 }
 
@@ -178,6 +187,7 @@ void Prefetcher::Forget() {
 }
 
 void Prefetcher::Work() {
+  Staged staged;  // kept: its table's buckets are made once
   std::unique_lock lock(mutex_);
   for (;;) {
     ++idle_;
@@ -196,16 +206,24 @@ void Prefetcher::Work() {
     const unsigned generation = generation_;
     lock.unlock();
     graves = {};
-    std::unique_ptr<Listing> listing = read_(host);
-    std::vector<std::string> children;
-    if (listing) children = children_(host, *listing);
+    staged.keys.clear();  // what the last round did not queue
+    staged.queue.clear();
+    staged.done.clear();
+    // Everything the result needs in the tables is made before the lock.
+    Done::node_type done;
+    if (std::unique_ptr<Listing> listing = read_(host)) {
+      std::vector<std::string> children = children_(host, *listing);
+      Stage(staged, key, children);
+      staged.done.emplace(host, std::move(listing));
+      done = staged.done.extract(staged.done.begin());
+    }
     lock.lock();
     --busy_;
     if (const auto k = keys_.find(host); generation == generation_ && k != keys_.end()) {
       k->second.busy = false;
-      if (listing) {
-        done_[host] = std::move(listing);
-        QueueChildren(key, children);
+      if (done) {
+        done_.insert(std::move(done));
+        QueueLocked(staged);
       } else {
         keys_.erase(k);  // unreadable: the walk finds that out itself
       }

@@ -60,7 +60,11 @@ class Prefetcher {
   // parent's place. In this order the walk reaches them (depth first).
   using WalkKey = std::vector<std::uint32_t>;
   void Work();
-  void QueueChildren(const WalkKey& parent, const std::vector<std::string>& hosts);  // with the lock held
+  struct Staged;
+  // A listing's children made ready for the queue before the lock (their
+  // names move out of `hosts`), and queued with it held.
+  static void Stage(Staged& staged, const WalkKey& parent, std::vector<std::string>& hosts);
+  void QueueLocked(Staged& staged);
   void ClearLocked();
   using Done = std::unordered_map<std::string, std::unique_ptr<Listing>>;
   // The caller's side of the hand-over, done with the lock held: the keys of
@@ -85,6 +89,11 @@ class Prefetcher {
   };
   std::unordered_map<std::string, Place> keys_;  // queued, busy or done for the walk in progress
   bool BusyLocked(const std::string& host) const;
+  struct Staged {
+    std::unordered_map<std::string, Place> keys;
+    std::map<WalkKey, std::string> queue;
+    Done done;
+  };
   unsigned generation_ = 0;                // a busy read of an older walk is dropped
   std::size_t idle_ = 0;                   // workers waiting for work
   std::size_t takers_ = 0;                 // the walk waiting for a listing being read
