@@ -160,6 +160,7 @@ class Dos {
   // The heap the kept listings hold, and a smaller budget for them in tests.
   std::size_t kept_bytes() const { return kept_bytes_; }
   void SetKeptBudgetForTesting(std::size_t bytes) { kept_budget_ = bytes; }
+  std::size_t ReadAheadForTesting() { return prefetch_->ReadyForTesting(); }
 
   UINT error_mode = 0;
   std::string temp_dir;  // host directory of temporary files, chosen on first use

@@ -181,6 +181,11 @@ void Prefetcher::ReadBy(const std::string& host, const Listing& listing) {
   if (idle_ > 0) work_ready_.notify_one();  // the program's thread takes none itself
 }
 
+std::size_t Prefetcher::ReadyForTesting() {
+  std::lock_guard lock(mutex_);
+  return mine_.size() + done_.size();
+}
+
 void Prefetcher::Forget() {
   std::lock_guard lock(mutex_);
   ClearLocked();

@@ -54,6 +54,9 @@ class Prefetcher {
   void ReadBy(const std::string& host, const Listing& listing);
   // Drops everything read ahead: the files changed.
   void Forget();
+  // How many listings were read ahead and not yet taken (for tests, which
+  // wait for them instead of sleeping); the program's thread only.
+  std::size_t ReadyForTesting();
 
  private:
   // A directory's place in the walk: its position in its listing, after its

@@ -378,7 +378,10 @@ TEST_F(Dos, AWalkSeesTheFilesAsTheyAreWhenItLooks) {
 
   ASSERT_EQ(_chdir("C:\\"), 0);
   EXPECT_EQ(List("*.*").size(), 5u);  // the next directories are read ahead now
-  usleep(100000);                      // long enough for this small tree to be read ahead
+  // Until all of them were (T0 to T4, then each one's eight folders):
+  // the listing of S0 below must be one read before the file goes.
+  for (int i = 0; i < 10000 && plat::dos::TheDos().ReadAheadForTesting() < 5 + 40; ++i) usleep(1000);
+  ASSERT_EQ(plat::dos::TheDos().ReadAheadForTesting(), 5u + 40u);
   ASSERT_EQ(dos_remove("C:\\T0\\S0\\F.TXT"), 0);
   ASSERT_EQ(_chdir("C:\\T0\\S0"), 0);
   EXPECT_EQ(List("*.*").count("F.TXT"), 0u) << "not the listing read before the file went";
