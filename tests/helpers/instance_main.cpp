@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "tests/helpers/instance_main.h"
 #include "win16/kernel.h"
@@ -30,10 +31,12 @@ int PASCAL WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR, int) {
     if (!RegisterClass(&wc)) return 3;
   }
   HWND w = CreateWindow("TAMRODSHARED", "x", WS_OVERLAPPED | WS_CAPTION, 0, 0, 100, 100, HWND(), HMENU(), instance, nullptr);
-  FILE* f = std::fopen(std::getenv("INST_OUT"), "w");
+  // Written aside and renamed into place: the test reads it once it is there.
+  const std::string out = std::getenv("INST_OUT"), part = out + ".part";
+  FILE* f = std::fopen(part.c_str(), "w");
   if (!f) return 2;
   std::fprintf(f, "%d %d\n", previous ? 1 : 0, created_by_proc ? 1 : 0);
-  std::fclose(f);
+  if (std::fclose(f) != 0 || std::rename(part.c_str(), out.c_str()) != 0) return 2;
   while (access(std::getenv("INST_GO"), F_OK) != 0) usleep(10000);
   if (w) DestroyWindow(w);
   return 0;

@@ -62,7 +62,6 @@ class Instances : public ::testing::Test {
   // "previous created" once the instance has written it.
   static std::string Report(const Instance& i) {
     for (int tries = 0; tries < 1000 && !fs::exists(i.out); ++tries) usleep(10000);
-    usleep(20000);  // the line is written in one go; let it land
     std::ifstream in(i.out);
     std::string line;
     std::getline(in, line);
