@@ -86,12 +86,13 @@ int OpenRoot(const std::string& root);
 // or a letter comes twice.
 std::optional<std::vector<DriveMapEntry>> ParseDriveMap(std::string_view map, std::string& error);
 
-// Opens host directories below a drive's root one component at a time, each
-// relative to its parent's descriptor with O_NOFOLLOW: a walk never leaves
+// Opens host directories below a drive's root refusing a link anywhere on
+// the way (openat2 with RESOLVE_NO_SYMLINKS from the deepest descriptor it
+// keeps, else one component at a time with O_NOFOLLOW): a walk never leaves
 // its drive through a folder that became a link, and a host path of any
-// length opens (no path longer than one name is handed to the kernel). The
-// descriptors of the last path stay open, so that the next directory of a
-// walk, mostly a child or a sibling, is one openat away. One chain a thread.
+// length opens (none longer than PATH_MAX is handed to the kernel). The
+// descriptors of the last paths stay open, so that the next directory of a
+// walk, mostly a child or a sibling, is one open away. One chain a thread.
 // What the kept listings may hold at most: about a million entries of a
 // typical tree.
 inline constexpr std::size_t kKeptBytes = std::size_t{64} << 20;
