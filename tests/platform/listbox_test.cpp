@@ -347,9 +347,16 @@ TEST(ListItems, InsertsAndErasesKeepTextsDataAndSelectionInStep) {
     for (int k = 0; k < 6000; ++k) {
       // Half of them next to the one put in last, as a walk's files come:
       // equal to it, or most likely just after it.
-      const unsigned kind = rng() % 4;
+      // A quarter of short texts of bytes that make the order's hard cases:
+      // letters of both cases, lead bytes, trail bytes that are letters or a
+      // backslash, bytes that can be neither, a lead byte at the end.
+      const unsigned kind = rng() % 5;
+      static const char tricky[] = {'a', 'A', 'b', '\x95', '\x81', '\\', ' ', '\x7f', '\xfd', 'z'};
+      std::string odd = rng() % 2 ? shared : std::string();
+      for (unsigned n = rng() % 7; n > 0; --n) odd += tricky[rng() % sizeof tricky];
       const std::string t = kind == 0 && !last.empty() ? last
                           : kind == 1 && !last.empty() ? last + static_cast<char>('0' + rng() % 10)
+                          : kind == 2                  ? odd
                           : (rng() % 4 ? shared : std::string("c:\\")) + std::to_string(rng() % 3000) + ".txt";
       last = t.size() < 120 ? t : std::string();
       const std::size_t at = items.UpperBound(t);
