@@ -13,6 +13,7 @@ namespace plat {
 namespace {
 constexpr std::size_t kMaxItems = 512;
 constexpr std::size_t kMaxBytes = 64 * 1024;
+constexpr std::size_t kMaxText = 0xFFFF;  // an item's size is 16 bits (the list box gives it at most 255)
 
 unsigned char Fold(unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 0x20) : c; }
 
@@ -37,43 +38,44 @@ struct ListItems::Fence {
 };
 
 // The texts of a block lie in its characters in the order they came, each
-// found by its start and size in item order: an item put in the middle moves
-// the few bytes of the tables behind it, not the texts. What erased items
-// leave behind is taken back when it comes to half of the characters.
+// found by its item's start and size: an item put in the middle moves the
+// twelve bytes an item of the table behind it, not the texts. An item's
+// start, size, data word and selection lie together, so that putting one in
+// moves one table and touches one place in memory. What erased items leave
+// behind is taken back when it comes to half of the characters.
 struct ListItems::Block {
+  struct Item {
+    std::uint32_t start;
+    std::uint32_t data;
+    std::uint16_t size;
+    std::uint8_t selected;
+  };
   std::vector<char> chars;  // not a string: a string's storage at least doubles when it grows
-  std::vector<std::uint32_t> starts, sizes;
-  std::vector<std::uint32_t> data;
-  std::vector<std::uint8_t> selected;
+  std::vector<Item> items;
   std::size_t dead = 0;  // bytes in chars of texts no item has any more
 
-  std::size_t count() const { return starts.size(); }
-  std::string_view Text(std::size_t i) const { return std::string_view(chars.data() + starts[i], sizes[i]); }
+  std::size_t count() const { return items.size(); }
+  std::string_view Text(std::size_t i) const { return std::string_view(chars.data() + items[i].start, items[i].size); }
   // Items [from, to) of `other`, their texts laid out afresh.
   void Take(const Block& other, std::size_t from, std::size_t to);
 };
 
 void ListItems::Block::Take(const Block& other, std::size_t from, std::size_t to) {
   std::size_t bytes = 0;
-  for (std::size_t i = from; i < to; ++i) bytes += other.sizes[i];
+  for (std::size_t i = from; i < to; ++i) bytes += other.items[i].size;
   std::vector<char> texts;
   texts.reserve(bytes);
-  std::vector<std::uint32_t> new_starts;
-  new_starts.reserve(to - from);
+  std::vector<Item> taken;
+  taken.reserve(to - from);
   for (std::size_t i = from; i < to; ++i) {
-    new_starts.push_back(static_cast<std::uint32_t>(texts.size()));
+    Item item = other.items[i];
+    item.start = static_cast<std::uint32_t>(texts.size());
     const std::string_view t = other.Text(i);
     texts.insert(texts.end(), t.begin(), t.end());
+    taken.push_back(item);
   }
-  const auto first = static_cast<std::ptrdiff_t>(from), last = static_cast<std::ptrdiff_t>(to);
-  std::vector<std::uint32_t> new_sizes(other.sizes.begin() + first, other.sizes.begin() + last);
-  std::vector<std::uint32_t> new_data(other.data.begin() + first, other.data.begin() + last);
-  std::vector<std::uint8_t> new_selected(other.selected.begin() + first, other.selected.begin() + last);
   chars = std::move(texts);
-  starts = std::move(new_starts);
-  sizes = std::move(new_sizes);
-  data = std::move(new_data);
-  selected = std::move(new_selected);
+  items = std::move(taken);
   dead = 0;
 }
 
@@ -194,8 +196,8 @@ std::size_t ListItems::UpperBound(std::string_view text) const {
     const std::size_t mid = (lo + hi) / 2;
     // The texts lie apart: fetching both the next steps' texts while this
     // one is compared overlaps the waits for memory.
-    if (const std::size_t left = (lo + mid) / 2; left < mid) __builtin_prefetch(b.chars.data() + b.starts[left]);
-    if (const std::size_t right = (mid + 1 + hi) / 2; right < hi) __builtin_prefetch(b.chars.data() + b.starts[right]);
+    if (const std::size_t left = (lo + mid) / 2; left < mid) __builtin_prefetch(b.chars.data() + b.items[left].start);
+    if (const std::size_t right = (mid + 1 + hi) / 2; right < hi) __builtin_prefetch(b.chars.data() + b.items[right].start);
     if (Compare(b.Text(mid), text) <= 0) lo = mid + 1;
     else hi = mid;
   }
@@ -224,6 +226,7 @@ void ListItems::Split(std::size_t block) {
 }
 
 void ListItems::Insert(std::size_t index, std::string_view text, std::uint32_t data) {
+  text = text.substr(0, sjis::FitPrefix(text, kMaxText));
   // The first item, or one added at the end of a full block: a new block,
   // so that items added in order fill their blocks instead of halving them.
   if (blocks_.empty() || (index >= size_ && (blocks_.back()->count() >= kMaxItems ||
@@ -236,15 +239,10 @@ void ListItems::Insert(std::size_t index, std::string_view text, std::uint32_t d
   Block& b = *blocks_[bi];
   const auto at = static_cast<std::ptrdiff_t>(pos);
   MakeRoom(b.chars, text.size());
-  MakeRoom(b.starts, 1);
-  MakeRoom(b.sizes, 1);
-  MakeRoom(b.data, 1);
-  MakeRoom(b.selected, 1);
-  b.starts.insert(b.starts.begin() + at, static_cast<std::uint32_t>(b.chars.size()));
-  b.sizes.insert(b.sizes.begin() + at, static_cast<std::uint32_t>(text.size()));
+  MakeRoom(b.items, 1);
+  b.items.insert(b.items.begin() + at, Block::Item{static_cast<std::uint32_t>(b.chars.size()), data,
+                                                   static_cast<std::uint16_t>(text.size()), 0});
   b.chars.insert(b.chars.end(), text.begin(), text.end());
-  b.data.insert(b.data.begin() + at, data);
-  b.selected.insert(b.selected.begin() + static_cast<std::ptrdiff_t>(pos), 0);
   ++size_;
   for (std::size_t j = bi + 1; j <= blocks_.size(); j += j & (~j + 1)) ++tree_[j];
   if (pos + 1 == b.count()) SetFence(bi);
@@ -258,12 +256,9 @@ void ListItems::Erase(std::size_t index) {
   auto [bi, pos] = Locate(index);
   Block& b = *blocks_[bi];
   const auto at = static_cast<std::ptrdiff_t>(pos);
-  if (b.selected[pos]) --selected_;
-  b.dead += b.sizes[pos];
-  b.starts.erase(b.starts.begin() + at);
-  b.sizes.erase(b.sizes.begin() + at);
-  b.data.erase(b.data.begin() + at);
-  b.selected.erase(b.selected.begin() + at);
+  if (b.items[pos].selected) --selected_;
+  b.dead += b.items[pos].size;
+  b.items.erase(b.items.begin() + at);
   if (b.dead > b.chars.size() / 2) b.Take(b, 0, b.count());
   --size_;
   if (b.count() == 0) {
@@ -291,22 +286,22 @@ std::string_view ListItems::Text(std::size_t index) const {
 
 std::uint32_t ListItems::Data(std::size_t index) const {
   const auto [bi, pos] = Locate(index);
-  return blocks_[bi]->data[pos];
+  return blocks_[bi]->items[pos].data;
 }
 
 void ListItems::SetData(std::size_t index, std::uint32_t data) {
   const auto [bi, pos] = Locate(index);
-  blocks_[bi]->data[pos] = data;
+  blocks_[bi]->items[pos].data = data;
 }
 
 bool ListItems::Selected(std::size_t index) const {
   const auto [bi, pos] = Locate(index);
-  return blocks_[bi]->selected[pos];
+  return blocks_[bi]->items[pos].selected;
 }
 
 void ListItems::Select(std::size_t index, bool on) {
   const auto [bi, pos] = Locate(index);
-  std::uint8_t& s = blocks_[bi]->selected[pos];
+  std::uint8_t& s = blocks_[bi]->items[pos].selected;
   if (s == on) return;
   s = on;
   if (on) ++selected_;
@@ -314,7 +309,9 @@ void ListItems::Select(std::size_t index, bool on) {
 }
 
 void ListItems::SelectAll(bool on) {
-  for (auto& b : blocks_) std::fill(b->selected.begin(), b->selected.end(), on);
+  for (auto& b : blocks_) {
+    for (Block::Item& item : b->items) item.selected = on;
+  }
   selected_ = on ? size_ : 0;
 }
 
@@ -324,7 +321,7 @@ std::vector<std::size_t> ListItems::SelectedIndices(std::size_t most) const {
   for (const auto& b : blocks_) {
     if (out.size() >= most || out.size() >= selected_) break;
     for (std::size_t i = 0; i < b->count() && out.size() < most; ++i) {
-      if (b->selected[i]) out.push_back(base + i);
+      if (b->items[i].selected) out.push_back(base + i);
     }
     base += b->count();
   }
