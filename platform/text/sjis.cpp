@@ -54,6 +54,7 @@ bool IsAscii(std::string_view text) {
 }  // namespace
 
 std::size_t FitPrefix(std::string_view text, std::size_t limit) {
+  if (text.size() <= limit) return text.size();  // a text ends where its last character does
   std::size_t pos = 0;
   while (pos < text.size()) {
     const std::size_t n = CharLength(text, pos);
