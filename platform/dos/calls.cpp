@@ -73,7 +73,7 @@ int _chdir(LPCSTR path) {
       const plat::dos::Listing* l = dos.List(host, false);
       const plat::dos::Entry* e = l ? l->Find(p.parts[i]) : nullptr;
       found = e && (e->attrib & _A_SUBDIR);
-      if (found) host = plat::dos::Join(host, std::string(l->host(*e)));
+      if (found) host = plat::dos::Join(host, l->host(*e));
     }
     if (found && (common < now.size() || common < p.parts.size())) {
       dos.set_cwd(p.drive, p.parts, host);

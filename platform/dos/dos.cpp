@@ -100,7 +100,7 @@ Dos::Dos() {
       [](const std::string& host, const Listing& listing) {
         std::vector<std::string> dirs;
         for (const Entry& e : listing.entries) {
-          if (e.attrib == _A_SUBDIR) dirs.push_back(Join(host, std::string(listing.host(e))));
+          if (e.attrib == _A_SUBDIR) dirs.push_back(Join(host, listing.host(e)));
         }
         return dirs;
       });

@@ -62,7 +62,6 @@ struct Listing {
   const Entry* Find(std::string_view dos) const;
 };
 
-
 // One entry of TAMROD_DRIVES ("C=/home/me;D=/media/me/USB:removable").
 struct DriveMapEntry {
   int drive = 0;                // 0 = A
@@ -76,7 +75,7 @@ bool Writable(const struct stat& st);
 // A host path with "." and ".." and doubled slashes taken out.
 std::string Normalise(std::string path);
 // A host directory and a name in it.
-std::string Join(const std::string& dir, const std::string& name);
+std::string Join(std::string_view dir, std::string_view name);
 // A drive's root opened as the drive map names it, links and all (a root
 // too long for the kernel in one piece a component at a time); -1 if not.
 int OpenRoot(const std::string& root);

@@ -46,8 +46,13 @@ std::string Normalise(std::string p) {
   return out.empty() ? "/" : out;
 }
 
-std::string Join(const std::string& dir, const std::string& name) {
-  return dir == "/" ? "/" + name : dir + "/" + name;
+std::string Join(std::string_view dir, std::string_view name) {
+  std::string path;
+  path.reserve(dir.size() + 1 + name.size());
+  path.append(dir);
+  if (dir != "/") path += '/';
+  path.append(name);
+  return path;
 }
 
 bool Dos::Parse(std::string_view path, DosPath& out) const {
