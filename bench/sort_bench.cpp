@@ -34,7 +34,7 @@ std::vector<std::string> Paths(int n) {
   return paths;
 }
 
-double g_to_name = 0, g_to_path = 0, g_memory = 0;
+bench::Times g_to_name, g_to_path, g_memory;
 
 void ResortAMillionLines(benchmark::State& state) {
   const std::vector<std::string> paths = Paths(std::getenv("SORT_LINES") ? std::atoi(std::getenv("SORT_LINES")) : 1000000);
@@ -51,12 +51,12 @@ void ResortAMillionLines(benchmark::State& state) {
     SendMessage(list, WM_SETREDRAW, FALSE, 0);
     for (const std::string& p : paths) SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(p.c_str()));
     SendMessage(list, WM_SETREDRAW, TRUE, 0);
-    g_to_name = bench::Seconds([&] { SortResultList(MainWindow, 2); });
-    g_to_path = bench::Seconds([&] { SortResultList(MainWindow, 1); });
+    g_to_name = bench::Measure([&] { SortResultList(MainWindow, 2); });
+    g_to_path = bench::Measure([&] { SortResultList(MainWindow, 1); });
     std::vector<std::string> copy = paths;
-    g_memory = bench::Seconds([&] { std::stable_sort(copy.begin(), copy.end()); });
-    state.counters["to_name_s"] = g_to_name;
-    state.counters["to_path_s"] = g_to_path;
+    g_memory = bench::Measure([&] { std::stable_sort(copy.begin(), copy.end()); });
+    state.counters["to_name_s"] = g_to_name.wall;
+    state.counters["to_path_s"] = g_to_path.wall;
   }
 }
 
@@ -74,11 +74,13 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   fs::remove_all(dir);
-  if (g_to_name > 0) {
+  if (g_to_name.wall > 0) {
     std::printf("a million lines: to name order %.2f s, back to path order %.2f s; one in-memory sort %.2f s\n",
-                g_to_name, g_to_path, g_memory);
-    std::printf("ratio: re-sort / in-memory sort = %.1f and %.1f (bound: seconds at most)\n", g_to_name / g_memory,
-                g_to_path / g_memory);
+                g_to_name.wall, g_to_path.wall, g_memory.wall);
+    std::printf("ratio: re-sort / in-memory sort = %.1f and %.1f (bound: seconds at most)\n",
+                g_to_name.wall / g_memory.wall, g_to_path.wall / g_memory.wall);
+    std::printf("by the thread's own time: %.2f s and %.2f s against %.2f s, ratio %.2f and %.2f\n", g_to_name.cpu,
+                g_to_path.cpu, g_memory.cpu, g_to_name.cpu / g_memory.cpu, g_to_path.cpu / g_memory.cpu);
   }
   return 0;
 }

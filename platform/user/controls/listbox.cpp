@@ -25,25 +25,30 @@ class ListState final : public ControlBase {
   long top = 0, caret = 0, anchor = 0, current = -1;  // current: the selection of a single-selection list
   std::vector<int> tabs;                             // dialog units; empty: every 32
   bool focus = false, tracking = false;
+  int item_height = 0;  // the font's line height, measured when the font is set (0: not yet)
 };
 
 bool Multi(const Window* w) { return w->style & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL); }
 bool Extended(const Window* w) { return w->style & LBS_EXTENDEDSEL; }
 long Count(ListState& s) { return static_cast<long>(s.items.size()); }
 
-int ItemHeight(HWND hwnd) { return LineHeight(hwnd); }
+// Measured once a font: a list being filled asks for it at every line.
+int ItemHeight(Window* w, ListState& s) {
+  if (s.item_height == 0) s.item_height = std::max(1, LineHeight(w->hwnd));
+  return s.item_height;
+}
 
-int PageLines(HWND hwnd) {
+int PageLines(Window* w, ListState& s) {
   RECT r;
-  GetClientRect(hwnd, &r);
-  return std::max(1, r.bottom / ItemHeight(hwnd));
+  GetClientRect(w->hwnd, &r);
+  return std::max(1, r.bottom / ItemHeight(w, s));
 }
 
 void UpdateScrollBar(Window* w, ListState& s) {
   // While redrawing is off nothing shows the bar: it follows the items when
   // redrawing comes back on (WM_SETREDRAW), not at every item added.
   if (!(w->style & WS_VSCROLL) || !w->redraw) return;
-  const long max = std::max<long>(0, Count(s) - PageLines(w->hwnd));
+  const long max = std::max<long>(0, Count(s) - PageLines(w, s));
   SetScrollRange(w->hwnd, SB_VERT, 0, static_cast<int>(max), TRUE);
   SetScrollPos(w->hwnd, SB_VERT, static_cast<int>(s.top), TRUE);
 }
@@ -54,7 +59,7 @@ void Refresh(Window* w, ListState& s) {
 }
 
 void SetTop(Window* w, ListState& s, long top) {
-  top = std::clamp<long>(top, 0, std::max<long>(0, Count(s) - PageLines(w->hwnd)));
+  top = std::clamp<long>(top, 0, std::max<long>(0, Count(s) - PageLines(w, s)));
   if (top == s.top) return;
   s.top = top;
   Refresh(w, s);
@@ -62,15 +67,15 @@ void SetTop(Window* w, ListState& s, long top) {
 
 void ShowItem(Window* w, ListState& s, long index) {
   if (index < s.top) SetTop(w, s, index);
-  else if (index >= s.top + PageLines(w->hwnd)) SetTop(w, s, index - PageLines(w->hwnd) + 1);
+  else if (index >= s.top + PageLines(w, s)) SetTop(w, s, index - PageLines(w, s) + 1);
 }
 
 // The list's own height cut down to whole lines (never below one); the move
 // sizes it again, and that size message finds nothing left to cut.
-void FitToWholeLines(Window* w) {
+void FitToWholeLines(Window* w, ListState& s) {
   RECT client;
   GetClientRect(w->hwnd, &client);
-  const int line = ItemHeight(w->hwnd), over = client.bottom % line;
+  const int line = ItemHeight(w, s), over = client.bottom % line;
   if (over == 0 || client.bottom < line) return;
   MoveWindow(w->hwnd, w->rect.left, w->rect.top, w->width(), w->height() - over, TRUE);
 }
@@ -87,7 +92,7 @@ void Paint(Window* w, ListState& s, HDC hdc) {
   RECT r;
   GetClientRect(w->hwnd, &r);
   UseFont(hdc, w->hwnd);
-  const int h = ItemHeight(w->hwnd);
+  const int h = ItemHeight(w, s);
   const std::vector<int> tabs = TabPixels(w, s);
   HBRUSH white = HBRUSH(GetStockObject(WHITE_BRUSH).value);
   HBRUSH highlight = CreateSolidBrush(GetSysColor(COLOR_HIGHLIGHT));
@@ -154,7 +159,7 @@ void Choose(Window* w, ListState& s, long i, bool shift, bool ctrl, bool toggle)
 
 long ItemAt(Window* w, ListState& s, LPARAM lParam) {
   const int y = static_cast<std::int16_t>(HIWORD(static_cast<DWORD>(lParam)));
-  return s.top + (y < 0 ? -1 : y / ItemHeight(w->hwnd));
+  return s.top + (y < 0 ? -1 : y / ItemHeight(w, s));
 }
 
 void Removed(Window* w, ListState& s, long index) {
@@ -266,8 +271,8 @@ LRESULT OnKeyDown(Window* w, ListState& s, WPARAM wParam) {
   switch (wParam) {
     case VK_UP: to = from - 1; break;
     case VK_DOWN: to = from + 1; break;
-    case VK_PRIOR: to = from - PageLines(hwnd) + 1; break;
-    case VK_NEXT: to = from + PageLines(hwnd) - 1; break;
+    case VK_PRIOR: to = from - PageLines(w, s) + 1; break;
+    case VK_NEXT: to = from + PageLines(w, s) - 1; break;
     case VK_HOME: to = 0; break;
     case VK_END: to = count - 1; break;
     case VK_SPACE:
@@ -292,8 +297,8 @@ LRESULT OnScroll(Window* w, ListState& s, WPARAM wParam, LPARAM lParam) {
   switch (wParam) {
     case SB_LINEUP: --top; break;
     case SB_LINEDOWN: ++top; break;
-    case SB_PAGEUP: top -= PageLines(w->hwnd); break;
-    case SB_PAGEDOWN: top += PageLines(w->hwnd); break;
+    case SB_PAGEUP: top -= PageLines(w, s); break;
+    case SB_PAGEDOWN: top += PageLines(w, s); break;
     case SB_THUMBTRACK:
     case SB_THUMBPOSITION: {
       // The message holds the low 16 bits; the scroll bar's own drag
@@ -331,8 +336,9 @@ LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   const long index = static_cast<std::int32_t>(wParam);
   if (LRESULT r; FontMessage(s, hwnd, message, wParam, lParam, r)) {
     if (message == WM_SETFONT) {  // the lines are as high as the font
+      s.item_height = 0;
       UpdateScrollBar(w, s);
-      FitToWholeLines(w);
+      FitToWholeLines(w, s);
     }
     return r;
   }
@@ -346,7 +352,7 @@ LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SIZE:
       SetTop(w, s, s.top);
       UpdateScrollBar(w, s);
-      FitToWholeLines(w);
+      FitToWholeLines(w, s);
       return 0;
     case WM_SETREDRAW:
       DefWindowProc(hwnd, message, wParam, lParam);

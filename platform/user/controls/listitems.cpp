@@ -26,12 +26,34 @@ void MakeRoom(C& c, std::size_t more) {
 }
 }  // namespace
 
+// The first eight bytes of a text as one number in the list box's order:
+// letters folded except as the second byte of a double-byte character,
+// bytes past the end 0. Two texts whose numbers differ sort as the numbers
+// do; equal numbers settle nothing.
+std::uint64_t ListItems::Key(std::string_view t) {
+  std::uint64_t key = 0;
+  bool trail = false;
+  for (std::size_t i = 0; i < 8; ++i) {
+    unsigned char c = i < t.size() ? static_cast<unsigned char>(t[i]) : 0;
+    if (trail) {
+      trail = false;
+    } else {
+      trail = sjis::IsLeadByte(c) && i + 1 < t.size() && sjis::IsTrailByte(static_cast<unsigned char>(t[i + 1]));
+      c = Fold(c);
+    }
+    key = key << 8 | c;
+  }
+  return key;
+}
+
 // The first bytes of a block's last item, side by side with the other
 // blocks', so that finding the block a text goes in reads one array instead
 // of a block and its texts for every step. Most texts differ from a block's
-// last one within these bytes; the rest are compared with the item itself.
+// last one within the first eight, one number compared; the rest within
+// these bytes, or they are compared with the item itself.
 struct ListItems::Fence {
   static constexpr std::size_t kBytes = 31;
+  std::uint64_t key = 0;  // Key of the item
   std::uint8_t size = 0;  // of bytes; the item is longer when it is kBytes
   char bytes[kBytes];
   std::string_view view() const { return std::string_view(bytes, size); }
@@ -152,13 +174,15 @@ void ListItems::SetFence(std::size_t block) {
   const Block& b = *blocks_[block];
   Fence& f = fences_[block];
   const std::string_view last = b.count() ? b.Text(b.count() - 1) : std::string_view();
+  f.key = Key(last);
   f.size = static_cast<std::uint8_t>(std::min(last.size(), Fence::kBytes));
   std::memcpy(f.bytes, last.data(), f.size);
 }
 
-// Whether block's last item sorts before or with `text`.
-bool ListItems::AtOrBefore(std::size_t block, std::string_view text) const {
+// Whether block's last item sorts before or with `text`, whose Key is `key`.
+bool ListItems::AtOrBefore(std::size_t block, std::string_view text, std::uint64_t key) const {
   const Fence& f = fences_[block];
+  if (f.key != key) return f.key < key;
   // A difference inside the first bytes decides as the whole texts would
   // (what a byte is, lead or trail, depends only on the bytes before it).
   const int c = Compare(f.view(), text.substr(0, Fence::kBytes));
@@ -168,11 +192,14 @@ bool ListItems::AtOrBefore(std::size_t block, std::string_view text) const {
 }
 
 std::size_t ListItems::UpperBound(std::string_view text) const {
+  const std::uint64_t key = Key(text);
   // Lines that come in order (a search's, mostly) go at the end: one compare.
-  if (size_ > 0 && AtOrBefore(blocks_.size() - 1, text)) return size_;
+  if (size_ > 0 && AtOrBefore(blocks_.size() - 1, text, key)) return size_;
   // Right after the item put in last, when the text sorts between it and
-  // the next (the files of one directory, mostly): two compares.
-  if (last_insert_ != kNone && last_insert_ + 1 < size_) {
+  // the next (the files of one directory, mostly): two compares. Tried only
+  // while items come so: lines in no order (a re-sort's) would pay for it
+  // at every line.
+  if (follows_ && last_insert_ + 1 < size_) {
     const auto [bi, pos] = Locate(last_insert_);
     const Block& b = *blocks_[bi];
     const std::string_view next = pos + 1 < b.count() ? b.Text(pos + 1) : blocks_[bi + 1]->Text(0);
@@ -182,7 +209,7 @@ std::size_t ListItems::UpperBound(std::string_view text) const {
   std::size_t first = 0, count = blocks_.size();
   while (count > 0) {
     const std::size_t half = count / 2;
-    if (AtOrBefore(first + half, text)) {
+    if (AtOrBefore(first + half, text, key)) {
       first += half + 1;
       count -= half + 1;
     } else {
@@ -247,12 +274,15 @@ void ListItems::Insert(std::size_t index, std::string_view text, std::uint32_t d
   for (std::size_t j = bi + 1; j <= blocks_.size(); j += j & (~j + 1)) ++tree_[j];
   if (pos + 1 == b.count()) SetFence(bi);
   if (b.count() > kMaxItems || b.chars.size() > kMaxBytes) Split(bi);
-  last_insert_ = std::min(index, size_ - 1);
+  const std::size_t put = std::min(index, size_ - 1);
+  follows_ = last_insert_ != kNone && put == last_insert_ + 1;
+  last_insert_ = put;
 }
 
 void ListItems::Erase(std::size_t index) {
   if (index >= size_) return;
   last_insert_ = kNone;
+  follows_ = false;
   auto [bi, pos] = Locate(index);
   Block& b = *blocks_[bi];
   const auto at = static_cast<std::ptrdiff_t>(pos);
@@ -277,6 +307,7 @@ void ListItems::Clear() {
   tree_.assign(1, 0);
   size_ = selected_ = 0;
   last_insert_ = kNone;
+  follows_ = false;
 }
 
 std::string_view ListItems::Text(std::size_t index) const {

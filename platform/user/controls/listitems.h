@@ -53,7 +53,8 @@ class ListItems {
   void Rebuild();
   void Split(std::size_t block);
   void SetFence(std::size_t block);
-  bool AtOrBefore(std::size_t block, std::string_view text) const;
+  static std::uint64_t Key(std::string_view text);
+  bool AtOrBefore(std::size_t block, std::string_view text, std::uint64_t key) const;
 
   std::vector<std::unique_ptr<Block>> blocks_;
   std::vector<Fence> fences_;      // one a block, in step with blocks_
@@ -61,6 +62,7 @@ class ListItems {
   std::size_t size_ = 0, selected_ = 0;
   static constexpr std::size_t kNone = ~std::size_t{0};
   std::size_t last_insert_ = kNone;  // where the last Insert put its item
+  bool follows_ = false;             // and it went right after the one before
 };
 
 }  // namespace plat
