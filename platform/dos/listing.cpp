@@ -168,9 +168,23 @@ std::unique_ptr<Listing> Dos::ReadListing(int fd) const {
   auto listing = std::make_unique<Listing>();
   std::vector<Entry>& entries = listing->entries;
   std::string& names = listing->names;
-  entries.reserve(64);
   alignas(8) char buffer[32768];
   for (ssize_t got; (got = getdents64(fd, buffer, sizeof buffer)) > 0;) {
+    // Room for what the first read returned, counted first: a directory
+    // read in one go is laid out with no growing and no shrinking (a larger
+    // one grows as vectors do).
+    if (entries.empty()) {
+      std::size_t count = 0, bytes = 0;
+      for (ssize_t at = 0; at < got;) {
+        const auto* e = reinterpret_cast<const dirent64*>(buffer + at);
+        at += e->d_reclen;
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+        ++count;
+        bytes += std::strlen(e->d_name);
+      }
+      entries.reserve(count);
+      names.reserve(bytes);
+    }
     for (ssize_t at = 0; at < got;) {
       const auto* e = reinterpret_cast<const dirent64*>(buffer + at);
       at += e->d_reclen;

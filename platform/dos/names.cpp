@@ -3,9 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <numeric>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "text/sjis.h"
 
@@ -159,9 +157,15 @@ AliasParts PartsOf(std::string_view host) {
   // whatever bytes stand before it.
   const std::size_t last_dot = host.rfind('.');
   const bool has_ext = last_dot != std::string::npos && last_dot != 0;
-  const Reading reading = ReadingOf(host);
+  const std::string_view base = has_ext ? host.substr(0, last_dot) : host;
   AliasParts parts;
-  parts.base = Usable(ConvertibleChars(has_ext ? host.substr(0, last_dot) : host, reading), 4);
+  if (sjis::IsAscii(host)) {  // read any way, the same bytes: nothing to convert
+    parts.base = Usable(base, 4);
+    if (has_ext) parts.ext = Usable(host.substr(last_dot + 1), 3);
+    return parts;
+  }
+  const Reading reading = ReadingOf(host);
+  parts.base = Usable(ConvertibleChars(base, reading), 4);
   if (has_ext) parts.ext = Usable(ConvertibleChars(host.substr(last_dot + 1), reading), 3);
   return parts;
 }
@@ -192,31 +196,61 @@ unsigned WidthFor(std::size_t members) {
 
 std::string AliasOf(std::string_view host, unsigned salt) { return Alias(PartsOf(host), host, salt, 3); }
 
+namespace {
+
+// The names given so far in one directory, each an index into the names:
+// open addressing in one array, no node a name (a directory's every name
+// goes in).
+class NameTable {
+ public:
+  NameTable(const std::vector<std::string>& names, std::size_t most) : names_(names) {
+    std::size_t room = 16;
+    while (room < most * 2) room *= 2;
+    slots_.assign(room, kEmpty);
+  }
+  // The slot of `name`: the index there is the name's holder, or kEmpty.
+  std::uint32_t& Slot(std::string_view name) {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = Hash(name, 0) & mask;; at = (at + 1) & mask) {
+      if (slots_[at] == kEmpty || names_[slots_[at]] == name) return slots_[at];
+    }
+  }
+  static constexpr std::uint32_t kEmpty = ~std::uint32_t{0};
+
+ private:
+  const std::vector<std::string>& names_;
+  std::vector<std::uint32_t> slots_;
+};
+
+}  // namespace
+
 std::vector<std::string> AssignNames(const std::vector<std::string_view>& hosts) {
   const std::size_t n = hosts.size();
   std::vector<std::string> names(n);
   // Each name's claim: 0 an exact upper-case name, 1 another valid name, 2 an alias.
   std::vector<std::uint8_t> rank(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    if (auto valid = ValidShortName(hosts[i])) {
-      rank[i] = *valid == hosts[i] ? 0 : 1;
-      names[i] = std::move(*valid);
-    } else {
-      rank[i] = 2;
-    }
-  }
-  std::vector<std::size_t> order(n);
-  std::iota(order.begin(), order.end(), 0);
-  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    return rank[a] != rank[b] ? rank[a] < rank[b] : hosts[a] < hosts[b];
-  });
-  // Valid names first: the better claim keeps a name, then the first host
-  // name in byte order; the others will need an alias.
-  std::unordered_set<std::string> taken;
-  taken.reserve(n * 2);
+  NameTable taken(names, n);
   std::vector<std::size_t> aliased;
-  for (std::size_t i : order) {
-    if (rank[i] == 2 || !taken.insert(names[i]).second) aliased.push_back(i);
+  // A valid name goes to its best claim (the exact name, then the first
+  // host name in byte order); the others will need an alias.
+  for (std::size_t i = 0; i < n; ++i) {
+    auto valid = ValidShortName(hosts[i]);
+    if (!valid) {
+      rank[i] = 2;
+      aliased.push_back(i);
+      continue;
+    }
+    rank[i] = *valid == hosts[i] ? 0 : 1;
+    names[i] = std::move(*valid);
+    std::uint32_t& holder = taken.Slot(names[i]);
+    if (holder == NameTable::kEmpty) {
+      holder = static_cast<std::uint32_t>(i);
+    } else if (rank[i] < rank[holder] || (rank[i] == rank[holder] && hosts[i] < hosts[holder])) {
+      aliased.push_back(holder);
+      holder = static_cast<std::uint32_t>(i);
+    } else {
+      aliased.push_back(i);
+    }
   }
   std::sort(aliased.begin(), aliased.end(), [&](std::size_t a, std::size_t b) { return hosts[a] < hosts[b]; });
   // Then the aliases, in host-name order, each the first of its salts that
@@ -232,8 +266,10 @@ std::vector<std::string> AssignNames(const std::vector<std::string_view>& hosts)
     const unsigned width = WidthFor(members[parts[k].base + '.' + parts[k].ext]);
     for (unsigned salt = 0;; ++salt) {
       std::string alias = Alias(parts[k], hosts[i], salt, width);
-      if (taken.insert(alias).second) {
+      std::uint32_t& holder = taken.Slot(alias);
+      if (holder == NameTable::kEmpty) {
         names[i] = std::move(alias);
+        holder = static_cast<std::uint32_t>(i);
         break;
       }
     }

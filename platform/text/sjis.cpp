@@ -46,12 +46,12 @@ class Converter {
   iconv_t cd_;
 };
 
+}  // namespace
+
 bool IsAscii(std::string_view text) {
   return std::all_of(text.begin(), text.end(),
                      [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
-
-}  // namespace
 
 std::size_t FitPrefix(std::string_view text, std::size_t limit) {
   if (text.size() <= limit) return text.size();  // a text ends where its last character does

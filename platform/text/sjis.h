@@ -48,6 +48,8 @@ std::size_t FitPrefix(std::string_view text, std::size_t limit);
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
 bool IsUtf8(std::string_view text);
+// Whether every byte is below 0x80 (the same text in UTF-8 and Shift-JIS).
+bool IsAscii(std::string_view text);
 
 // Conversions answer nothing when the text has no form in the other set:
 // no byte is ever invented or dropped.
