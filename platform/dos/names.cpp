@@ -3,7 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <unordered_map>
+#include <cstring>
 
 #include "text/sjis.h"
 
@@ -149,6 +149,15 @@ namespace {
 // converted characters before the last dot) and up to 3 of the extension.
 struct AliasParts {
   std::string base, ext;
+  // The group of aliases it belongs to, as one number: no byte of either
+  // part is 0, so the parts padded with zeros tell every group apart.
+  std::uint64_t group() const {
+    std::uint64_t g = 0;
+    std::memcpy(&g, base.data(), std::min<std::size_t>(base.size(), 4));
+    std::uint64_t e = 0;
+    std::memcpy(&e, ext.data(), std::min<std::size_t>(ext.size(), 3));
+    return g | e << 32;
+  }
 };
 
 AliasParts PartsOf(std::string_view host) {
@@ -256,14 +265,16 @@ std::vector<std::string> AssignNames(const std::vector<std::string_view>& hosts)
   // Then the aliases, in host-name order, each the first of its salts that
   // is free; a clash is settled inside its group of one base and extension.
   std::vector<AliasParts> parts(aliased.size());
-  std::unordered_map<std::string, std::size_t> members;
+  std::vector<std::uint64_t> groups(aliased.size());
   for (std::size_t k = 0; k < aliased.size(); ++k) {
     parts[k] = PartsOf(hosts[aliased[k]]);
-    ++members[parts[k].base + '.' + parts[k].ext];
+    groups[k] = parts[k].group();
   }
+  std::sort(groups.begin(), groups.end());  // a group's members side by side, counted by halving
   for (std::size_t k = 0; k < aliased.size(); ++k) {
     const std::size_t i = aliased[k];
-    const unsigned width = WidthFor(members[parts[k].base + '.' + parts[k].ext]);
+    const auto [from, to] = std::equal_range(groups.begin(), groups.end(), parts[k].group());
+    const unsigned width = WidthFor(static_cast<std::size_t>(to - from));
     for (unsigned salt = 0;; ++salt) {
       std::string alias = Alias(parts[k], hosts[i], salt, width);
       std::uint32_t& holder = taken.Slot(alias);
