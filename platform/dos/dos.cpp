@@ -81,7 +81,7 @@ void Dos::ReadMounts() {
   }
 }
 
-std::vector<std::string> Dos::Roots() const {
+std::shared_ptr<const std::vector<std::string>> Dos::Roots() const {
   std::lock_guard lock(roots_mutex_);
   return roots_;
 }
@@ -94,11 +94,13 @@ Dos::Dos() {
   prefetch_ = std::make_unique<Prefetcher>(
       [this](const std::string& host) -> std::unique_ptr<Listing> {
         thread_local DirectoryChain chain;
-        const int fd = chain.Open(host, Roots());
+        const int fd = chain.Open(host, *Roots());
         return fd < 0 ? nullptr : ReadListing(fd);
       },
       [](const std::string& host, const Listing& listing) {
         std::vector<std::string> dirs;
+        dirs.reserve(static_cast<std::size_t>(std::count_if(listing.entries.begin(), listing.entries.end(),
+                                                            [](const Entry& e) { return e.attrib == _A_SUBDIR; })));
         for (const Entry& e : listing.entries) {
           if (e.attrib == _A_SUBDIR) dirs.push_back(Join(host, listing.host(e)));
         }
@@ -146,11 +148,12 @@ Dos::Dos() {
 }
 
 void Dos::UpdateRoots() {
-  std::lock_guard lock(roots_mutex_);
-  roots_.clear();
+  auto roots = std::make_shared<std::vector<std::string>>();
   for (const auto& d : drives_) {
-    if (d) roots_.push_back(d->root);
+    if (d) roots->push_back(d->root);
   }
+  std::lock_guard lock(roots_mutex_);
+  roots_ = std::move(roots);
 }
 
 int Dos::AddOwnDrive(const std::string& root) {

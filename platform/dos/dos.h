@@ -177,11 +177,12 @@ class Dos {
   // The whole 8.3 listing of a directory open as `fd`; any thread may call it.
   std::unique_ptr<Listing> ReadListing(int fd) const;
   // The drives' roots, for the chains of this thread and of the workers.
-  std::vector<std::string> Roots() const;
+  // (Shared, not copied: a worker asks at every directory it reads.)
+  std::shared_ptr<const std::vector<std::string>> Roots() const;
   void UpdateRoots();
   DirectoryChain chain_;  // the program's thread's
   mutable std::mutex roots_mutex_;
-  std::vector<std::string> roots_;
+  std::shared_ptr<const std::vector<std::string>> roots_ = std::make_shared<const std::vector<std::string>>();
 
   std::array<std::optional<Drive>, 26> drives_;
   std::array<std::vector<std::string>, 26> cwd_;

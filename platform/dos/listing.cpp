@@ -232,7 +232,7 @@ const Listing* Dos::List(const std::string& dir, bool fresh, bool read_ahead) {
   }
   std::unique_ptr<Listing> listing = read_ahead ? prefetch_->Take(dir) : nullptr;
   if (!listing) {
-    const int fd = chain_.Open(dir, Roots());
+    const int fd = chain_.Open(dir, *Roots());
     if (fd < 0) {
       Forget(dir);
       return nullptr;

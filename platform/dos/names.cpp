@@ -240,6 +240,7 @@ std::vector<std::string> AssignNames(const std::vector<std::string_view>& hosts)
   std::vector<std::uint8_t> rank(n);
   NameTable taken(names, n);
   std::vector<std::size_t> aliased;
+  aliased.reserve(n);
   // A valid name goes to its best claim (the exact name, then the first
   // host name in byte order); the others will need an alias.
   for (std::size_t i = 0; i < n; ++i) {
