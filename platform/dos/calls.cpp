@@ -76,7 +76,7 @@ int _chdir(LPCSTR path) {
       if (found) host = plat::dos::Join(host, l->host(*e));
     }
     if (found && (common < now.size() || common < p.parts.size())) {
-      dos.set_cwd(p.drive, p.parts, host);
+      dos.set_cwd(p.drive, std::move(p.parts), std::move(host));
       return 0;
     }
   }
@@ -85,7 +85,7 @@ int _chdir(LPCSTR path) {
   if (dos.ToHost(p, host, &e) != 0) return -1;
   if (e && !(e->attrib & _A_SUBDIR)) return -1;
   if (!e && !dos.List(host, false)) return -1;  // a root that is not there
-  dos.set_cwd(p.drive, p.parts, host);
+  dos.set_cwd(p.drive, std::move(p.parts), std::move(host));
   return 0;
 }
 

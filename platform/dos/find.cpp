@@ -52,23 +52,26 @@ unsigned _dos_findfirst(LPCSTR pattern, unsigned attributes, find_t* entry) {
   const std::string dir_text = cut == std::string_view::npos ? "." : std::string(text.substr(0, cut + 1)) + ".";
   const std::string spec = std::string(cut == std::string_view::npos ? text : text.substr(cut + 1));
   DosPath dir;
-  std::string host;
+  std::string resolved;
+  const std::string* host = &resolved;
+  bool root;
   const Entry* e = nullptr;
   if (cut == std::string_view::npos && !dos.cwd_host(dos.current_drive()).empty()) {
     // The current directory, as its last change found it.
-    dir.drive = dos.current_drive();
-    dir.parts = dos.cwd(dir.drive);
-    host = dos.cwd_host(dir.drive);
-  } else if (!dos.Parse(dir_text, dir) || dos.ToHost(dir, host, &e) != 0 || (e && !(e->attrib & _A_SUBDIR))) {
+    root = dos.cwd(dos.current_drive()).empty();
+    host = &dos.cwd_host(dos.current_drive());
+  } else if (!dos.Parse(dir_text, dir) || dos.ToHost(dir, resolved, &e) != 0 || (e && !(e->attrib & _A_SUBDIR))) {
     return ERROR_PATH_NOT_FOUND;
+  } else {
+    root = dir.parts.empty();
   }
   // Every directory listed whole with its subdirectories is taken for a
   // step of a walk: the walk's next directories are read ahead meanwhile.
   const BYTE asked = static_cast<BYTE>(attributes);
-  const Listing* l = dos.List(host, true, (asked & _A_SUBDIR) && spec == "*.*");
+  const Listing* l = dos.List(*host, true, (asked & _A_SUBDIR) && spec == "*.*");
   if (!l) return ERROR_PATH_NOT_FOUND;  // a drive that is not ready, a directory not readable
   std::vector<Entry> found;
-  if (!dir.parts.empty() && (asked & _A_SUBDIR) && MatchesPattern(spec, "")) {
+  if (!root && (asked & _A_SUBDIR) && MatchesPattern(spec, "")) {
     // The directory itself and its parent, as a DOS listing begins.
     found.push_back(Dots(1));
     found.push_back(Dots(2));
