@@ -127,9 +127,9 @@ std::unique_ptr<Listing> Prefetcher::Take(const std::string& host) {
   std::unique_lock lock(mutex_);
   SettleLocked(free_now);
   if (!mine_.count(host) && BusyLocked(host)) {
-    ++takers_;
+    awaited_ = &host;
     listing_done_.wait(lock, [&] { return !BusyLocked(host); });
-    --takers_;
+    awaited_ = nullptr;
     SettleLocked(free_now);
   }
   if (auto node = mine_.extract(host)) return Taken(std::move(node));
@@ -233,7 +233,9 @@ void Prefetcher::Work() {
         keys_.erase(k);  // unreadable: the walk finds that out itself
       }
     }
-    if (takers_ > 0) listing_done_.notify_all();
+    // Only the listing the walk waits for wakes it: woken for every other
+    // one it would sleep again, a system call each way.
+    if (awaited_ && *awaited_ == host) listing_done_.notify_one();
   }
 }
 

@@ -99,7 +99,7 @@ class Prefetcher {
   };
   unsigned generation_ = 0;                // a busy read of an older walk is dropped
   std::size_t idle_ = 0;                   // workers waiting for work
-  std::size_t takers_ = 0;                 // the walk waiting for a listing being read
+  const std::string* awaited_ = nullptr;   // the listing being read that the walk waits for
   bool stop_ = false;
   std::vector<std::thread> workers_;
   // The memory of dead listings and of the hand-over's own nodes goes back
