@@ -33,7 +33,8 @@ void SplitPath(LPCSTR path, LPSTR name, LPSTR dir) {
   int last = -1;
   int pos = 0;
   while (dir[pos]) {
-    if (dir[pos + 1] == '\0' || IsSingleByteAt(dir, pos)) {
+    // No lead byte is below 0x81: most bytes of a path are single bytes at a glance.
+    if ((BYTE)dir[pos] < 0x81 || dir[pos + 1] == '\0' || IsSingleByteAt(dir, pos)) {
       if (dir[pos] == '\\') last = pos;
       pos += 1;
     } else {
