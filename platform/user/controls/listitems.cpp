@@ -19,10 +19,13 @@ unsigned char Fold(unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<
 
 // Room for `more` in a block's storage: an eighth more than it needs, not
 // twice as much, as items come one at a time into blocks that are split
-// before they grow large.
+// before they grow large. The last block filled at its end (items that come
+// in order) grows by half again instead: it would be copied some fifty times
+// on its way to full, and it gives back what it did not use when the next
+// block starts.
 template <class C>
-void MakeRoom(C& c, std::size_t more) {
-  if (c.size() + more > c.capacity()) c.reserve(c.size() + more + c.size() / 8);
+void MakeRoom(C& c, std::size_t more, bool at_end) {
+  if (c.size() + more > c.capacity()) c.reserve(c.size() + more + c.size() / (at_end ? 2 : 8));
 }
 }  // namespace
 
@@ -258,6 +261,10 @@ void ListItems::Insert(std::size_t index, std::string_view text, std::uint32_t d
   // so that items added in order fill their blocks instead of halving them.
   if (blocks_.empty() || (index >= size_ && (blocks_.back()->count() >= kMaxItems ||
                                             blocks_.back()->chars.size() + text.size() > kMaxBytes))) {
+    if (!blocks_.empty()) {
+      blocks_.back()->chars.shrink_to_fit();
+      blocks_.back()->items.shrink_to_fit();
+    }
     blocks_.push_back(std::make_unique<Block>());
     fences_.emplace_back();
     Rebuild();
@@ -265,8 +272,9 @@ void ListItems::Insert(std::size_t index, std::string_view text, std::uint32_t d
   auto [bi, pos] = index >= size_ ? std::pair{blocks_.size() - 1, blocks_.back()->count()} : Locate(index);
   Block& b = *blocks_[bi];
   const auto at = static_cast<std::ptrdiff_t>(pos);
-  MakeRoom(b.chars, text.size());
-  MakeRoom(b.items, 1);
+  const bool at_end = bi + 1 == blocks_.size() && pos == b.count();
+  MakeRoom(b.chars, text.size(), at_end);
+  MakeRoom(b.items, 1, at_end);
   b.items.insert(b.items.begin() + at, Block::Item{static_cast<std::uint32_t>(b.chars.size()), data,
                                                    static_cast<std::uint16_t>(text.size()), 0});
   b.chars.insert(b.chars.end(), text.begin(), text.end());
