@@ -99,9 +99,9 @@ Dos::Dos() {
       },
       [](const std::string& host, const Listing& listing) {
         std::vector<std::string> dirs;
-        dirs.reserve(static_cast<std::size_t>(std::count_if(listing.entries.begin(), listing.entries.end(),
+        dirs.reserve(static_cast<std::size_t>(std::count_if(listing.entries().begin(), listing.entries().end(),
                                                             [](const Entry& e) { return e.attrib == _A_SUBDIR; })));
-        for (const Entry& e : listing.entries) {
+        for (const Entry& e : listing.entries()) {
           if (e.attrib == _A_SUBDIR) dirs.push_back(Join(host, listing.host(e)));
         }
         return dirs;

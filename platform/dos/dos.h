@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <deque>
 #include <set>
+#include <span>
 #include <map>
 #include <memory>
 #include <optional>
@@ -52,15 +53,31 @@ struct Entry {
   std::string_view dos() const { return std::string_view(dos_name, dos_size); }
 };
 
-// One host directory in the 8.3 view: its entries sorted by their DOS names
-// (a name is found by halving), the host names (UTF-8) in one buffer.
-struct Listing {
-  std::vector<Entry> entries;
-  std::string names;
+// One host directory in the 8.3 view, in one block of memory: its entries
+// sorted by their DOS names (a name is found by halving), then the host
+// names (UTF-8) they point into. One allocation a directory, and no room
+// left over: a walk keeps tens of thousands of them.
+class Listing {
+ public:
+  // A listing of these entries, whose host_at point into `names`.
+  static std::unique_ptr<Listing> Make(std::span<const Entry> entries, std::string_view names);
+  Listing(const Listing&) = delete;
+  Listing& operator=(const Listing&) = delete;
+  void operator delete(void* p) { ::operator delete(p); }  // the block Make allocated
 
-  std::string_view host(const Entry& e) const { return std::string_view(names).substr(e.host_at, e.host_size); }
+  std::span<const Entry> entries() const { return {reinterpret_cast<const Entry*>(this + 1), count_}; }
+  std::string_view host(const Entry& e) const {
+    return std::string_view(reinterpret_cast<const char*>(entries().data() + count_) + e.host_at, e.host_size);
+  }
   const Entry* Find(std::string_view dos) const;
+  // The whole block's size.
+  std::size_t bytes() const { return sizeof(Listing) + count_ * sizeof(Entry) + names_size_; }
+
+ private:
+  Listing(std::uint32_t count, std::uint32_t names_size) : count_(count), names_size_(names_size) {}
+  std::uint32_t count_, names_size_;
 };
+static_assert(sizeof(Listing) % alignof(Entry) == 0, "the entries follow the header");
 
 // One entry of TAMROD_DRIVES ("C=/home/me;D=/media/me/USB:removable").
 struct DriveMapEntry {

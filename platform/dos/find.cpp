@@ -77,8 +77,8 @@ unsigned _dos_findfirst(LPCSTR pattern, unsigned attributes, find_t* entry) {
     found.push_back(Dots(2));
   }
   const bool everything = spec == "*.*";
-  found.reserve(found.size() + l->entries.size());
-  for (const Entry& x : l->entries) {
+  found.reserve(found.size() + l->entries().size());
+  for (const Entry& x : l->entries()) {
     if (x.attrib & (_A_HIDDEN | _A_SYSTEM | _A_SUBDIR) & ~asked) continue;
     if (!everything && !MatchesPattern(spec, x.dos())) continue;
     found.push_back(x);

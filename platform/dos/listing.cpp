@@ -20,6 +20,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <new>
 #include <sstream>
 
 #include "dos/names.h"
@@ -164,27 +165,24 @@ bool Dos::ReadEntry(int fd, const char* name, Entry& entry) const {
   return true;
 }
 
+std::unique_ptr<Listing> Listing::Make(std::span<const Entry> entries, std::string_view names) {
+  const std::size_t size = sizeof(Listing) + entries.size() * sizeof(Entry) + names.size();
+  auto* listing = new (::operator new(size)) Listing(static_cast<std::uint32_t>(entries.size()), static_cast<std::uint32_t>(names.size()));
+  Entry* to = reinterpret_cast<Entry*>(listing + 1);
+  if (!entries.empty()) std::memcpy(to, entries.data(), entries.size() * sizeof(Entry));
+  if (!names.empty()) std::memcpy(reinterpret_cast<char*>(to + entries.size()), names.data(), names.size());
+  return std::unique_ptr<Listing>(listing);
+}
+
 std::unique_ptr<Listing> Dos::ReadListing(int fd) const {
-  auto listing = std::make_unique<Listing>();
-  std::vector<Entry>& entries = listing->entries;
-  std::string& names = listing->names;
+  // Read into this thread's own buffers, then laid out once at its size;
+  // a very large directory's buffers are not kept.
+  thread_local std::vector<Entry> entries;
+  thread_local std::string names;
+  entries.clear();
+  names.clear();
   alignas(8) char buffer[32768];
   for (ssize_t got; (got = getdents64(fd, buffer, sizeof buffer)) > 0;) {
-    // Room for what the first read returned, counted first: a directory
-    // read in one go is laid out with no growing and no shrinking (a larger
-    // one grows as vectors do).
-    if (entries.empty()) {
-      std::size_t count = 0, bytes = 0;
-      for (ssize_t at = 0; at < got;) {
-        const auto* e = reinterpret_cast<const dirent64*>(buffer + at);
-        at += e->d_reclen;
-        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-        ++count;
-        bytes += std::strlen(e->d_name);
-      }
-      entries.reserve(count);
-      names.reserve(bytes);
-    }
     for (ssize_t at = 0; at < got;) {
       const auto* e = reinterpret_cast<const dirent64*>(buffer + at);
       at += e->d_reclen;
@@ -199,7 +197,7 @@ std::unique_ptr<Listing> Dos::ReadListing(int fd) const {
   }
   std::vector<std::string_view> hosts;
   hosts.reserve(entries.size());
-  for (const Entry& e : entries) hosts.push_back(listing->host(e));
+  for (const Entry& e : entries) hosts.push_back(std::string_view(names).substr(e.host_at, e.host_size));
   const std::vector<std::string> dos = AssignNames(hosts);
   for (std::size_t i = 0; i < dos.size(); ++i) {
     // A valid 8.3 name is at most 12 bytes; the entry never holds more.
@@ -208,18 +206,18 @@ std::unique_ptr<Listing> Dos::ReadListing(int fd) const {
   }
   // Sorted by DOS name: the order of every listing.
   std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.dos() < b.dos(); });
-  entries.shrink_to_fit();
-  names.shrink_to_fit();
+  std::unique_ptr<Listing> listing = Listing::Make(entries, names);
+  if (entries.capacity() > 4096) {
+    entries = {};
+    names = {};
+  }
   return listing;
 }
 
 namespace {
 
-// The heap a kept listing holds: its entries, its names, and the key it is
-// kept under.
-std::size_t BytesOf(const std::string& dir, const Listing& l) {
-  return sizeof(Listing) + l.entries.capacity() * sizeof(Entry) + l.names.capacity() + 1 + dir.capacity() + 64;
-}
+// The heap a kept listing holds: its block, and the key it is kept under.
+std::size_t BytesOf(const std::string& dir, const Listing& l) { return l.bytes() + dir.capacity() + 64; }
 
 }  // namespace
 
@@ -273,8 +271,9 @@ void Dos::Forget(const std::string& dir) {
 void Dos::FilesChanged() { prefetch_->Forget(); }
 
 const Entry* Listing::Find(std::string_view dos) const {
-  const auto it = std::lower_bound(entries.begin(), entries.end(), dos, [](const Entry& e, std::string_view name) { return e.dos() < name; });
-  return it != entries.end() && it->dos() == dos ? &*it : nullptr;
+  const std::span<const Entry> all = entries();
+  const auto it = std::lower_bound(all.begin(), all.end(), dos, [](const Entry& e, std::string_view name) { return e.dos() < name; });
+  return it != all.end() && it->dos() == dos ? &*it : nullptr;
 }
 
 }  // namespace plat::dos

@@ -159,7 +159,7 @@ std::optional<std::string> Dos::FromHost(const std::string& raw) {
     for (int attempt = 0; attempt < 2 && !found; ++attempt) {
       if (attempt == 1) l = List(dir, true);
       if (!l) return std::nullopt;
-      for (const Entry& e : l->entries) {
+      for (const Entry& e : l->entries()) {
         if (l->host(e) == part) found = &e;
       }
     }
