@@ -5,6 +5,8 @@
 #pragma once
 
 #include <string>
+#include <type_traits>
+#include <typeinfo>
 
 #include "gdi/gdi.h"
 #include "user/user.h"
@@ -38,7 +40,10 @@ T* StateOf(HWND hwnd) {
 
 template <class T>
 T& EnsureState(Window* w) {
-  if (!dynamic_cast<T*>(w->control.get())) w->control = std::make_unique<T>();
+  // A control's state is of a final class, so its exact type tells it: one
+  // comparison, where dynamic_cast searches (every message asks).
+  static_assert(std::is_final_v<T>);
+  if (const auto* state = w->control.get(); !state || typeid(*state) != typeid(T)) w->control = std::make_unique<T>();
   return static_cast<T&>(*w->control);
 }
 
