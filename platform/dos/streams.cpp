@@ -84,21 +84,27 @@ int CommitStream(DOSFILE* file) {
 
 LPSTR dos_fgets(LPSTR buffer, int size, DOSFILE* file) {
   if (!buffer || size <= 0 || !file) return nullptr;
-  int n = 0;
-  // A stream is read by one thread: no lock a character.
-  while (n < size - 1) {
-    int c = getc_unlocked(file->f);
-    if (c == EOF) break;
-    if (c == '\r') {
-      const int next = getc_unlocked(file->f);
-      if (next == '\n') c = '\n';  // the CR of a line end goes
-      else if (next != EOF) std::ungetc(next, file->f);
-    }
-    buffer[n++] = static_cast<char>(c);
-    if (c == '\n') break;
+  buffer[0] = '\0';
+  if (size == 1) return nullptr;
+  // The C runtime's own line reading (a stream is read by one thread: no
+  // lock), then its CR LF mended. The buffer is cleared first: a line may
+  // hold NUL bytes, and its end is found by its LF.
+  std::memset(buffer, 0, static_cast<std::size_t>(size));
+  if (!fgets_unlocked(buffer, size, file->f)) {
+    buffer[0] = '\0';
+    return nullptr;
   }
-  buffer[n] = '\0';
-  return n == 0 ? nullptr : buffer;
+  if (char* lf = static_cast<char*>(std::memchr(buffer, '\n', static_cast<std::size_t>(size - 1)))) {
+    if (lf > buffer && lf[-1] == '\r') {
+      lf[-1] = '\n';
+      lf[0] = '\0';
+    }
+  } else if (buffer[size - 2] == '\r') {  // a full buffer that ends on a CR: its LF is part of it
+    const int next = getc_unlocked(file->f);
+    if (next == '\n') buffer[size - 2] = '\n';
+    else if (next != EOF) std::ungetc(next, file->f);
+  }
+  return buffer;
 }
 
 int dos_fputs(LPCSTR text, DOSFILE* file) {

@@ -500,8 +500,11 @@ TEST_F(Dos, TextStreamsWriteCrLfAndReadLinesAsTheRuntimeDid) {
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(bytes, "C:\\WORK\\A.TMD\r\n2\r\r\n");
   // Bare LF and CR LF read alike; a 300-byte line comes as 255 and 45 bytes;
-  // a 255-byte line before its CR LF comes as itself and then an empty line.
-  Make("R.TXT", "one\ntwo\r\n" + std::string(300, 'x') + "\r\n" + std::string(255, 'y') + "\r\nlast");
+  // a 255-byte line before its CR LF comes as itself and then an empty line,
+  // a 254-byte one as itself and its line end; a lone CR stays, a NUL ends
+  // the text but not the line, a CR at the end of the file stays.
+  Make("R.TXT", "one\ntwo\r\n" + std::string(300, 'x') + "\r\n" + std::string(255, 'y') + "\r\n" + std::string(254, 'z') +
+                    "\r\na\r\rb\r\n" + std::string("n\0l\r\n", 5) + "after\nlast\r");
   DOSFILE* r = dos_fopen("C:\\R.TXT", "r");
   ASSERT_NE(r, nullptr);
   std::vector<std::string> lines;
@@ -509,7 +512,8 @@ TEST_F(Dos, TextStreamsWriteCrLfAndReadLinesAsTheRuntimeDid) {
   while (dos_fgets(buf, sizeof buf, r)) lines.push_back(buf);
   dos_fclose(r);
   const std::vector<std::string> want = {"one\n", "two\n", std::string(255, 'x'), std::string(45, 'x') + "\n",
-                                         std::string(255, 'y'), "\n", "last"};
+                                         std::string(255, 'y'), "\n", std::string(254, 'z') + "\n", "a\r\rb\n", "n",
+                                         "after\n", "last\r"};
   EXPECT_EQ(lines, want);
   EXPECT_EQ(dos_fopen("C:\\NONE.TXT", "r"), nullptr);
   EXPECT_EQ(dos_rename("C:\\R.TXT", "C:\\S.TXT"), 0);

@@ -218,6 +218,36 @@ TEST_F(ListBox, TheScrollBarShowsOnlyWhileTheItemsDoNotFit) {
   EXPECT_EQ(high, 42 - 12) << "42 lines, 12 a page";
 }
 
+TEST_F(ListBox, AnItemAddedRedrawsTheLinesItMoves) {
+  // 12 lines show; the selected line is told by its highlight.
+  HWND list = Make(LBS_SORT | LBS_NOTIFY);
+  for (int i = 0; i < 20; ++i) SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(("item " + std::to_string(10 + i)).c_str()));
+  SendMessage(list, LB_SETCURSEL, 3, 0);
+  driver.RunUntilIdle();
+  auto row = [&](int line) {
+    const POINT p = driver.ScreenPoint(list, 200, line * 16 + 8);
+    return plat::FromPixel(driver.Screen().row(p.y)[p.x]);
+  };
+  const COLORREF lit = GetSysColor(COLOR_HIGHLIGHT), white = RGB(255, 255, 255);
+  ASSERT_EQ(row(3), lit);
+  struct Case {
+    const char* text;
+    long top;
+    int lit_row;
+  } cases[] = {
+      {"item 00", 0, 4},  // before the selection: it moves down a line
+      {"item 99", 0, 4},  // after the last line that shows: nothing moves
+      {"item 01", 2, 3},  // before the top line: the lines shown move too
+  };
+  for (const Case& c : cases) {
+    SendMessage(list, LB_SETTOPINDEX, static_cast<WPARAM>(c.top), 0);
+    driver.RunUntilIdle();
+    SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(c.text));
+    driver.RunUntilIdle();
+    for (int line = 0; line < 12; ++line) EXPECT_EQ(row(line), line == c.lit_row ? lit : white) << c.text << " line " << line;
+  }
+}
+
 TEST_F(ListBox, TheThumbDraggedThroughALongListReachesEveryLine) {
   HWND list = Make(LBS_NOTIFY);
   SendMessage(list, WM_SETREDRAW, FALSE, 0);

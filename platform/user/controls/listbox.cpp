@@ -191,7 +191,10 @@ LRESULT AddItem(Window* w, ListState& s, long index, LPCSTR text) {
     shift(s.anchor);
     if (s.current >= 0) shift(s.current);
   }
-  Refresh(w, s);
+  // An item put below the last line that shows moves none of them (a list
+  // being filled puts most there): only the scroll bar changes.
+  UpdateScrollBar(w, s);
+  if (index < s.top + PageLines(w, s)) InvalidateRect(w->hwnd, nullptr, TRUE);
   return index;
 }
 
