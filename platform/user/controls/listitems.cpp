@@ -13,19 +13,17 @@ namespace plat {
 namespace {
 constexpr std::size_t kMaxItems = 512;
 constexpr std::size_t kMaxBytes = 64 * 1024;
-constexpr std::size_t kMaxText = 0xFFFF;  // an item's size is 16 bits (the list box gives it at most 255)
+constexpr std::size_t kMaxText = 255;  // what the program's 256-byte buffers take
 
 unsigned char Fold(unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 0x20) : c; }
 
-// Room for `more` in a block's storage: an eighth more than it needs, not
-// twice as much, as items come one at a time into blocks that are split
-// before they grow large. The last block filled at its end (items that come
-// in order) grows by half again instead: it would be copied some fifty times
-// on its way to full, and it gives back what it did not use when the next
-// block starts.
+// Room for `more` in a block's storage, half as much again as it holds: a
+// block is copied a few times on its way from a split to full, not dozens
+// (each copy a walk through memory no cache holds). The last block filled at
+// its end gives back what it did not use when the next block starts.
 template <class C>
-void MakeRoom(C& c, std::size_t more, bool at_end) {
-  if (c.size() + more > c.capacity()) c.reserve(c.size() + more + c.size() / (at_end ? 2 : 8));
+void MakeRoom(C& c, std::size_t more) {
+  if (c.size() + more > c.capacity()) c.reserve(c.size() + more + c.size() / 2);
 }
 }  // namespace
 
@@ -64,20 +62,22 @@ struct ListItems::Fence {
 
 // The texts of a block lie in its characters in the order they came, each
 // found by its item's start and size: an item put in the middle moves the
-// twelve bytes an item of the table behind it, not the texts. An item's
-// start, size, data word and selection lie together, so that putting one in
-// moves one table and touches one place in memory. What erased items leave
-// behind is taken back when it comes to half of the characters.
+// four bytes an item of the table behind it, not the texts. An item's
+// start, size and selection are one word, so that putting one in moves one
+// table and touches one place in memory. The data words are kept only once
+// one of them is set: most lists set none. What erased items leave behind is
+// taken back when it comes to half of the characters.
 struct ListItems::Block {
   struct Item {
-    std::uint32_t start;
-    std::uint32_t data;
-    std::uint16_t size;
-    std::uint8_t selected;
+    std::uint32_t start : 23;  // a block's characters stay below 64 KB and a text
+    std::uint32_t size : 8;
+    std::uint32_t selected : 1;
   };
+  static_assert(sizeof(Item) == 4 && kMaxBytes + kMaxText < (1u << 23) && kMaxText < (1u << 8));
   std::vector<char> chars;  // not a string: a string's storage at least doubles when it grows
   std::vector<Item> items;
-  std::size_t dead = 0;  // bytes in chars of texts no item has any more
+  std::vector<std::uint32_t> data;  // empty, or one an item
+  std::size_t dead = 0;             // bytes in chars of texts no item has any more
 
   std::size_t count() const { return items.size(); }
   std::string_view Text(std::size_t i) const { return std::string_view(chars.data() + items[i].start, items[i].size); }
@@ -99,8 +99,11 @@ void ListItems::Block::Take(const Block& other, std::size_t from, std::size_t to
     texts.insert(texts.end(), t.begin(), t.end());
     taken.push_back(item);
   }
+  std::vector<std::uint32_t> words;
+  if (!other.data.empty()) words.assign(other.data.begin() + static_cast<std::ptrdiff_t>(from), other.data.begin() + static_cast<std::ptrdiff_t>(to));
   chars = std::move(texts);
   items = std::move(taken);
+  data = std::move(words);
   dead = 0;
 }
 
@@ -272,12 +275,14 @@ void ListItems::Insert(std::size_t index, std::string_view text, std::uint32_t d
   auto [bi, pos] = index >= size_ ? std::pair{blocks_.size() - 1, blocks_.back()->count()} : Locate(index);
   Block& b = *blocks_[bi];
   const auto at = static_cast<std::ptrdiff_t>(pos);
-  const bool at_end = bi + 1 == blocks_.size() && pos == b.count();
-  MakeRoom(b.chars, text.size(), at_end);
-  MakeRoom(b.items, 1, at_end);
-  b.items.insert(b.items.begin() + at, Block::Item{static_cast<std::uint32_t>(b.chars.size()), data,
-                                                   static_cast<std::uint16_t>(text.size()), 0});
+  MakeRoom(b.chars, text.size());
+  MakeRoom(b.items, 1);
+  b.items.insert(b.items.begin() + at, Block::Item{static_cast<std::uint32_t>(b.chars.size()), static_cast<std::uint32_t>(text.size()), 0});
   b.chars.insert(b.chars.end(), text.begin(), text.end());
+  if (data != 0 || !b.data.empty()) {  // the words are kept from the first one set on
+    b.data.resize(b.count() - 1);
+    b.data.insert(b.data.begin() + at, data);
+  }
   ++size_;
   for (std::size_t j = bi + 1; j <= blocks_.size(); j += j & (~j + 1)) ++tree_[j];
   if (pos + 1 == b.count()) SetFence(bi);
@@ -297,6 +302,7 @@ void ListItems::Erase(std::size_t index) {
   if (b.items[pos].selected) --selected_;
   b.dead += b.items[pos].size;
   b.items.erase(b.items.begin() + at);
+  if (!b.data.empty()) b.data.erase(b.data.begin() + at);
   if (b.dead > b.chars.size() / 2) b.Take(b, 0, b.count());
   --size_;
   if (b.count() == 0) {
@@ -325,12 +331,16 @@ std::string_view ListItems::Text(std::size_t index) const {
 
 std::uint32_t ListItems::Data(std::size_t index) const {
   const auto [bi, pos] = Locate(index);
-  return blocks_[bi]->items[pos].data;
+  const Block& b = *blocks_[bi];
+  return b.data.empty() ? 0 : b.data[pos];
 }
 
 void ListItems::SetData(std::size_t index, std::uint32_t data) {
   const auto [bi, pos] = Locate(index);
-  blocks_[bi]->items[pos].data = data;
+  Block& b = *blocks_[bi];
+  if (b.data.empty() && data == 0) return;
+  b.data.resize(b.count());
+  b.data[pos] = data;
 }
 
 bool ListItems::Selected(std::size_t index) const {
@@ -340,9 +350,9 @@ bool ListItems::Selected(std::size_t index) const {
 
 void ListItems::Select(std::size_t index, bool on) {
   const auto [bi, pos] = Locate(index);
-  std::uint8_t& s = blocks_[bi]->items[pos].selected;
-  if (s == on) return;
-  s = on;
+  Block::Item& item = blocks_[bi]->items[pos];
+  if (item.selected == on) return;
+  item.selected = on;
   if (on) ++selected_;
   else --selected_;
 }

@@ -30,7 +30,7 @@ class ListItems {
   // The first item from `from` on (wrapping) that begins with `prefix`, without regard to case.
   std::size_t FindPrefix(std::size_t from, std::string_view prefix) const;
 
-  // A text longer than 65,535 bytes is cut on a character boundary.
+  // A text longer than 255 bytes is cut on a character boundary.
   void Insert(std::size_t index, std::string_view text, std::uint32_t data = 0);
   void Erase(std::size_t index);
   void Clear();
