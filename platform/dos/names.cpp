@@ -25,21 +25,23 @@ constexpr UsableTable kUsable;
 bool UsableByte(unsigned char c) { return kUsable.ok[c]; }
 
 // The first characters of a Shift-JIS text that a name may hold, upper-cased,
-// at most `limit` bytes of them and never half a double-byte character.
-std::string Usable(std::string_view sjis, std::size_t limit) {
-  std::string out;
-  for (std::size_t i = 0; i < sjis.size() && out.size() < limit;) {
-    const std::size_t n = sjis::CharLength(sjis, i);
+// at most `limit` bytes of them and never half a double-byte character,
+// into `out`; their size. An ASCII text is read a byte at a time.
+std::size_t Usable(std::string_view sjis, bool ascii, char* out, std::size_t limit) {
+  std::size_t size = 0;
+  for (std::size_t i = 0; i < sjis.size() && size < limit;) {
+    const std::size_t n = ascii ? 1 : sjis::CharLength(sjis, i);
     if (n == 2) {
-      if (out.size() + 2 > limit) break;
-      out.append(sjis.substr(i, 2));
+      if (size + 2 > limit) break;
+      out[size++] = sjis[i];
+      out[size++] = sjis[i + 1];
     } else if (UsableByte(static_cast<unsigned char>(sjis[i]))) {
       const char c = sjis[i];
-      out += c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c;
+      out[size++] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c;
     }
     i += n;
   }
-  return out;
+  return size;
 }
 
 // How a host name's bytes are read: as UTF-8 when they are UTF-8, else as
@@ -74,6 +76,28 @@ std::string ConvertibleChars(std::string_view host, Reading reading) {
   return out;
 }
 
+// A host name as naming reads it: how its bytes are read, and the whole of
+// it in Shift-JIS when every character has a form there. Converted once
+// for both the name it may be and the alias it may need.
+struct Converted {
+  bool done = false;
+  Reading reading = Reading::kUtf8;
+  std::optional<std::string> whole;
+};
+
+Converted Convert(std::string_view host) {
+  Converted c;
+  c.done = true;
+  if (sjis::IsAscii(host)) {  // the same bytes read any way
+    c.whole.emplace(host);
+    return c;
+  }
+  c.reading = ReadingOf(host);
+  if (c.reading == Reading::kSjis) c.whole.emplace(host);
+  else if (c.reading == Reading::kUtf8) c.whole = sjis::FromUtf8(host);
+  return c;
+}
+
 std::uint32_t Hash(std::string_view name, unsigned salt) {
   std::uint32_t h = 2166136261u ^ (salt * 16777619u);
   for (unsigned char c : name) h = (h ^ c) * 16777619u;
@@ -95,6 +119,7 @@ std::string UpperDos(std::string_view sjis) {
 // For a pure ASCII name: whether it can be a valid 8.3 name, looked at without
 // converting it (most names that are not are long ASCII names).
 bool AsciiMayBeShort(std::string_view host) {
+  if (host.size() > 12 && sjis::IsAscii(host)) return false;  // no ASCII 8.3 name is longer
   std::size_t base = 0, ext = 0;
   bool dot = false;
   for (unsigned char c : host) {
@@ -109,14 +134,18 @@ bool AsciiMayBeShort(std::string_view host) {
   return base > 0;
 }
 
-std::optional<std::string> ValidShortName(std::string_view host) {
-  if (host.empty() || host.size() > 36) return std::nullopt;  // no 8.3 name takes more than 36 bytes of UTF-8
-  if (!AsciiMayBeShort(host)) return std::nullopt;
-  const Reading reading = ReadingOf(host);
-  if (reading == Reading::kNeither) return std::nullopt;
-  auto converted = reading == Reading::kSjis ? std::optional<std::string>(host) : sjis::FromUtf8(host);
-  if (!converted || converted->empty()) return std::nullopt;
-  const std::string& s = *converted;
+namespace {
+
+// Whether a host name can be a valid 8.3 name at all, looked at without
+// converting it.
+bool MayBeShort(std::string_view host) {
+  return !host.empty() && host.size() <= 36 && AsciiMayBeShort(host);  // no 8.3 name takes more than 36 bytes of UTF-8
+}
+
+// The valid 8.3 name a converted host name is, upper-cased.
+std::optional<std::string> ShortOf(const Converted& converted) {
+  if (!converted.whole || converted.whole->empty()) return std::nullopt;
+  const std::string& s = *converted.whole;
   if (s[0] == '.') return std::nullopt;
   std::size_t base = 0, ext = 0;
   bool dot = false;
@@ -134,7 +163,7 @@ std::optional<std::string> ValidShortName(std::string_view host) {
     i += n;
   }
   if (base == 0 || base > 8 || ext > 3 || (dot && ext == 0)) return std::nullopt;
-  std::string upper = std::move(*converted);
+  std::string upper = s;
   for (std::size_t i = 0; i < upper.size();) {
     const std::size_t n = sjis::CharLength(upper, i);
     if (n == 1 && upper[i] >= 'a' && upper[i] <= 'z') upper[i] = static_cast<char>(upper[i] - 0x20);
@@ -143,24 +172,33 @@ std::optional<std::string> ValidShortName(std::string_view host) {
   return upper;
 }
 
+}  // namespace
+
+std::optional<std::string> ValidShortName(std::string_view host) {
+  if (!MayBeShort(host)) return std::nullopt;
+  return ShortOf(Convert(host));
+}
+
 namespace {
 
 // What an alias is made of besides its hash: up to 4 bytes of the base (the
 // converted characters before the last dot) and up to 3 of the extension.
 struct AliasParts {
-  std::string base, ext;
+  char base[4];
+  char ext[3];
+  std::uint8_t base_size = 0, ext_size = 0;
   // The group of aliases it belongs to, as one number: no byte of either
   // part is 0, so the parts padded with zeros tell every group apart.
   std::uint64_t group() const {
     std::uint64_t g = 0;
-    std::memcpy(&g, base.data(), std::min<std::size_t>(base.size(), 4));
+    std::memcpy(&g, base, base_size);
     std::uint64_t e = 0;
-    std::memcpy(&e, ext.data(), std::min<std::size_t>(ext.size(), 3));
+    std::memcpy(&e, ext, ext_size);
     return g | e << 32;
   }
 };
 
-AliasParts PartsOf(std::string_view host) {
+AliasParts PartsOf(std::string_view host, const Converted& known) {
   // The last dot is found in the host's own bytes: in UTF-8 and in
   // Shift-JIS alike a 0x2E byte is always a dot, so the extension survives
   // whatever bytes stand before it.
@@ -168,14 +206,22 @@ AliasParts PartsOf(std::string_view host) {
   const bool has_ext = last_dot != std::string::npos && last_dot != 0;
   const std::string_view base = has_ext ? host.substr(0, last_dot) : host;
   AliasParts parts;
+  auto take = [&](std::string_view b, std::string_view e, bool ascii) {
+    parts.base_size = static_cast<std::uint8_t>(Usable(b, ascii, parts.base, sizeof parts.base));
+    if (has_ext) parts.ext_size = static_cast<std::uint8_t>(Usable(e, ascii, parts.ext, sizeof parts.ext));
+  };
   if (sjis::IsAscii(host)) {  // read any way, the same bytes: nothing to convert
-    parts.base = Usable(base, 4);
-    if (has_ext) parts.ext = Usable(host.substr(last_dot + 1), 3);
+    take(base, has_ext ? host.substr(last_dot + 1) : std::string_view(), true);
     return parts;
   }
-  const Reading reading = ReadingOf(host);
-  parts.base = Usable(ConvertibleChars(base, reading), 4);
-  if (has_ext) parts.ext = Usable(ConvertibleChars(host.substr(last_dot + 1), reading), 3);
+  // Converted whole, then split at its own last dot: every dot converts to
+  // itself, and nothing after the last one is a dot.
+  const Converted c = known.done ? Converted() : Convert(host);
+  const Converted& done = known.done ? known : c;
+  const std::string converted = done.whole ? *done.whole : ConvertibleChars(host, done.reading);
+  const std::string_view whole(converted);
+  const std::size_t dot = has_ext ? whole.rfind('.') : std::string_view::npos;
+  take(whole.substr(0, dot), dot == std::string_view::npos ? std::string_view() : whole.substr(dot + 1), false);
   return parts;
 }
 
@@ -183,13 +229,19 @@ AliasParts PartsOf(std::string_view host) {
 // byte for each past 3, never half a double-byte character.
 std::string Alias(const AliasParts& parts, std::string_view host, unsigned salt, unsigned width) {
   static const char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUV";
-  std::string base = parts.base.substr(0, sjis::FitPrefix(parts.base, 7 - width));
-  if (base.empty()) base = "_";
+  char alias[16];  // 4 + "~" + 6 + "." + 3
+  std::size_t n = sjis::FitPrefix(std::string_view(parts.base, parts.base_size), 7 - width);
+  std::memcpy(alias, parts.base, n);
+  if (n == 0) alias[n++] = '_';
+  alias[n++] = '~';
   std::uint32_t h = Hash(host, salt);
-  std::string alias = base + "~";
-  for (unsigned i = 0; i < width; ++i, h >>= 5) alias += kDigits[h & 31];
-  if (!parts.ext.empty()) alias += "." + parts.ext;
-  return alias;
+  for (unsigned i = 0; i < width; ++i, h >>= 5) alias[n++] = kDigits[h & 31];
+  if (parts.ext_size > 0) {
+    alias[n++] = '.';
+    std::memcpy(alias + n, parts.ext, parts.ext_size);
+    n += parts.ext_size;
+  }
+  return std::string(alias, n);
 }
 
 // The hash width for a group of `members` aliases of one base and
@@ -203,7 +255,7 @@ unsigned WidthFor(std::size_t members) {
 
 }  // namespace
 
-std::string AliasOf(std::string_view host, unsigned salt) { return Alias(PartsOf(host), host, salt, 3); }
+std::string AliasOf(std::string_view host, unsigned salt) { return Alias(PartsOf(host, Converted()), host, salt, 3); }
 
 namespace {
 
@@ -220,16 +272,61 @@ class NameTable {
   // The slot of `name`: the index there is the name's holder, or kEmpty.
   std::uint32_t& Slot(std::string_view name) {
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t at = Hash(name, 0) & mask;; at = (at + 1) & mask) {
+    for (std::size_t at = Spread(name) & mask;; at = (at + 1) & mask) {
       if (slots_[at] == kEmpty || names_[slots_[at]] == name) return slots_[at];
     }
   }
   static constexpr std::uint32_t kEmpty = ~std::uint32_t{0};
 
  private:
+  // A DOS name's (at most 12 bytes) place in the table: its bytes taken as
+  // two words, not one at a time.
+  static std::size_t Spread(std::string_view name) {
+    std::uint64_t a = 0, b = 0;
+    std::memcpy(&a, name.data(), std::min<std::size_t>(name.size(), 8));
+    if (name.size() > 8) std::memcpy(&b, name.data() + 8, std::min<std::size_t>(name.size() - 8, 8));
+    std::uint64_t h = (a * 0x9E3779B97F4A7C15ull) ^ (b * 0xC2B2AE3D27D4EB4Full) ^ name.size();
+    h ^= h >> 33;  // the bytes that differ (an alias's hash characters) reach the low bits too
+    h *= 0xFF51AFD7ED558CCDull;
+    return static_cast<std::size_t>(h ^ h >> 33);
+  }
   const std::vector<std::string>& names_;
   std::vector<std::uint32_t> slots_;
 };
+
+}  // namespace
+
+namespace {
+
+// Names in host-name (byte) order. They are told apart from the first byte
+// where they do not all agree: eight bytes from there as one number, the
+// rest only on a tie (a folder of photos or of numbered documents shares a
+// long beginning that every comparison would read again).
+void SortByHost(std::vector<std::size_t>& indices, const std::vector<std::string_view>& hosts) {
+  if (indices.size() < 2) return;
+  const std::string_view first = hosts[indices[0]];
+  std::size_t common = first.size();
+  for (std::size_t i : indices) {
+    const std::string_view h = hosts[i];
+    common = static_cast<std::size_t>(std::mismatch(first.begin(), first.begin() + static_cast<std::ptrdiff_t>(std::min(common, h.size())), h.begin()).first - first.begin());
+  }
+  struct Keyed {
+    std::uint64_t key;
+    std::size_t index;
+  };
+  std::vector<Keyed> keyed;
+  keyed.reserve(indices.size());
+  for (std::size_t i : indices) {
+    std::uint64_t key = 0;  // big-endian, 0 past the end: no host name holds a 0 byte
+    for (std::size_t j = common; j < common + 8; ++j) key = key << 8 | (j < hosts[i].size() ? static_cast<unsigned char>(hosts[i][j]) : 0u);
+    keyed.push_back({key, i});
+  }
+  std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+    if (a.key != b.key) return a.key < b.key;
+    return hosts[a.index].substr(common) < hosts[b.index].substr(common);
+  });
+  for (std::size_t k = 0; k < keyed.size(); ++k) indices[k] = keyed[k].index;
+}
 
 }  // namespace
 
@@ -243,8 +340,13 @@ std::vector<std::string> AssignNames(const std::vector<std::string_view>& hosts)
   aliased.reserve(n);
   // A valid name goes to its best claim (the exact name, then the first
   // host name in byte order); the others will need an alias.
+  std::vector<Converted> converted(n);  // of the names that may be valid, for their aliases
   for (std::size_t i = 0; i < n; ++i) {
-    auto valid = ValidShortName(hosts[i]);
+    std::optional<std::string> valid;
+    if (MayBeShort(hosts[i])) {
+      converted[i] = Convert(hosts[i]);
+      valid = ShortOf(converted[i]);
+    }
     if (!valid) {
       rank[i] = 2;
       aliased.push_back(i);
@@ -262,13 +364,13 @@ std::vector<std::string> AssignNames(const std::vector<std::string_view>& hosts)
       aliased.push_back(i);
     }
   }
-  std::sort(aliased.begin(), aliased.end(), [&](std::size_t a, std::size_t b) { return hosts[a] < hosts[b]; });
+  SortByHost(aliased, hosts);
   // Then the aliases, in host-name order, each the first of its salts that
   // is free; a clash is settled inside its group of one base and extension.
   std::vector<AliasParts> parts(aliased.size());
   std::vector<std::uint64_t> groups(aliased.size());
   for (std::size_t k = 0; k < aliased.size(); ++k) {
-    parts[k] = PartsOf(hosts[aliased[k]]);
+    parts[k] = PartsOf(hosts[aliased[k]], converted[aliased[k]]);
     groups[k] = parts[k].group();
   }
   std::sort(groups.begin(), groups.end());  // a group's members side by side, counted by halving
