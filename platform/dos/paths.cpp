@@ -77,8 +77,9 @@ bool Dos::Parse(std::string_view path, DosPath& out) const {
       ++i;
       continue;
     }
+    // A byte below 0x81 is never a lead byte: most are stepped over at once.
     const std::size_t start = i;
-    while (i < rest.size() && !IsSeparator(rest[i])) i += sjis::CharLength(rest, i);
+    while (i < rest.size() && !IsSeparator(rest[i])) i += static_cast<unsigned char>(rest[i]) < 0x81 ? 1 : sjis::CharLength(rest, i);
     const std::string_view part = rest.substr(start, i - start);
     if (part == ".") continue;
     if (part == "..") {
@@ -87,9 +88,13 @@ bool Dos::Parse(std::string_view path, DosPath& out) const {
     }
     std::string& upper = parts.emplace_back(part);
     for (std::size_t j = 0; j < upper.size();) {
-      const std::size_t n = sjis::CharLength(upper, j);
-      if (n == 1 && upper[j] >= 'a' && upper[j] <= 'z') upper[j] = static_cast<char>(upper[j] - 0x20);
-      j += n;
+      const auto c = static_cast<unsigned char>(upper[j]);
+      if (c >= 0x81) {
+        j += sjis::CharLength(upper, j);
+        continue;
+      }
+      if (c >= 'a' && c <= 'z') upper[j] = static_cast<char>(c - 0x20);
+      ++j;
     }
   }
   return true;
