@@ -294,10 +294,6 @@ class NameTable {
   std::vector<std::uint32_t> slots_;
 };
 
-}  // namespace
-
-namespace {
-
 // Names in host-name (byte) order. They are told apart from the first byte
 // where they do not all agree: eight bytes from there as one number, the
 // rest only on a tie (a folder of photos or of numbered documents shares a
@@ -317,7 +313,7 @@ void SortByHost(std::vector<std::size_t>& indices, const std::vector<std::string
   std::vector<Keyed> keyed;
   keyed.reserve(indices.size());
   for (std::size_t i : indices) {
-    std::uint64_t key = 0;  // big-endian, 0 past the end: no host name holds a 0 byte
+    std::uint64_t key = 0;  // big-endian, 0 past the end: a name that ends there sorts first
     for (std::size_t j = common; j < common + 8; ++j) key = key << 8 | (j < hosts[i].size() ? static_cast<unsigned char>(hosts[i][j]) : 0u);
     keyed.push_back({key, i});
   }
