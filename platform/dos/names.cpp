@@ -54,11 +54,10 @@ Reading ReadingOf(std::string_view host) {
   return sjis::ToUtf8(host) ? Reading::kSjis : Reading::kNeither;
 }
 
-// The Shift-JIS form of the characters of a host name that have one: of a
-// UTF-8 name its convertible characters, of a Shift-JIS name itself, of any
-// other only its ASCII bytes.
+// The Shift-JIS form of the characters that have one, of a host name that
+// does not convert whole: of a UTF-8 name its convertible characters, of
+// any other only its ASCII bytes.
 std::string ConvertibleChars(std::string_view host, Reading reading) {
-  if (reading == Reading::kSjis) return std::string(host);
   std::string out;
   if (reading == Reading::kNeither) {
     for (char c : host) {
@@ -66,7 +65,6 @@ std::string ConvertibleChars(std::string_view host, Reading reading) {
     }
     return out;
   }
-  if (auto whole = sjis::FromUtf8(host)) return *whole;
   for (std::size_t i = 0; i < host.size();) {
     const auto c = static_cast<unsigned char>(host[i]);
     const std::size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
@@ -106,14 +104,16 @@ std::uint32_t Hash(std::string_view name, unsigned salt) {
 
 }  // namespace
 
-std::string UpperDos(std::string_view sjis) {
-  std::string out(sjis);
+void UpperDos(std::string& out) {
   for (std::size_t i = 0; i < out.size();) {
-    const std::size_t n = sjis::CharLength(out, i);
-    if (n == 1 && out[i] >= 'a' && out[i] <= 'z') out[i] = static_cast<char>(out[i] - 0x20);
-    i += n;
+    const auto c = static_cast<unsigned char>(out[i]);
+    if (c >= 0x81) {  // below it no byte is a lead byte: most are passed at once
+      i += sjis::CharLength(out, i);
+      continue;
+    }
+    if (c >= 'a' && c <= 'z') out[i] = static_cast<char>(c - 0x20);
+    ++i;
   }
-  return out;
 }
 
 // For a pure ASCII name: whether it can be a valid 8.3 name, looked at without
@@ -164,11 +164,7 @@ std::optional<std::string> ShortOf(const Converted& converted) {
   }
   if (base == 0 || base > 8 || ext > 3 || (dot && ext == 0)) return std::nullopt;
   std::string upper = s;
-  for (std::size_t i = 0; i < upper.size();) {
-    const std::size_t n = sjis::CharLength(upper, i);
-    if (n == 1 && upper[i] >= 'a' && upper[i] <= 'z') upper[i] = static_cast<char>(upper[i] - 0x20);
-    i += n;
-  }
+  UpperDos(upper);
   return upper;
 }
 
@@ -218,8 +214,8 @@ AliasParts PartsOf(std::string_view host, const Converted& known) {
   // itself, and nothing after the last one is a dot.
   const Converted c = known.done ? Converted() : Convert(host);
   const Converted& done = known.done ? known : c;
-  const std::string converted = done.whole ? *done.whole : ConvertibleChars(host, done.reading);
-  const std::string_view whole(converted);
+  const std::string some = done.whole ? std::string() : ConvertibleChars(host, done.reading);
+  const std::string_view whole = done.whole ? std::string_view(*done.whole) : std::string_view(some);
   const std::size_t dot = has_ext ? whole.rfind('.') : std::string_view::npos;
   take(whole.substr(0, dot), dot == std::string_view::npos ? std::string_view() : whole.substr(dot + 1), false);
   return parts;

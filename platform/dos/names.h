@@ -25,7 +25,7 @@ std::optional<std::string> ValidShortName(std::string_view host_utf8);
 std::string AliasOf(std::string_view host_utf8, unsigned salt);
 // The DOS names of one directory's host names, in the same order.
 std::vector<std::string> AssignNames(const std::vector<std::string_view>& host_names);
-// ASCII letters upper-cased, double-byte characters left as they are.
-std::string UpperDos(std::string_view sjis);
+// ASCII letters upper-cased in place, double-byte characters left as they are.
+void UpperDos(std::string& sjis);
 
 }  // namespace plat::dos

@@ -86,16 +86,7 @@ bool Dos::Parse(std::string_view path, DosPath& out) const {
       if (!parts.empty()) parts.pop_back();  // never above the root
       continue;
     }
-    std::string& upper = parts.emplace_back(part);
-    for (std::size_t j = 0; j < upper.size();) {
-      const auto c = static_cast<unsigned char>(upper[j]);
-      if (c >= 0x81) {
-        j += sjis::CharLength(upper, j);
-        continue;
-      }
-      if (c >= 'a' && c <= 'z') upper[j] = static_cast<char>(c - 0x20);
-      ++j;
-    }
+    UpperDos(parts.emplace_back(part));
   }
   return true;
 }

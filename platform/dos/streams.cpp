@@ -84,14 +84,12 @@ int CommitStream(DOSFILE* file) {
 
 LPSTR dos_fgets(LPSTR buffer, int size, DOSFILE* file) {
   if (!buffer || size <= 0 || !file) return nullptr;
-  buffer[0] = '\0';
-  if (size == 1) return nullptr;
   // The C runtime's own line reading (a stream is read by one thread: no
   // lock), then its CR LF mended. The buffer is cleared first: a line may
   // hold NUL bytes, and its end is found by its LF.
   std::memset(buffer, 0, static_cast<std::size_t>(size));
-  if (!fgets_unlocked(buffer, size, file->f)) {
-    buffer[0] = '\0';
+  if (size == 1 || !fgets_unlocked(buffer, size, file->f)) {
+    buffer[0] = '\0';  // (what a failed read left is undefined)
     return nullptr;
   }
   if (char* lf = static_cast<char*>(std::memchr(buffer, '\n', static_cast<std::size_t>(size - 1)))) {
