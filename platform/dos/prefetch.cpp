@@ -27,6 +27,11 @@ unsigned Workers() {
 // How much room ahead of the walk wakes the waiting workers.
 constexpr std::size_t kWakeRoom = 64;
 
+// The most directories a worker takes a round. Measured on a 1M-entry tree
+// with 4 processors: one a round 1.88-2.08 s, four 1.72-1.84 s, eight
+// 1.98 s (a worker holding eight keeps the walk waiting for the first).
+constexpr std::size_t kBatch = 4;
+
 }  // namespace
 
 Prefetcher::Prefetcher(Reader read, Children children, std::size_t ahead)
@@ -193,6 +198,8 @@ void Prefetcher::Forget() {
 
 void Prefetcher::Work() {
   Staged staged;  // kept: its table's buckets are made once
+  std::vector<decltype(queue_)::node_type> taken, spent;  // this round's directories, the last round's
+  std::vector<Done::node_type> done;                      // this round's listings
   std::unique_lock lock(mutex_);
   for (;;) {
     ++idle_;
@@ -202,40 +209,52 @@ void Prefetcher::Work() {
     Graves graves;
     std::swap(graves, graves_);
     ForgetTakenLocked(graves);
-    // The directory the walk will need first of all those not yet read.
-    const auto job = queue_.extract(queue_.begin());
-    const WalkKey& key = job.key();
-    const std::string& host = job.mapped();
-    if (const auto k = keys_.find(host); k != keys_.end()) k->second.busy = true;  // (anything queued has its place)
-    ++busy_;
+    // The directories the walk will need first of all those not yet read,
+    // a few a round (a worker's share of the queue), so that the lock is
+    // taken once for several: taken once a directory, it kept the workers
+    // waiting for each other.
+    const std::size_t room = ahead_ - (done_.size() + busy_ + held_);
+    const std::size_t share = std::min({kBatch, room, (queue_.size() + workers_.size() - 1) / workers_.size()});
+    std::swap(taken, spent);  // (freed after the lock)
+    for (std::size_t i = 0; i < share; ++i) {
+      taken.push_back(queue_.extract(queue_.begin()));
+      if (const auto k = keys_.find(taken.back().mapped()); k != keys_.end()) k->second.busy = true;
+      ++busy_;
+    }
     const unsigned generation = generation_;
     lock.unlock();
     graves = {};
+    spent.clear();
     staged.keys.clear();  // what the last round did not queue
     staged.queue.clear();
     staged.done.clear();
-    // Everything the result needs in the tables is made before the lock.
-    Done::node_type done;
-    if (std::unique_ptr<Listing> listing = read_(host)) {
-      std::vector<std::string> children = children_(host, *listing);
-      Stage(staged, key, children);
-      staged.done.emplace(host, std::move(listing));
-      done = staged.done.extract(staged.done.begin());
-    }
-    lock.lock();
-    --busy_;
-    if (const auto k = keys_.find(host); generation == generation_ && k != keys_.end()) {
-      k->second.busy = false;
-      if (done) {
-        done_.insert(std::move(done));
-        QueueLocked(staged);
-      } else {
-        keys_.erase(k);  // unreadable: the walk finds that out itself
+    done.clear();
+    done.resize(taken.size());
+    for (std::size_t i = 0; i < taken.size(); ++i) {
+      const std::string& host = taken[i].mapped();
+      if (std::unique_ptr<Listing> listing = read_(host)) {
+        std::vector<std::string> children = children_(host, *listing);
+        Stage(staged, taken[i].key(), children);
+        staged.done.emplace(host, std::move(listing));
+        done[i] = staged.done.extract(host);
       }
     }
+    lock.lock();
+    bool awaited = false;
+    for (std::size_t i = 0; i < taken.size(); ++i) {
+      const std::string& host = taken[i].mapped();
+      --busy_;
+      if (const auto k = keys_.find(host); generation == generation_ && k != keys_.end()) {
+        k->second.busy = false;
+        if (done[i]) done_.insert(std::move(done[i]));
+        else keys_.erase(k);  // unreadable: the walk finds that out itself
+      }
+      if (awaited_ && *awaited_ == host) awaited = true;
+    }
+    if (generation == generation_) QueueLocked(staged);
     // Only the listing the walk waits for wakes it: woken for every other
     // one it would sleep again, a system call each way.
-    if (awaited_ && *awaited_ == host) listing_done_.notify_one();
+    if (awaited) listing_done_.notify_one();
   }
 }
 

@@ -4,8 +4,8 @@
 // depth first, theirs), and the walk takes finished listings instead of
 // waiting for getdents64 and one fstatat per entry on its own thread. Each
 // directory queued carries its place in the walk (the positions of it and
-// its parents in their listings), and a worker always takes the one the
-// walk will reach first, however many workers there are.
+// its parents in their listings), and a worker always takes those the
+// walk will reach first, a few to a lock, however many workers there are.
 // Start reading at Dos::List; this is only its helper.
 #pragma once
 
