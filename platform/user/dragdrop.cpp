@@ -21,10 +21,11 @@
 
 namespace plat {
 
-void TrackDrag(const std::vector<ForeignWindow>& chain, POINT screen) {
-  User& user = TheUser();
-  Display& display = TheDisplay();
-  if (!user.capture || !display.button_down(0)) return;
+namespace {
+
+// The display hears where the pointer is: over which top level, and the
+// deepest window there that takes files.
+void DragOverChain(const std::vector<ForeignWindow>& chain, POINT screen) {
   std::uint64_t target = 0;
   for (const ForeignWindow& f : chain) {  // the deepest first
     if (f.accepts_files) {
@@ -32,10 +33,24 @@ void TrackDrag(const std::vector<ForeignWindow>& chain, POINT screen) {
       break;
     }
   }
-  display.DragOver(chain.empty() ? 0 : chain.back().id, target, screen);
+  TheDisplay().DragOver(chain.empty() ? 0 : chain.back().id, target, screen);
+}
+
+}  // namespace
+
+void TrackDrag(const std::vector<ForeignWindow>& chain, POINT screen) {
+  if (!TheUser().capture || !TheDisplay().button_down(0)) return;
+  DragOverChain(chain, screen);
 }
 
 bool PostFilesToForeign(Window* w, HGLOBAL block) {
+  // The target drops where it last heard the pointer was, and the release
+  // may have come with the last move (a quick flick onto the target): it
+  // hears the drop's own point first.
+  POINT at{};
+  DragQueryPoint(block, &at);
+  ClientToScreen(w->hwnd, &at);
+  DragOverChain(TheDisplay().ForeignWindowsAt(at), at);
   const auto* bytes = static_cast<const char*>(GlobalLock(block));
   if (!bytes) return false;
   OutgoingFiles files;

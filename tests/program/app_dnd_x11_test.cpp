@@ -297,6 +297,33 @@ TEST_F(DesktopDragAndDrop, ALineDraggedOntoAnotherInstancesSlotGivesItTheSenders
   EXPECT_NE(json.find("\"text\":\"C:\\\\SUB\\\\B.TXT\""), std::string::npos);
 }
 
+// The last move and the release reach the program together (a quick flick
+// onto the button): the drop lands where the button was let go, not where
+// the pointer was last seen with it held.
+TEST_F(DesktopDragAndDrop, ADropLandsWhereTheButtonWasReleased) {
+  std::ofstream(c_ / "ONE.TMD") << "Tamrod Ver1.0\r\n*.*\r\n\r\n\r\n\r\nC:\\SUB\\B.TXT\r\n";
+  Process& sender = StartProgram("sender", {"C:\\ONE.TMD"});
+  Process& receiver = StartProgram("receiver");
+  const std::string receiver_window = Shell("xdotool search --onlyvisible --pid " + std::to_string(receiver.pid));
+  Shell("xdotool windowmove " + receiver_window.substr(0, receiver_window.find('\n')) + " 500 300");
+  std::vector<int> slot2, rlist;
+  ASSERT_TRUE(WaitUntil([&] {
+    const std::string json = Inspect(receiver);
+    slot2 = RectOf(json, "\"id\":201");
+    rlist = RectOf(json, "\"id\":206");
+    return slot2.size() == 4 && slot2[0] > 500 && rlist.size() == 4;
+  }));
+  const auto list = RectOf(Inspect(sender), "\"id\":206");
+  // Held over the receiver's list (the main window takes no files there)...
+  PressAndMove(list[0] + 40, list[1] + 9, rlist[0] + 20, rlist[1] + 20);
+  ASSERT_TRUE(WaitUntil([&] { return Inspect(sender).find("\"cursor\":\"DRPFIL_SINGLE\"") != std::string::npos; }));
+  // ...then onto slot 2 and let go in one go.
+  Shell("xdotool mousemove " + std::to_string(slot2[0] + 19) + " " + std::to_string(slot2[1] + 19) + " mouseup 1");
+  std::string json;
+  ASSERT_TRUE(WaitUntil([&] { return (json = Inspect(receiver)).find(kRegistration) != std::string::npos; }))
+      << json.substr(json.find("desktopDrop"));
+}
+
 // The X cursor's picture, as another client sees it.
 std::vector<unsigned long> CursorPicture(const std::string& display) {
   ::Display* x = XOpenDisplay(display.c_str());
