@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <string>
 
+#include "tests/helpers/inspect.h"
+
 extern char** environ;
 
 namespace testhelpers {
@@ -103,6 +105,16 @@ inline std::string Shell(const std::string& command) {
     while (fgets(buf, sizeof buf, p)) out += buf;
     pclose(p);
   }
+  return out;
+}
+
+// The shown windows of process `pid` (their ids, a line each) once it has
+// one; empty when none came within `ms`. Asked until they come: a search by
+// xdotool dies of a window that goes while it looks (a window manager's own
+// come and go), and --sync would wait no further.
+inline std::string VisibleWindowsOf(pid_t pid, int ms = 20000) {
+  std::string out;
+  WaitUntil([&] { return !(out = Shell("xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null")).empty(); }, ms);
   return out;
 }
 

@@ -32,6 +32,7 @@ namespace fs = std::filesystem;
 namespace {
 
 using testhelpers::Shell;
+using testhelpers::VisibleWindowsOf;
 
 
 // UTF-8 text (the sources are compiled to Shift-JIS; host names and the dump are UTF-8).
@@ -117,7 +118,7 @@ class DesktopDragAndDrop : public ::testing::Test {
     instances_.push_back(std::make_unique<Process>());
     Process& p = *instances_.back();
     p.Start(args, false);
-    EXPECT_FALSE(Shell("timeout 20 xdotool search --sync --onlyvisible --pid " + std::to_string(p.pid)).empty());
+    EXPECT_FALSE(VisibleWindowsOf(p.pid).empty());
     dirs_[p.pid] = root_ / name;
     return p;
   }
@@ -274,7 +275,7 @@ TEST_F(DesktopDragAndDrop, ALineDraggedOntoAnotherInstancesSlotGivesItTheSenders
   Process& sender = StartProgram("sender", {"C:\\ONE.TMD"});
   Process& receiver = StartProgram("receiver");
   // Side by side: the receiver moves right of the sender.
-  const std::string receiver_window = Shell("xdotool search --onlyvisible --pid " + std::to_string(receiver.pid));
+  const std::string receiver_window = VisibleWindowsOf(receiver.pid);
   Shell("xdotool windowmove " + receiver_window.substr(0, receiver_window.find('\n')) + " 500 300");
   std::vector<int> slot2;
   ASSERT_TRUE(WaitUntil([&] { return (slot2 = RectOf(Inspect(receiver), "\"id\":201")).size() == 4 && slot2[0] > 500; }));
@@ -304,7 +305,7 @@ TEST_F(DesktopDragAndDrop, ADropLandsWhereTheButtonWasReleased) {
   std::ofstream(c_ / "ONE.TMD") << "Tamrod Ver1.0\r\n*.*\r\n\r\n\r\n\r\nC:\\SUB\\B.TXT\r\n";
   Process& sender = StartProgram("sender", {"C:\\ONE.TMD"});
   Process& receiver = StartProgram("receiver");
-  const std::string receiver_window = Shell("xdotool search --onlyvisible --pid " + std::to_string(receiver.pid));
+  const std::string receiver_window = VisibleWindowsOf(receiver.pid);
   Shell("xdotool windowmove " + receiver_window.substr(0, receiver_window.find('\n')) + " 500 300");
   std::vector<int> slot2, rlist;
   ASSERT_TRUE(WaitUntil([&] {

@@ -23,6 +23,7 @@
 namespace {
 
 using testhelpers::Shell;
+using testhelpers::VisibleWindowsOf;
 
 unsigned long PixelAt(::Display* x, int px, int py) {
   XImage* image = XGetImage(x, DefaultRootWindow(x), px, py, 1, 1, AllPlanes, ZPixmap);
@@ -42,7 +43,7 @@ TEST(ProgramOnX11, TheMainWindowIsLaidOutAndTheKeyboardReachesItsButtons) {
   std::string exe = TAMROD_EXE;
   char* argv[] = {exe.data(), nullptr};
   ASSERT_EQ(posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, environ), 0);
-  const std::string id = Shell("timeout 20 xdotool search --sync --onlyvisible --pid " + std::to_string(pid));
+  const std::string id = VisibleWindowsOf(pid);
   ASSERT_FALSE(id.empty()) << "no window";
   const ::Window xid = std::stoul(id);
 
@@ -100,7 +101,7 @@ TEST(ProgramOnX11, ASearchRunFromTheKeyboardAndMouseFillsTheList) {
   std::string exe = TAMROD_EXE;
   char* argv[] = {exe.data(), nullptr};
   ASSERT_EQ(posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, environ), 0);
-  const std::string main_window = Shell("timeout 20 xdotool search --sync --onlyvisible --pid " + std::to_string(pid));
+  const std::string main_window = VisibleWindowsOf(pid);
   ASSERT_FALSE(main_window.empty());
   const fs::path inspect = root / "inspect";
   std::string json = testhelpers::Inspect(pid, inspect);  // at its loop
@@ -162,7 +163,7 @@ TEST(ProgramOnX11, WhenANewSearchInstanceEndsTheKeyboardComesBack) {
   pid_t first = -1, second = -1;
   char* argv1[] = {exe.data(), nullptr};
   ASSERT_EQ(posix_spawn(&first, exe.c_str(), nullptr, nullptr, argv1, environ), 0);
-  const std::string main_window = Shell("timeout 20 xdotool search --sync --onlyvisible --pid " + std::to_string(first));
+  const std::string main_window = VisibleWindowsOf(first);
   ASSERT_FALSE(main_window.empty());
   char* argv2[] = {exe.data(), slash_i.data(), nullptr};
   ASSERT_EQ(posix_spawn(&second, exe.c_str(), nullptr, nullptr, argv2, environ), 0);
@@ -277,7 +278,7 @@ TEST(ProgramOnX11, ADriveMapThatCannotBeReadStopsTheStart) {
     return pid;
   };
   const pid_t bad = start("C=" + root.string() + ";D=" + root.string() + ":bogus", root / "bad.err");
-  ASSERT_FALSE(Shell("timeout 20 xdotool search --sync --onlyvisible --pid " + std::to_string(bad)).empty()) << "a window";
+  ASSERT_FALSE(VisibleWindowsOf(bad).empty()) << "a window";
   const std::string json = testhelpers::Inspect(bad, root);
   EXPECT_NE(json.find("#32770"), std::string::npos) << "a stop box: " << json;
   const std::string line = "TAMROD_DRIVES entry \"D=" + root.string() + ":bogus\": the type is not removable, fixed or remote";
@@ -294,7 +295,7 @@ TEST(ProgramOnX11, ADriveMapThatCannotBeReadStopsTheStart) {
 
   // A folder that is not there: one warning, and the program starts.
   const pid_t missing = start("C=" + root.string() + ";E=" + (root / "gone").string(), root / "missing.err");
-  ASSERT_FALSE(Shell("timeout 20 xdotool search --sync --onlyvisible --pid " + std::to_string(missing)).empty()) << "it starts";
+  ASSERT_FALSE(VisibleWindowsOf(missing).empty()) << "it starts";
   EXPECT_EQ(testhelpers::ReadFile(root / "missing.err"),
             "tamrod: drive E: folder " + (root / "gone").string() + " cannot be read; the drive is not available\n");
   kill(missing, SIGTERM);
