@@ -2,6 +2,7 @@
 #include "dos/names.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -29,8 +30,15 @@ bool UsableByte(unsigned char c) { return kUsable.ok[c]; }
 // into `out`; their size. An ASCII text is read a byte at a time.
 std::size_t Usable(std::string_view sjis, bool ascii, char* out, std::size_t limit) {
   std::size_t size = 0;
+  if (ascii) {
+    for (std::size_t i = 0; i < sjis.size() && size < limit; ++i) {
+      const char c = sjis[i];
+      if (UsableByte(static_cast<unsigned char>(c))) out[size++] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c;
+    }
+    return size;
+  }
   for (std::size_t i = 0; i < sjis.size() && size < limit;) {
-    const std::size_t n = ascii ? 1 : sjis::CharLength(sjis, i);
+    const std::size_t n = sjis::CharLength(sjis, i);
     if (n == 2) {
       if (size + 2 > limit) break;
       out[size++] = sjis[i];
@@ -83,10 +91,11 @@ struct Converted {
   std::optional<std::string> whole;
 };
 
-Converted Convert(std::string_view host) {
+// (`ascii`: whether the host name is pure ASCII, known to the caller.)
+Converted Convert(std::string_view host, bool ascii) {
   Converted c;
   c.done = true;
-  if (sjis::IsAscii(host)) {  // the same bytes read any way
+  if (ascii) {  // the same bytes read any way
     c.whole.emplace(host);
     return c;
   }
@@ -116,10 +125,12 @@ void UpperDos(std::string& out) {
   }
 }
 
+namespace {
+
 // For a pure ASCII name: whether it can be a valid 8.3 name, looked at without
 // converting it (most names that are not are long ASCII names).
-bool AsciiMayBeShort(std::string_view host) {
-  if (host.size() > 12 && sjis::IsAscii(host)) return false;  // no ASCII 8.3 name is longer
+bool AsciiMayBeShort(std::string_view host, bool ascii) {
+  if (ascii && host.size() > 12) return false;  // no ASCII 8.3 name is longer
   std::size_t base = 0, ext = 0;
   bool dot = false;
   for (unsigned char c : host) {
@@ -134,12 +145,10 @@ bool AsciiMayBeShort(std::string_view host) {
   return base > 0;
 }
 
-namespace {
-
 // Whether a host name can be a valid 8.3 name at all, looked at without
 // converting it.
-bool MayBeShort(std::string_view host) {
-  return !host.empty() && host.size() <= 36 && AsciiMayBeShort(host);  // no 8.3 name takes more than 36 bytes of UTF-8
+bool MayBeShort(std::string_view host, bool ascii) {
+  return !host.empty() && host.size() <= 36 && AsciiMayBeShort(host, ascii);  // no 8.3 name takes more than 36 bytes of UTF-8
 }
 
 // The valid 8.3 name a converted host name is, upper-cased.
@@ -171,8 +180,9 @@ std::optional<std::string> ShortOf(const Converted& converted) {
 }  // namespace
 
 std::optional<std::string> ValidShortName(std::string_view host) {
-  if (!MayBeShort(host)) return std::nullopt;
-  return ShortOf(Convert(host));
+  const bool ascii = sjis::IsAscii(host);
+  if (!MayBeShort(host, ascii)) return std::nullopt;
+  return ShortOf(Convert(host, ascii));
 }
 
 namespace {
@@ -180,21 +190,20 @@ namespace {
 // What an alias is made of besides its hash: up to 4 bytes of the base (the
 // converted characters before the last dot) and up to 3 of the extension.
 struct AliasParts {
-  char base[4];
-  char ext[3];
+  char base[4] = {};  // zeros past the size
+  char ext[3] = {};
   std::uint8_t base_size = 0, ext_size = 0;
   // The group of aliases it belongs to, as one number: no byte of either
   // part is 0, so the parts padded with zeros tell every group apart.
   std::uint64_t group() const {
-    std::uint64_t g = 0;
-    std::memcpy(&g, base, base_size);
-    std::uint64_t e = 0;
-    std::memcpy(&e, ext, ext_size);
-    return g | e << 32;
+    std::uint32_t g = 0, e = 0;
+    std::memcpy(&g, base, sizeof base);
+    std::memcpy(&e, ext, sizeof ext);
+    return g | std::uint64_t{e} << 32;
   }
 };
 
-AliasParts PartsOf(std::string_view host, const Converted& known) {
+AliasParts PartsOf(std::string_view host, bool ascii, const Converted& known) {
   // The last dot is found in the host's own bytes: in UTF-8 and in
   // Shift-JIS alike a 0x2E byte is always a dot, so the extension survives
   // whatever bytes stand before it.
@@ -206,13 +215,13 @@ AliasParts PartsOf(std::string_view host, const Converted& known) {
     parts.base_size = static_cast<std::uint8_t>(Usable(b, ascii, parts.base, sizeof parts.base));
     if (has_ext) parts.ext_size = static_cast<std::uint8_t>(Usable(e, ascii, parts.ext, sizeof parts.ext));
   };
-  if (sjis::IsAscii(host)) {  // read any way, the same bytes: nothing to convert
+  if (ascii) {  // read any way, the same bytes: nothing to convert
     take(base, has_ext ? host.substr(last_dot + 1) : std::string_view(), true);
     return parts;
   }
   // Converted whole, then split at its own last dot: every dot converts to
   // itself, and nothing after the last one is a dot.
-  const Converted c = known.done ? Converted() : Convert(host);
+  const Converted c = known.done ? Converted() : Convert(host, false);
   const Converted& done = known.done ? known : c;
   const std::string some = done.whole ? std::string() : ConvertibleChars(host, done.reading);
   const std::string_view whole = done.whole ? std::string_view(*done.whole) : std::string_view(some);
@@ -251,7 +260,9 @@ unsigned WidthFor(std::size_t members) {
 
 }  // namespace
 
-std::string AliasOf(std::string_view host, unsigned salt) { return Alias(PartsOf(host, Converted()), host, salt, 3); }
+std::string AliasOf(std::string_view host, unsigned salt) {
+  return Alias(PartsOf(host, sjis::IsAscii(host), Converted()), host, salt, 3);
+}
 
 namespace {
 
@@ -310,7 +321,13 @@ void SortByHost(std::vector<std::size_t>& indices, const std::vector<std::string
   keyed.reserve(indices.size());
   for (std::size_t i : indices) {
     std::uint64_t key = 0;  // big-endian, 0 past the end: a name that ends there sorts first
-    for (std::size_t j = common; j < common + 8; ++j) key = key << 8 | (j < hosts[i].size() ? static_cast<unsigned char>(hosts[i][j]) : 0u);
+    const std::string_view h = hosts[i];
+    if (h.size() >= common + 8) {
+      std::memcpy(&key, h.data() + common, 8);
+      if constexpr (std::endian::native == std::endian::little) key = __builtin_bswap64(key);
+    } else {
+      for (std::size_t j = common; j < common + 8; ++j) key = key << 8 | (j < h.size() ? static_cast<unsigned char>(h[j]) : 0u);
+    }
     keyed.push_back({key, i});
   }
   std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
@@ -325,8 +342,13 @@ void SortByHost(std::vector<std::size_t>& indices, const std::vector<std::string
 std::vector<std::string> AssignNames(const std::vector<std::string_view>& hosts) {
   const std::size_t n = hosts.size();
   std::vector<std::string> names(n);
-  // Each name's claim: 0 an exact upper-case name, 1 another valid name, 2 an alias.
-  std::vector<std::uint8_t> rank(n);
+  // Each name's claim (0 an exact upper-case name, 1 another valid name, 2
+  // an alias), and whether it is pure ASCII (looked at once).
+  struct Claim {
+    std::uint8_t rank = 2;
+    bool ascii = false;
+  };
+  std::vector<Claim> claims(n);
   NameTable taken(names, n);
   std::vector<std::size_t> aliased;
   aliased.reserve(n);
@@ -335,21 +357,22 @@ std::vector<std::string> AssignNames(const std::vector<std::string_view>& hosts)
   std::vector<Converted> converted(n);  // of the names that may be valid, for their aliases
   for (std::size_t i = 0; i < n; ++i) {
     std::optional<std::string> valid;
-    if (MayBeShort(hosts[i])) {
-      converted[i] = Convert(hosts[i]);
+    Claim& claim = claims[i];
+    claim.ascii = sjis::IsAscii(hosts[i]);
+    if (MayBeShort(hosts[i], claim.ascii)) {
+      converted[i] = Convert(hosts[i], claim.ascii);
       valid = ShortOf(converted[i]);
     }
     if (!valid) {
-      rank[i] = 2;
       aliased.push_back(i);
       continue;
     }
-    rank[i] = *valid == hosts[i] ? 0 : 1;
+    claim.rank = *valid == hosts[i] ? 0 : 1;
     names[i] = std::move(*valid);
     std::uint32_t& holder = taken.Slot(names[i]);
     if (holder == NameTable::kEmpty) {
       holder = static_cast<std::uint32_t>(i);
-    } else if (rank[i] < rank[holder] || (rank[i] == rank[holder] && hosts[i] < hosts[holder])) {
+    } else if (claim.rank < claims[holder].rank || (claim.rank == claims[holder].rank && hosts[i] < hosts[holder])) {
       aliased.push_back(holder);
       holder = static_cast<std::uint32_t>(i);
     } else {
@@ -362,7 +385,7 @@ std::vector<std::string> AssignNames(const std::vector<std::string_view>& hosts)
   std::vector<AliasParts> parts(aliased.size());
   std::vector<std::uint64_t> groups(aliased.size());
   for (std::size_t k = 0; k < aliased.size(); ++k) {
-    parts[k] = PartsOf(hosts[aliased[k]], converted[aliased[k]]);
+    parts[k] = PartsOf(hosts[aliased[k]], claims[aliased[k]].ascii, converted[aliased[k]]);
     groups[k] = parts[k].group();
   }
   std::sort(groups.begin(), groups.end());  // a group's members side by side, counted by halving
