@@ -280,6 +280,7 @@ TEST_F(DesktopDragAndDrop, ALineDraggedOntoAnotherInstancesSlotGivesItTheSenders
   std::vector<int> slot2;
   ASSERT_TRUE(WaitUntil([&] { return (slot2 = RectOf(Inspect(receiver), "\"id\":201")).size() == 4 && slot2[0] > 500; }));
   const auto list = RectOf(Inspect(sender), "\"id\":206");
+  ASSERT_EQ(list.size(), 4u) << "the sender's list";
   PressAndMove(list[0] + 40, list[1] + 9, slot2[0] + 19, slot2[1] + 19);
   ASSERT_TRUE(WaitUntil([&] { return Inspect(sender).find("\"cursor\":\"DRPFIL_SINGLE\"") != std::string::npos; }));
   Release();
@@ -315,6 +316,7 @@ TEST_F(DesktopDragAndDrop, ADropLandsWhereTheButtonWasReleased) {
     return slot2.size() == 4 && slot2[0] > 500 && rlist.size() == 4;
   }));
   const auto list = RectOf(Inspect(sender), "\"id\":206");
+  ASSERT_EQ(list.size(), 4u) << "the sender's list";
   // Held over the receiver's list (the main window takes no files there)...
   PressAndMove(list[0] + 40, list[1] + 9, rlist[0] + 20, rlist[1] + 20);
   ASSERT_TRUE(WaitUntil([&] { return Inspect(sender).find("\"cursor\":\"DRPFIL_SINGLE\"") != std::string::npos; }));
@@ -343,6 +345,7 @@ TEST_F(DesktopDragAndDrop, EachOfThreeDragsShowsTheCursorOfWhereItIs) {
   Process& app = StartProgram("app", {"C:\\SAVED.TMD"});
   const std::string json = Inspect(app);
   const auto list = RectOf(json, "\"id\":206"), slot3 = RectOf(json, "\"id\":202");
+  ASSERT_EQ(list.size(), 4u);
   ASSERT_EQ(slot3.size(), 4u);
   std::vector<unsigned long> no_entry, one_file;
   for (int drag = 0; drag < 3; ++drag) {

@@ -278,7 +278,7 @@ TEST(ProgramOnX11, ADriveMapThatCannotBeReadStopsTheStart) {
     return pid;
   };
   const pid_t bad = start("C=" + root.string() + ";D=" + root.string() + ":bogus", root / "bad.err");
-  ASSERT_FALSE(VisibleWindowsOf(bad).empty()) << "a window";
+  ASSERT_FALSE(VisibleWindowsOf(bad).empty()) << "a window; what it wrote: " << testhelpers::ReadFile(root / "bad.err");
   const std::string json = testhelpers::Inspect(bad, root);
   EXPECT_NE(json.find("#32770"), std::string::npos) << "a stop box: " << json;
   const std::string line = "TAMROD_DRIVES entry \"D=" + root.string() + ":bogus\": the type is not removable, fixed or remote";
