@@ -271,7 +271,9 @@ namespace {
 // goes in).
 class NameTable {
  public:
-  NameTable(const std::vector<std::string>& names, std::size_t most) : names_(names) {
+  // In `slots`, storage the caller keeps from one directory to the next.
+  NameTable(const std::vector<std::string>& names, std::size_t most, std::vector<std::uint32_t>& slots)
+      : names_(names), slots_(slots) {
     std::size_t room = 16;
     while (room < most * 2) room *= 2;
     slots_.assign(room, kEmpty);
@@ -298,14 +300,20 @@ class NameTable {
     return static_cast<std::size_t>(h ^ h >> 33);
   }
   const std::vector<std::string>& names_;
-  std::vector<std::uint32_t> slots_;
+  std::vector<std::uint32_t>& slots_;
 };
 
 // Names in host-name (byte) order. They are told apart from the first byte
 // where they do not all agree: eight bytes from there as one number, the
 // rest only on a tie (a folder of photos or of numbered documents shares a
 // long beginning that every comparison would read again).
-void SortByHost(std::vector<std::size_t>& indices, const std::vector<std::string_view>& hosts) {
+struct Keyed {
+  std::uint64_t key;
+  std::size_t index;
+};
+
+// (`keyed`: storage the caller keeps.)
+void SortByHost(std::vector<std::size_t>& indices, const std::vector<std::string_view>& hosts, std::vector<Keyed>& keyed) {
   if (indices.size() < 2) return;
   const std::string_view first = hosts[indices[0]];
   std::size_t common = first.size();
@@ -313,12 +321,7 @@ void SortByHost(std::vector<std::size_t>& indices, const std::vector<std::string
     const std::string_view h = hosts[i];
     common = static_cast<std::size_t>(std::mismatch(first.begin(), first.begin() + static_cast<std::ptrdiff_t>(std::min(common, h.size())), h.begin()).first - first.begin());
   }
-  struct Keyed {
-    std::uint64_t key;
-    std::size_t index;
-  };
-  std::vector<Keyed> keyed;
-  keyed.reserve(indices.size());
+  keyed.clear();
   for (std::size_t i : indices) {
     std::uint64_t key = 0;  // big-endian, 0 past the end: a name that ends there sorts first
     const std::string_view h = hosts[i];
@@ -337,24 +340,43 @@ void SortByHost(std::vector<std::size_t>& indices, const std::vector<std::string
   for (std::size_t k = 0; k < keyed.size(); ++k) indices[k] = keyed[k].index;
 }
 
+// Each name's claim (0 an exact upper-case name, 1 another valid name, 2
+// an alias), and whether it is pure ASCII (looked at once).
+struct Claim {
+  std::uint8_t rank = 2;
+  bool ascii = false;
+};
+
+// Naming's working storage, each thread's own and kept from one directory
+// to the next: a walk names tens of thousands of directories of a few names
+// each, and allocating it afresh for every one cost more than some of the
+// naming. What a very large directory grew is given back.
+struct Scratch {
+  std::vector<Claim> claims;
+  std::vector<Converted> converted;  // of the names that may be valid, for their aliases
+  std::vector<std::size_t> aliased;
+  std::vector<AliasParts> parts;
+  std::vector<std::uint64_t> groups;
+  std::vector<Keyed> keyed;
+  std::vector<std::uint32_t> slots;
+};
+
 }  // namespace
 
 std::vector<std::string> AssignNames(const std::vector<std::string_view>& hosts) {
   const std::size_t n = hosts.size();
+  thread_local Scratch scratch;
   std::vector<std::string> names(n);
-  // Each name's claim (0 an exact upper-case name, 1 another valid name, 2
-  // an alias), and whether it is pure ASCII (looked at once).
-  struct Claim {
-    std::uint8_t rank = 2;
-    bool ascii = false;
-  };
-  std::vector<Claim> claims(n);
-  NameTable taken(names, n);
-  std::vector<std::size_t> aliased;
-  aliased.reserve(n);
+  std::vector<Claim>& claims = scratch.claims;
+  claims.assign(n, Claim());
+  NameTable taken(names, n, scratch.slots);
+  std::vector<std::size_t>& aliased = scratch.aliased;
+  aliased.clear();
   // A valid name goes to its best claim (the exact name, then the first
   // host name in byte order); the others will need an alias.
-  std::vector<Converted> converted(n);  // of the names that may be valid, for their aliases
+  std::vector<Converted>& converted = scratch.converted;
+  converted.clear();
+  converted.resize(n);
   for (std::size_t i = 0; i < n; ++i) {
     std::optional<std::string> valid;
     Claim& claim = claims[i];
@@ -379,11 +401,13 @@ std::vector<std::string> AssignNames(const std::vector<std::string_view>& hosts)
       aliased.push_back(i);
     }
   }
-  SortByHost(aliased, hosts);
+  SortByHost(aliased, hosts, scratch.keyed);
   // Then the aliases, in host-name order, each the first of its salts that
   // is free; a clash is settled inside its group of one base and extension.
-  std::vector<AliasParts> parts(aliased.size());
-  std::vector<std::uint64_t> groups(aliased.size());
+  std::vector<AliasParts>& parts = scratch.parts;
+  parts.assign(aliased.size(), AliasParts());
+  std::vector<std::uint64_t>& groups = scratch.groups;
+  groups.resize(aliased.size());
   for (std::size_t k = 0; k < aliased.size(); ++k) {
     parts[k] = PartsOf(hosts[aliased[k]], claims[aliased[k]].ascii, converted[aliased[k]]);
     groups[k] = parts[k].group();
@@ -403,6 +427,7 @@ std::vector<std::string> AssignNames(const std::vector<std::string_view>& hosts)
       }
     }
   }
+  if (n > 4096) scratch = Scratch();
   return names;
 }
 
