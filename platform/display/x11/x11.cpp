@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -69,13 +70,23 @@ Property ReadProperty(::Display* dpy, ::Window xid, Atom name, Atom type, long m
   return p;
 }
 
+::Display* OpenDisplay() {
+  for (int tries = 0;; ++tries) {
+    errno = 0;
+    if (::Display* dpy = XOpenDisplay(nullptr)) return dpy;
+    if (errno != EAGAIN || tries == 20) return nullptr;
+    const timespec pause{0, 100 * 1000 * 1000};
+    nanosleep(&pause, nullptr);
+  }
+}
+
 }  // namespace x11
 
 std::unique_ptr<X11Display> X11Display::Open() {
   // The locale matters only to the input method, which needs one it supports.
   if (!std::setlocale(LC_CTYPE, "") || !XSupportsLocale()) std::setlocale(LC_CTYPE, "C.UTF-8");
   XSetLocaleModifiers("");
-  ::Display* dpy = XOpenDisplay(nullptr);
+  ::Display* dpy = x11::OpenDisplay();
   if (!dpy) {
     const char* name = std::getenv("DISPLAY");
     std::fprintf(stderr, "tamrod: cannot open the X display %s\n", name && *name ? name : "(DISPLAY is not set)");

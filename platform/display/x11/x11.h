@@ -27,6 +27,12 @@ WORD VirtualKeyOf(KeySym sym);
 
 namespace x11 {
 
+// A connection to $DISPLAY, or nullptr. A server too busy to take it (its
+// queue of new connections full, as when a desktop starts many programs at
+// once) refuses with EAGAIN: it is asked again for up to two seconds. Any
+// other refusal is final.
+::Display* OpenDisplay();
+
 inline constexpr long kEventMask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
                                    PointerMotionMask | StructureNotifyMask | FocusChangeMask;
 

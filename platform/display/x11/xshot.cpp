@@ -6,13 +6,14 @@
 #include <cstdio>
 
 #include "display/display.h"
+#include "display/x11/x11.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: tamrod_xshot OUT.png\n");
     return 2;
   }
-  ::Display* dpy = XOpenDisplay(nullptr);
+  ::Display* dpy = plat::x11::OpenDisplay();
   if (!dpy) {
     std::fprintf(stderr, "tamrod_xshot: cannot open the X display\n");
     return 1;
