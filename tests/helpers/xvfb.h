@@ -11,6 +11,7 @@
 
 #include <X11/Xlib.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -19,6 +20,18 @@
 extern char** environ;
 
 namespace testhelpers {
+
+// Ends a server the test started: asked with SIGTERM, then killed if it
+// is still there after 5 s (an Xvfb under load has been seen to stay,
+// and a test waiting for it never ends).
+inline void Stop(pid_t pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  if (!WaitUntil([&] { return waitpid(pid, nullptr, WNOHANG) == pid; }, 5000)) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+}
 
 class Xvfb {
  public:
@@ -41,12 +54,7 @@ class Xvfb {
     number[got] = '\0';
     if (got > 0) display_ = std::string(":") + number;
   }
-  ~Xvfb() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
+  ~Xvfb() { Stop(pid_); }
   Xvfb(const Xvfb&) = delete;
   Xvfb& operator=(const Xvfb&) = delete;
 
@@ -57,13 +65,26 @@ class Xvfb {
   std::string display_;
 };
 
+// A connection to `display`; nullptr when it cannot be had. A server busy
+// with other tests' clients refuses with EAGAIN while its queue of new
+// connections is full: that is waited out.
+inline ::Display* OpenDisplay(const std::string& display) {
+  ::Display* d = nullptr;
+  WaitUntil([&] {
+    errno = 0;
+    d = XOpenDisplay(display.c_str());
+    return d || errno != EAGAIN;
+  }, 5000);
+  return d;
+}
+
 // openbox on a display, ready: a window of its own got WM_STATE from it.
 class Openbox {
  public:
   explicit Openbox(const std::string& display) {
     const char* argv[] = {"openbox", "--sm-disable", nullptr};
     if (posix_spawnp(&pid_, "openbox", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = -1;
-    ::Display* x = XOpenDisplay(display.c_str());
+    ::Display* x = OpenDisplay(display);
     if (!x) return;
     const ::Window probe = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 10, 10, 0, 0, 0);
     XMapWindow(x, probe);
@@ -82,12 +103,7 @@ class Openbox {
     XDestroyWindow(x, probe);
     XCloseDisplay(x);
   }
-  ~Openbox() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
+  ~Openbox() { Stop(pid_); }
   Openbox(const Openbox&) = delete;
   Openbox& operator=(const Openbox&) = delete;
   bool ready() const { return ready_; }

@@ -60,7 +60,7 @@ class X11 : public ::testing::Test {
     setenv("DISPLAY", display_.c_str(), 1);
     unsetenv("TAMROD_DISPLAY");
     unsetenv("XMODIFIERS");
-    peer_ = XOpenDisplay(display_.c_str());
+    peer_ = testhelpers::OpenDisplay(display_);
     ASSERT_TRUE(peer_);
 
     // As a program's first GetMessage would.
@@ -751,7 +751,7 @@ TEST(X11InputMethod, TypingGoesOnWhenTheInputMethodDiesAndItIsTakenUpAgainWhenIt
   testhelpers::Shell("localedef -i ja_JP -f UTF-8 " + locales + "/ja_JP.UTF-8 2>&1");
   setenv("LOCPATH", locales.c_str(), 1);
   setenv("LC_ALL", "ja_JP.UTF-8", 1);
-  ::Display* peer = XOpenDisplay(xvfb.display().c_str());
+  ::Display* peer = testhelpers::OpenDisplay(xvfb.display());
   ASSERT_TRUE(peer);
   auto im = std::make_unique<InputMethodServer>(peer);
   auto wait = [](const std::function<bool()>& done) {

@@ -150,7 +150,7 @@ class DesktopDragAndDrop : public ::testing::Test {
   // The pointer to (x, y) by real input, and until the server has it there.
   void Move(int x, int y) {
     Shell("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y));
-    ::Display* d = XOpenDisplay(xvfb_->display().c_str());
+    ::Display* d = testhelpers::OpenDisplay(xvfb_->display());
     WaitUntil([&] {
       ::Window root, child;
       int rx = -1, ry = -1, wx, wy;
@@ -329,7 +329,7 @@ TEST_F(DesktopDragAndDrop, ADropLandsWhereTheButtonWasReleased) {
 
 // The X cursor's picture, as another client sees it.
 std::vector<unsigned long> CursorPicture(const std::string& display) {
-  ::Display* x = XOpenDisplay(display.c_str());
+  ::Display* x = testhelpers::OpenDisplay(display);
   if (!x) return {};
   std::vector<unsigned long> picture;
   if (XFixesCursorImage* c = XFixesGetCursorImage(x)) {

@@ -47,7 +47,7 @@ TEST(ProgramOnX11, TheMainWindowIsLaidOutAndTheKeyboardReachesItsButtons) {
   ASSERT_FALSE(id.empty()) << "no window";
   const ::Window xid = std::stoul(id);
 
-  ::Display* x = XOpenDisplay(xvfb.display().c_str());
+  ::Display* x = testhelpers::OpenDisplay(xvfb.display());
   ASSERT_TRUE(x);
   XWindowAttributes a;
   ASSERT_TRUE(XGetWindowAttributes(x, xid, &a));
@@ -109,7 +109,7 @@ TEST(ProgramOnX11, ASearchRunFromTheKeyboardAndMouseFillsTheList) {
     return testhelpers::WaitUntil([&] { return (json = testhelpers::Inspect(pid, inspect)).find(what) != std::string::npos; });
   };
   // Keys go where the X focus is: on the main window before the first one.
-  ::Display* server = XOpenDisplay(xvfb.display().c_str());
+  ::Display* server = testhelpers::OpenDisplay(xvfb.display());
   ASSERT_TRUE(server);
   const bool keyboard = testhelpers::WaitUntil([&] { return FocusOf(server) == std::stoul(main_window); });
   XCloseDisplay(server);
@@ -169,7 +169,7 @@ TEST(ProgramOnX11, WhenANewSearchInstanceEndsTheKeyboardComesBack) {
   ASSERT_EQ(posix_spawn(&second, exe.c_str(), nullptr, nullptr, argv2, environ), 0);
   ASSERT_TRUE(testhelpers::WaitUntil([&] { return Windows(second).size() == 2; })) << "its main window and its search dialog";
   Shell("xdotool mousemove 900 700");  // away from every window
-  ::Display* x = XOpenDisplay(xvfb.display().c_str());
+  ::Display* x = testhelpers::OpenDisplay(xvfb.display());
   ASSERT_TRUE(x);
   auto focus = [&] { return FocusOf(x); };
   Shell("xdotool key Escape");  // the dialog goes: the second instance's main window has the keyboard
@@ -205,7 +205,7 @@ TEST(ProgramOnX11, UnderAWindowManagerTheSearchDialogStaysAboveItsOwner) {
   ::Window main = 0, dialog = 0;
   for (const std::string& id : windows) (Shell("xdotool getwindowname " + id) == "Tamrod\n" ? main : dialog) = std::stoul(id);
   ASSERT_TRUE(main && dialog);
-  ::Display* x = XOpenDisplay(xvfb.display().c_str());
+  ::Display* x = testhelpers::OpenDisplay(xvfb.display());
   ASSERT_TRUE(x);
   ::Window owner = 0;
   EXPECT_TRUE(XGetTransientForHint(x, dialog, &owner));
