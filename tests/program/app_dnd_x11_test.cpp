@@ -133,6 +133,23 @@ class DesktopDragAndDrop : public ::testing::Test {
     return p;
   }
 
+  // Two instances side by side: the sender with a list of C:\SUB\B.TXT,
+  // the receiver moved right of it; the receiver's dump once it is there
+  // (its last one, should it never get there).
+  std::string StartSenderAndReceiver(Process*& sender, Process*& receiver) {
+    std::ofstream(c_ / "ONE.TMD") << "Tamrod Ver1.0\r\n*.*\r\n\r\n\r\n\r\nC:\\SUB\\B.TXT\r\n";
+    sender = &StartProgram("sender", {"C:\\ONE.TMD"});
+    receiver = &StartProgram("receiver");
+    const std::string window = VisibleWindowsOf(receiver->pid);
+    Shell("xdotool windowmove " + window.substr(0, window.find('\n')) + " 500 300");
+    std::string json;
+    WaitUntil([&] {
+      const auto slot2 = RectOf(json = Inspect(*receiver), "\"id\":201");
+      return slot2.size() == 4 && slot2[0] > 500;
+    });
+    return json;
+  }
+
   // The instance's windows.json, written for this request.
   std::string Inspect(const Process& p) { return testhelpers::Inspect(p.pid, dirs_[p.pid]); }
 
@@ -271,21 +288,17 @@ TEST_F(DesktopDragAndDrop, FoundLinesDraggedOntoAGtkTargetArriveAsFileUrisInList
 }
 
 TEST_F(DesktopDragAndDrop, ALineDraggedOntoAnotherInstancesSlotGivesItTheSendersBlock) {
-  std::ofstream(c_ / "ONE.TMD") << "Tamrod Ver1.0\r\n*.*\r\n\r\n\r\n\r\nC:\\SUB\\B.TXT\r\n";
-  Process& sender = StartProgram("sender", {"C:\\ONE.TMD"});
-  Process& receiver = StartProgram("receiver");
-  // Side by side: the receiver moves right of the sender.
-  const std::string receiver_window = VisibleWindowsOf(receiver.pid);
-  Shell("xdotool windowmove " + receiver_window.substr(0, receiver_window.find('\n')) + " 500 300");
-  std::vector<int> slot2;
-  ASSERT_TRUE(WaitUntil([&] { return (slot2 = RectOf(Inspect(receiver), "\"id\":201")).size() == 4 && slot2[0] > 500; }));
-  const auto list = RectOf(Inspect(sender), "\"id\":206");
+  Process *sender, *receiver;
+  const std::string placed = StartSenderAndReceiver(sender, receiver);
+  const auto slot2 = RectOf(placed, "\"id\":201");
+  ASSERT_TRUE(slot2.size() == 4 && slot2[0] > 500) << "the receiver moved";
+  const auto list = RectOf(Inspect(*sender), "\"id\":206");
   ASSERT_EQ(list.size(), 4u) << "the sender's list";
   PressAndMove(list[0] + 40, list[1] + 9, slot2[0] + 19, slot2[1] + 19);
-  ASSERT_TRUE(WaitUntil([&] { return Inspect(sender).find("\"cursor\":\"DRPFIL_SINGLE\"") != std::string::npos; }));
+  ASSERT_TRUE(WaitUntil([&] { return Inspect(*sender).find("\"cursor\":\"DRPFIL_SINGLE\"") != std::string::npos; }));
   Release();
   std::string json;
-  ASSERT_TRUE(WaitUntil([&] { return (json = Inspect(receiver)).find(kRegistration) != std::string::npos; })) << json;
+  ASSERT_TRUE(WaitUntil([&] { return (json = Inspect(*receiver)).find(kRegistration) != std::string::npos; })) << json;
   // The block: its list at offset 8, the point in the receiver's client
   // coordinates (the slot button's middle), in the client area, the path,
   // a NUL and the closing NUL.
@@ -303,28 +316,20 @@ TEST_F(DesktopDragAndDrop, ALineDraggedOntoAnotherInstancesSlotGivesItTheSenders
 // onto the button): the drop lands where the button was let go, not where
 // the pointer was last seen with it held.
 TEST_F(DesktopDragAndDrop, ADropLandsWhereTheButtonWasReleased) {
-  std::ofstream(c_ / "ONE.TMD") << "Tamrod Ver1.0\r\n*.*\r\n\r\n\r\n\r\nC:\\SUB\\B.TXT\r\n";
-  Process& sender = StartProgram("sender", {"C:\\ONE.TMD"});
-  Process& receiver = StartProgram("receiver");
-  const std::string receiver_window = VisibleWindowsOf(receiver.pid);
-  Shell("xdotool windowmove " + receiver_window.substr(0, receiver_window.find('\n')) + " 500 300");
-  std::vector<int> slot2, rlist;
-  ASSERT_TRUE(WaitUntil([&] {
-    const std::string json = Inspect(receiver);
-    slot2 = RectOf(json, "\"id\":201");
-    rlist = RectOf(json, "\"id\":206");
-    return slot2.size() == 4 && slot2[0] > 500 && rlist.size() == 4;
-  }));
-  const auto list = RectOf(Inspect(sender), "\"id\":206");
+  Process *sender, *receiver;
+  const std::string placed = StartSenderAndReceiver(sender, receiver);
+  const auto slot2 = RectOf(placed, "\"id\":201"), rlist = RectOf(placed, "\"id\":206");
+  ASSERT_TRUE(slot2.size() == 4 && slot2[0] > 500) << "the receiver moved";
+  ASSERT_EQ(rlist.size(), 4u);
+  const auto list = RectOf(Inspect(*sender), "\"id\":206");
   ASSERT_EQ(list.size(), 4u) << "the sender's list";
   // Held over the receiver's list (the main window takes no files there)...
   PressAndMove(list[0] + 40, list[1] + 9, rlist[0] + 20, rlist[1] + 20);
-  ASSERT_TRUE(WaitUntil([&] { return Inspect(sender).find("\"cursor\":\"DRPFIL_SINGLE\"") != std::string::npos; }));
+  ASSERT_TRUE(WaitUntil([&] { return Inspect(*sender).find("\"cursor\":\"DRPFIL_SINGLE\"") != std::string::npos; }));
   // ...then onto slot 2 and let go in one go.
   Shell("xdotool mousemove " + std::to_string(slot2[0] + 19) + " " + std::to_string(slot2[1] + 19) + " mouseup 1");
   std::string json;
-  ASSERT_TRUE(WaitUntil([&] { return (json = Inspect(receiver)).find(kRegistration) != std::string::npos; }))
-      << json.substr(json.find("desktopDrop"));
+  ASSERT_TRUE(WaitUntil([&] { return (json = Inspect(*receiver)).find(kRegistration) != std::string::npos; })) << json;
 }
 
 // The X cursor's picture, as another client sees it.
