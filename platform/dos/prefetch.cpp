@@ -236,7 +236,7 @@ void Prefetcher::Work() {
         std::vector<std::string> children = children_(host, *listing);
         Stage(staged, taken[i].key(), children);
         staged.done.emplace(host, std::move(listing));
-        done[i] = staged.done.extract(host);
+        done[i] = staged.done.extract(staged.done.begin());  // its only node: no second hash of the path
       }
     }
     lock.lock();
