@@ -130,6 +130,8 @@ Dos::Dos() {
       drives_[static_cast<std::size_t>(e.drive)] = d;
     }
   }
+  // The roots first: naming the start directory lists folders from them.
+  UpdateRoots();
   // The start: the drive holding the process's directory, with that directory.
   char here[4096];
   if (getcwd(here, sizeof here)) {
@@ -144,7 +146,6 @@ Dos::Dos() {
   }
   current_ = drives_[2] ? 2 : 0;
   for (int d = 0; d < 26 && !drives_[static_cast<std::size_t>(current_)]; ++d) current_ = d;
-  UpdateRoots();
 }
 
 void Dos::UpdateRoots() {

@@ -422,6 +422,48 @@ TEST_F(Dos, DrivesAndTheirCurrentDirectories) {
   EXPECT_NE(_dos_findfirst("E:\\*.*", 0x17, &f), 0u);
 }
 
+// The layer starts in the process's folder, wherever that is: at a drive's
+// root (a terminal in the home folder, with the default map), inside a
+// drive under an aliased name, or outside every drive. Every drive is
+// usable in each.
+TEST(DosStart, TheProcesssFolderIsTheCurrentDirectoryAndEveryDriveWorks) {
+  const fs::path root = testhelpers::FreshDirectory("dos_start");
+  fs::create_directories(root / "c/My Folder/SUB");
+  fs::create_directories(root / "d");
+  fs::create_directories(root / "outside");
+  std::ofstream(root / "c/A.TXT") << "x";
+  std::ofstream(root / "d/B.TXT") << "x";
+  const struct {
+    fs::path start;
+    const char* cwd;  // how it begins: an alias has a hashed part
+    unsigned drive;
+  } starts[] = {{root / "c", "C:\\", 3}, {root / "c/My Folder/SUB", "C:\\MYFO~", 3}, {root / "d", "D:\\", 4},
+                {root / "outside", "C:\\", 3}};
+  for (const auto& s : starts) {
+    SCOPED_TRACE(s.start.string());
+    fs::current_path(s.start);
+    testhelpers::MapDrives("C=" + (root / "c").string() + ";D=" + (root / "d").string());
+    unsigned drive = 0;
+    _dos_getdrive(&drive);
+    EXPECT_EQ(drive, s.drive);
+    char buf[256];
+    ASSERT_NE(_getcwd(buf, sizeof buf), nullptr);
+    const std::string cwd = buf;
+    EXPECT_EQ(cwd.rfind(s.cwd, 0), 0u) << cwd;
+    if (s.start.filename() == "SUB") {
+      EXPECT_EQ(cwd.substr(cwd.size() - 4), "\\SUB") << cwd;
+    }
+    find_t f;
+    EXPECT_EQ(_dos_findfirst("C:\\A.TXT", 0x17, &f), 0u) << "C: lists";
+    ASSERT_EQ(_dos_findfirst("D:\\*.TXT", 0x17, &f), 0u) << "D: lists";
+    EXPECT_STREQ(f.name, "B.TXT");
+    OFSTRUCT of;
+    EXPECT_NE(OpenFile("C:\\A.TXT", &of, OF_READ), HFILE_ERROR) << "a file opens";
+  }
+  fs::current_path("/");
+  fs::remove_all(root);
+}
+
 TEST_F(Dos, ChangingToANeighbourDirectoryLandsWhereTheWholePathWould) {
   for (const char* d : {"A/B/C/F", "A/D", "E", "A/B/G"}) fs::create_directories(root / "c" / d);
   ASSERT_EQ(_chdir("C:\\A\\B\\C"), 0);
