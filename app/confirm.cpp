@@ -2,6 +2,7 @@
 // and the start of a further instance for a new search.
 #include "app/globals.h"
 #include "app/confirm.h"
+#include "app/modal.h"
 #include "listfile/resultfile.h"
 #include "res/resource.h"
 #include "search/textutil.h"
@@ -21,11 +22,15 @@ short ConfirmSaveChanges(HWND hwnd) {
   return 1;
 }
 
+// A start that fails says so: the user asked for a window and would
+// otherwise wait for one that never comes.
 void StartNewSearchInstance(void) {
   char command[256];
+  UINT started;
 
   FormatText(command, sizeof command, "%s /I", ModulePath);
   SetCursor(LoadCursor(NULL, MAKEINTRESOURCE(IDC_WAIT)));
-  WinExec(command, SW_SHOWNORMAL);
+  started = WinExec(command, SW_SHOWNORMAL);
   SetCursor(LoadCursor(NULL, MAKEINTRESOURCE(IDC_ARROW)));
+  if (started < 32) ShowMessage(MainWindow, IDS_STARTFAILED, "Tamrod");
 }

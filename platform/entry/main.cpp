@@ -18,6 +18,7 @@
 #include "display/display.h"
 #include "dos/dos.h"
 #include "kernel/instances.h"
+#include "kernel/module.h"
 #include "text/sjis.h"
 #include "user/inspect.h"
 #include "user/user.h"
@@ -38,26 +39,24 @@ std::string Argument(const char* arg) {
   return sjis ? *sjis : std::string(arg);
 }
 
-// "--help" and "--version" as the only word are answered on standard output
-// before anything else; any other first word stays the program's own (a
-// result file's path).
+// "--help" (-h) and "--version" (-V) as the only word are answered on
+// standard output before anything else; any other first word stays the
+// program's own (a result file's path).
 bool AnsweredUsage(int argc, char** argv) {
   if (argc != 2) return false;
-  if (std::strcmp(argv[1], "--version") == 0) {
+  if (std::strcmp(argv[1], "--version") == 0 || std::strcmp(argv[1], "-V") == 0) {
     std::printf("tamrod 1.2\n");
     return true;
   }
-  if (std::strcmp(argv[1], "--help") != 0) return false;
-  char exe[PATH_MAX] = "";
-  if (!realpath("/proc/self/exe", exe)) std::strcpy(exe, argv[0]);
-  std::string dir = exe;
+  if (std::strcmp(argv[1], "--help") != 0 && std::strcmp(argv[1], "-h") != 0) return false;
+  std::string dir = plat::ModuleHostPath();
   dir.erase(dir.rfind('/') + 1);
   std::printf(
       "Usage: tamrod [FILE.TMD | /I]\n"
       "  Tamrod, a file finder. Without a word it starts with an empty list (the first\n"
       "  instance shows the result files saved so far); FILE.TMD opens that result\n"
       "  file; /I opens the search dialog at once.\n"
-      "  tamrod --help | --version\n"
+      "  tamrod --help | -h | --version | -V\n"
       "\n"
       "Environment:\n"
       "  TAMROD_DRIVES      drive letters on folders: C=/home/me;D=/media/usb:removable\n"
@@ -65,7 +64,9 @@ bool AnsweredUsage(int argc, char** argv) {
       "  TAMROD_EXTENSIONS  programs for extensions before the desktop's: TXT=Z:\\USR\\BIN\\MOUSEPAD;...\n"
       "  TAMROD_DISPLAY     headless: a virtual screen instead of $DISPLAY\n"
       "\n"
-      "The history of saved result files is kept in %sTAMROD.DAT.\n",
+      "The history of saved result files is kept in %sTAMROD.DAT: beside the\n"
+      "program when its folder is your own, else in $XDG_DATA_HOME/tamrod\n"
+      "(~/.local/share/tamrod).\n",
       dir.c_str());
   return true;
 }

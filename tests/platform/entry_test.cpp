@@ -38,7 +38,7 @@ TEST(Entry, ArgumentsBecomeTheCommandTail) {
   fs::remove_all(root);
 }
 
-// Only "--help" and "--version" alone are answered, before anything else
+// Only "--help" (-h) and "--version" (-V) alone are answered, before anything else
 // (no display, no WinMain); any other word is the program's.
 TEST(Entry, HelpAndVersionAloneAreAnsweredOnStandardOutput) {
   const fs::path root = fs::temp_directory_path() / ("entry_usage_" + std::to_string(getpid()));
@@ -58,10 +58,13 @@ TEST(Entry, HelpAndVersionAloneAreAnsweredOnStandardOutput) {
     EXPECT_NE(help.second.find(mentioned), std::string::npos) << mentioned;
   }
   EXPECT_FALSE(fs::exists(out)) << "WinMain never ran";
-  const auto version = run("--version");
-  EXPECT_EQ(version.first, 0);
-  EXPECT_EQ(version.second, "tamrod 1.2\n");
-  for (const char* words : {"--help x", "--helpme", "-h"}) {
+  for (const char* words : {"--version", "-V"}) {
+    const auto version = run(words);
+    EXPECT_EQ(version.first, 0) << words;
+    EXPECT_EQ(version.second, "tamrod 1.2\n") << words;
+  }
+  EXPECT_EQ(run("-h"), help) << "the short form";
+  for (const char* words : {"--help x", "--helpme", "-H", "-v"}) {
     EXPECT_EQ(run(words).first, 7) << words << ": the program's own";
   }
   fs::remove_all(root);

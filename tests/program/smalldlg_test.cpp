@@ -168,6 +168,15 @@ TEST_F(SmallDialogs, ANewSearchStartsTheProgramAgainWithSlashI) {
   }
   EXPECT_NE(text.find("\n/I\nshow=1\n"), std::string::npos) << text;
   EXPECT_EQ(SendMessage(ChildControlTable[6].window, LB_GETCOUNT, 0, 0), 1) << "this window keeps its list";
+  EXPECT_TRUE(asked.empty());
+
+  // A program that cannot be started says so, whatever made it fail.
+  for (const char* module : {"C:\\BIN\\GONE.EXE", ""}) {
+    std::strcpy(ModulePath, module);
+    PostMessage(MainWindow, WM_COMMAND, IDM_NEWSEARCH, 0);
+    driver.RunUntilIdle();
+  }
+  EXPECT_EQ(asked, (std::vector<std::string>{"アプリケイション起動異常", "アプリケイション起動異常"}));
 }
 
 }  // namespace
