@@ -51,10 +51,7 @@ struct Process {
   Process(const Process&) = delete;
   Process& operator=(const Process&) = delete;
   ~Process() {
-    if (pid > 0) {
-      kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
-    }
+    testhelpers::Stop(pid);  // killed when it stays (pcmanfm has been seen to)
     if (out >= 0) close(out);
   }
   void Start(std::vector<std::string> args, bool capture) {
@@ -405,6 +402,55 @@ TEST_F(DesktopDragAndDrop, UnderAWindowManagerAFileManagerThatAsksFirstGetsTheFi
   ASSERT_TRUE(target.WaitPrinted("looked at 1")) << target.lines;
   ASSERT_TRUE(target.WaitPrinted("received 1")) << target.lines;
   EXPECT_EQ(Read(got), "file://" + (c_ / "SUB" / "B.TXT").string() + "\n");
+}
+
+// The desktop's own file manager as the target, under a window manager:
+// pcmanfm asks for the files as soon as they hover over its folder view and
+// refuses until it has read what they are. One line, then three (one under
+// the 8.3 alias of a long name, one Japanese) land in its folder as the
+// real files.
+TEST_F(DesktopDragAndDrop, FoundLinesDraggedIntoAFileManagersFolderArriveAsTheRealFiles) {
+  testhelpers::Openbox wm(xvfb_->display());
+  ASSERT_TRUE(wm.ready()) << "openbox runs";
+  const fs::path dest = root_ / "dest", fm_home = root_ / "fmhome";
+  fs::create_directories(dest);
+  fs::create_directories(fm_home);
+  const std::string alias = DosPath(c_ / "My Report.final.pdf"), japanese = DosPath(c_ / u8"SUB/表計算ファイル名.TXT");
+  std::ofstream(c_ / "FOUND.TMD") << "Tamrod Ver1.0\r\n*.*\r\n\r\n\r\n\r\nC:\\A.TXT\r\n" << alias << "\r\n" << japanese << "\r\n";
+  peers_.push_back(std::make_unique<Process>());
+  Process& fm = *peers_.back();
+  fm.Start({"/usr/bin/env", "HOME=" + fm_home.string(), "XDG_CONFIG_HOME=" + (fm_home / "config").string(),
+            "/usr/bin/pcmanfm", "--no-desktop", dest.string()}, false);
+  std::string fm_window;
+  ASSERT_TRUE(WaitUntil([&] {
+    fm_window = Shell("xdotool search --onlyvisible --class pcmanfm 2>/dev/null");
+    return !fm_window.empty();
+  }, 20000)) << "pcmanfm's window";
+  fm_window = fm_window.substr(0, fm_window.find('\n'));
+  Shell("xdotool windowsize " + fm_window + " 500 400 windowmove " + fm_window + " 450 50");
+  // Its folder view: right of the side pane, below the tool bar.
+  const int fx = 800, fy = 330;
+  Process& app = StartProgram("app", {"C:\\FOUND.TMD"});
+  std::vector<int> list;
+  ASSERT_TRUE(WaitUntil([&] { return (list = RectOf(Inspect(app), "\"id\":206")).size() == 4; }));
+  const int line = 16, x = list[0] + 40, first = list[1] + 1 + line / 2;
+  auto arrived = [&](const fs::path& name) {
+    return WaitUntil([&] { return fs::exists(dest / name) && Read(dest / name) == "x"; }, 10000);
+  };
+
+  PressAndMove(x, first, fx, fy);
+  Release();
+  ASSERT_TRUE(arrived("A.TXT")) << "one line";
+  ASSERT_TRUE(WaitUntil([&] { return Inspect(app).find("\"capture\":0") != std::string::npos; }));
+  fs::remove(dest / "A.TXT");  // so that no question of replacing it holds up the next copy
+
+  Shell("xdotool keydown shift");
+  PressAndMove(x, first + 2 * line, fx, fy + 60);
+  Shell("xdotool keyup shift");
+  Release();
+  EXPECT_TRUE(arrived("My Report.final.pdf")) << "the long name behind " << alias;
+  EXPECT_TRUE(arrived(U8(u8"表計算ファイル名.TXT"))) << "the Japanese name behind " << japanese;
+  EXPECT_TRUE(fs::exists(c_ / "A.TXT")) << "copied, not moved";
 }
 
 }  // namespace

@@ -119,6 +119,11 @@ class X11Display final : public Display {
     DWORD deadline = 0;            // while dropping or dropped
     OutgoingFiles files;           // what the target's selection requests get
     std::vector<XSelectionRequestEvent> early;  // requests made before the files were posted
+    // A target that looked at the files may still be making up its mind
+    // (a file manager reads what they are first): until `patience` a
+    // refusal only makes it be asked again, at `ask_at`.
+    bool looking = false, ask_pending = false;
+    DWORD patience = 0, ask_at = 0;
   };
   // XDND as the target: another program's drag over one of the top levels.
   struct DropIn {
@@ -146,6 +151,7 @@ class X11Display final : public Display {
   void XdndPosition(POINT screen);
   void XdndDrop();
   void XdndAskAgain();
+  void XdndLooking();
   void XdndEndDrag();
   void XdndSelectionNotify(const XSelectionEvent& e);
   void AnswerXdndRequest(const XSelectionRequestEvent& request);

@@ -10,8 +10,10 @@
 // XdndSelection from out_.files, and forgets them at XdndFinished or after
 // kTimeoutMs. A target that asks for the files before the drop (as file
 // managers do, refusing until they have looked) is answered once they are
-// posted and then asked for a fresh status, which the drop waits for. A drag
-// released without files leaves the target.
+// posted and then asked for a fresh status, which the drop waits for; for
+// kLookMs its refusals are "not yet" and it is asked again (pcmanfm reads
+// what the files are before it accepts them). A drag released without files
+// leaves the target.
 //
 // In (the process is the target): top levels that take files carry
 // XdndAware. XdndPosition is answered at once from what USER said of the
@@ -30,6 +32,10 @@ namespace {
 
 constexpr int kVersion = 5;
 constexpr DWORD kTimeoutMs = 5000;
+// How long a target that has looked at the files may refuse before its
+// answer counts, and how often it is asked again meanwhile.
+constexpr DWORD kLookMs = 2000;
+constexpr DWORD kAskAgainMs = 50;
 // Longest selection read (1 MB): a dropped-files block is below 64 KB, and
 // no list of files that fits one is longer.
 constexpr long kMaxSelectionLongs = 1 << 18;
@@ -139,6 +145,12 @@ bool X11Display::DropFiles(std::uint64_t top, OutgoingFiles files) {
   return true;
 }
 
+// The target has the files now: for a while its refusals are "not yet".
+void X11Display::XdndLooking() {
+  if (!out_.looking) out_.patience = now() + kLookMs;
+  out_.looking = true;
+}
+
 // The target has looked at the files before the drop: whatever it said
 // before it had them no longer counts, so it hears the last position again
 // and the drop waits for the status that answers it.
@@ -196,7 +208,10 @@ void X11Display::AnswerXdndRequest(const XSelectionRequestEvent& request) {
   SendSelectionNotify(request, property);
   // A request after the files were posted but before the drop (the target
   // asked while its refusal was still on the way) is looking too.
-  if (data && property != None && out_.dropping) XdndAskAgain();
+  if (data && property != None && out_.dropping) {
+    XdndLooking();
+    XdndAskAgain();
+  }
 }
 
 // --- in ----------------------------------------------------------------------
@@ -215,6 +230,9 @@ bool X11Display::XdndMessage(const XClientMessageEvent& m) {
         out_.unsent.reset();
         out_.last = {-1, -1};
         XdndPosition(p);
+      } else if (out_.dropping && !out_.accepted && out_.looking && static_cast<int>(now() - out_.patience) < 0) {
+        out_.ask_pending = true;  // still reading what the files are
+        out_.ask_at = now() + kAskAgainMs;
       } else if (out_.dropping) {
         XdndDrop();
       }
@@ -311,6 +329,10 @@ void X11Display::XdndTimers() {
   const DWORD t = now();
   // A drag released over a target without files for it: the target is left.
   if (out_.released) XdndEndDrag();
+  if (out_.ask_pending && static_cast<int>(t - out_.ask_at) >= 0) {
+    out_.ask_pending = false;
+    XdndAskAgain();
+  }
   if ((out_.dropping || out_.dropped) && static_cast<int>(t - out_.deadline) >= 0) XdndEndDrag();
   if (in_.converting && static_cast<int>(t - in_.deadline) >= 0) {
     XdndSend(in_.source, xdnd_finished_, static_cast<long>(in_.window), 0, None, 0, 0);
@@ -321,7 +343,8 @@ void X11Display::XdndTimers() {
 int X11Display::XdndTimeout() const {
   DWORD next = 0;
   bool any = false;
-  for (auto [active, deadline] : {std::pair{out_.dropping || out_.dropped, out_.deadline}, std::pair{in_.converting, in_.deadline}}) {
+  for (auto [active, deadline] : {std::pair{out_.dropping || out_.dropped, out_.deadline}, std::pair{out_.ask_pending, out_.ask_at},
+                                  std::pair{in_.converting, in_.deadline}}) {
     if (active && (!any || static_cast<int>(deadline - next) < 0)) next = deadline, any = true;
   }
   if (!any) return -1;
