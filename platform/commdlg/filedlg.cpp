@@ -76,7 +76,7 @@ bool ChangeDir(const std::string& path) {
   std::string dir = path;
   if (dir.size() >= 2 && dir[1] == ':') {
     const int drive = DriveOf(dir);
-    if (!drive || !GetDriveType(drive - 1)) return false;
+    if (!drive || GetDriveType(drive - 1) <= DRIVE_NO_ROOT_DIR) return false;
     unsigned count;
     _dos_setdrive(static_cast<unsigned>(drive), &count);
     dir = dir.substr(2);
@@ -264,7 +264,7 @@ void InitDialog(HWND dialog, FileDialog& d) {
   d.pattern = d.patterns.empty() ? "*.*" : d.patterns[chosen];
   SendMessage(types, CB_SETCURSEL, chosen, 0);
   for (unsigned drive = 1; drive <= 26; ++drive) {
-    if (!GetDriveType(static_cast<int>(drive) - 1)) continue;
+    if (GetDriveType(static_cast<int>(drive) - 1) <= DRIVE_NO_ROOT_DIR) continue;  // not there, or unreadable
     const char name[] = {static_cast<char>('A' + drive - 1), ':', '\0'};
     SendDlgItemMessage(dialog, cmb2, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
     d.drives.push_back(drive);

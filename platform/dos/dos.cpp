@@ -120,9 +120,7 @@ Dos::Dos() {
       const bool there = fd >= 0 && fstat(fd, &st) == 0 && faccessat(fd, ".", R_OK | X_OK, 0) == 0;
       if (fd >= 0) close(fd);
       if (!there) {
-        // Listed, but no search can go there: the search dialog leaves it out.
-        std::fprintf(stderr, "tamrod: drive %c: folder %s cannot be read; the drive is not available\n", 'A' + e.drive,
-                     d.root.c_str());
+        // Mapped, but nothing can go there: every drive list leaves it out.
         d.type = DRIVE_NO_ROOT_DIR;
       } else {
         d.type = e.type ? *e.type : remote_devices_.count(st.st_dev) ? DRIVE_REMOTE : DRIVE_FIXED;
@@ -186,6 +184,7 @@ std::optional<std::vector<DriveMapEntry>> ParseDriveMap(std::string_view map, st
       return wrong("not LETTER=/path[:removable|fixed|remote]");
     }
     DriveMapEntry e;
+    e.text = entry;
     e.drive = std::toupper(static_cast<unsigned char>(entry[0])) - 'A';
     e.root = entry.substr(2);
     // A last ":word" without a slash names the type; a colon inside the path is the path's.

@@ -81,6 +81,7 @@ static_assert(sizeof(Listing) % alignof(Entry) == 0, "the entries follow the hea
 
 // One entry of TAMROD_DRIVES ("C=/home/me;D=/media/me/USB:removable").
 struct DriveMapEntry {
+  std::string text;             // the entry as it stands in the map
   int drive = 0;                // 0 = A
   std::string root;             // as written
   std::optional<UINT> type;     // :removable, :fixed, :remote

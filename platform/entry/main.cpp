@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/handles.h"
 #include "display/display.h"
@@ -22,6 +23,7 @@
 #include "text/sjis.h"
 #include "user/inspect.h"
 #include "user/user.h"
+#include "win16/dos.h"
 #include "win16/kernel.h"
 #include "win16/user.h"
 
@@ -71,20 +73,42 @@ bool AnsweredUsage(int argc, char** argv) {
   return true;
 }
 
-// Said on standard error and, where someone can read it, in a stop box.
-void CheckDriveMap() {
-  const char* map = std::getenv("TAMROD_DRIVES");
-  std::string error;
-  if (!map || !*map || plat::dos::ParseDriveMap(map, error)) return;
-  std::fprintf(stderr, "tamrod: %s\n", error.c_str());
+// Said on standard error, a line each, and, where someone can read them,
+// in one message box.
+void Tell(const std::vector<std::string>& lines, UINT icon) {
+  std::string all;
+  for (const std::string& line : lines) {
+    std::fprintf(stderr, "tamrod: %s\n", line.c_str());
+    all += (all.empty() ? "" : "\n") + line;
+  }
   const char* which = std::getenv("TAMROD_DISPLAY");
   const bool headless = which && std::strcmp(which, "headless") == 0;  // nobody there to answer a box
   if (auto display = headless ? nullptr : plat::OpenDisplay()) {
     plat::SetDisplay(std::move(display));
-    const auto text = plat::sjis::FromUtf8(error);
-    MessageBox(HWND(), text ? text->c_str() : error.c_str(), "Tamrod", MB_OK | MB_ICONSTOP);
+    const auto text = plat::sjis::FromUtf8(all);
+    MessageBox(HWND(), text ? text->c_str() : all.c_str(), "Tamrod", MB_OK | icon);
   }
-  std::exit(2);
+}
+
+// A map that cannot be read stops the start (exit status 2); a drive whose
+// folder cannot be read is said once and left out of every drive list.
+void CheckDriveMap() {
+  const char* map = std::getenv("TAMROD_DRIVES");
+  std::string error;
+  if (!map || !*map) return;
+  const auto entries = plat::dos::ParseDriveMap(map, error);
+  if (!entries) {
+    Tell({error}, MB_ICONSTOP);
+    std::exit(2);
+  }
+  std::vector<std::string> unreadable;
+  for (const plat::dos::DriveMapEntry& e : *entries) {
+    if (GetDriveType(e.drive) == DRIVE_NO_ROOT_DIR) {
+      unreadable.push_back("TAMROD_DRIVES entry \"" + e.text + "\": the folder cannot be read; drive " +
+                           static_cast<char>('A' + e.drive) + ": is left out");
+    }
+  }
+  if (!unreadable.empty()) Tell(unreadable, MB_ICONEXCLAMATION);
 }
 
 }  // namespace

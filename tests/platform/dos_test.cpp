@@ -683,7 +683,7 @@ TEST_F(Dos, ListBoxDirectoryListing) {
   SendMessage(list, LB_DIR, 0x8010, reinterpret_cast<LPARAM>("C:\\L\\*.*"));
   EXPECT_EQ(items(), std::vector<std::string>({"[..]", "[DOS]", "[SYSTEM]"}));
   SendMessage(list, LB_DIR, 0xC010, reinterpret_cast<LPARAM>("C:\\*.*"));
-  EXPECT_EQ(items(), std::vector<std::string>({"[-c-]", "[-d-]", "[-e-]", "[L]"})) << "no [..] at a root";
+  EXPECT_EQ(items(), std::vector<std::string>({"[-c-]", "[-d-]", "[L]"})) << "no [..] at a root, no E: that cannot be read";
   SendMessage(list, LB_DIR, DDL_DIRECTORY, reinterpret_cast<LPARAM>("C:\\L\\*.*"));
   EXPECT_EQ(items(), std::vector<std::string>({"FILE.TXT", "[..]", "[DOS]", "[SYSTEM]"}));  // sorted: F before [
   EXPECT_EQ(SendMessage(list, LB_DIR, 0x8010, reinterpret_cast<LPARAM>("E:\\*.*")), LB_ERR) << "not ready: nothing";

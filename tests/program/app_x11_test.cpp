@@ -293,11 +293,28 @@ TEST(ProgramOnX11, ADriveMapThatCannotBeReadStopsTheStart) {
   EXPECT_EQ(WEXITSTATUS(status), 2);
   EXPECT_EQ(testhelpers::ReadFile(root / "bad.err"), "tamrod: " + line + "\n");
 
-  // A folder that is not there: one warning, and the program starts.
-  const pid_t missing = start("C=" + root.string() + ";E=" + (root / "gone").string(), root / "missing.err");
-  ASSERT_FALSE(VisibleWindowsOf(missing).empty()) << "it starts";
-  EXPECT_EQ(testhelpers::ReadFile(root / "missing.err"),
-            "tamrod: drive E: folder " + (root / "gone").string() + " cannot be read; the drive is not available\n");
+  // A folder that is not there: one message that names the entry, the same
+  // line on standard error; then the program starts without that drive.
+  const pid_t missing = start("C=" + root.string() + ";E=" + (root / "gone").string() + ":removable", root / "missing.err");
+  ASSERT_FALSE(VisibleWindowsOf(missing).empty()) << "a window";
+  const std::string said = "TAMROD_DRIVES entry \"E=" + (root / "gone").string() +
+                           ":removable\": the folder cannot be read; drive E: is left out";
+  std::string box;
+  ASSERT_TRUE(testhelpers::WaitUntil([&] { return (box = testhelpers::Inspect(missing, root)).find("#32770") != std::string::npos; }));
+  std::string said_json = said;
+  for (std::size_t i = 0; (i = said_json.find('"', i)) != std::string::npos; i += 2) said_json.insert(i, 1, '\\');
+  EXPECT_NE(box.find("\"text\":\"" + said_json + "\""), std::string::npos) << box;
+  EXPECT_EQ(testhelpers::ReadFile(root / "missing.err"), "tamrod: " + said + "\n");
+  Shell("xdotool key Return");
+  std::string dump;
+  ASSERT_TRUE(testhelpers::WaitUntil([&] { return (dump = testhelpers::Inspect(missing, root)).find("\"class\":\"Tamrod\"") != std::string::npos; }))
+      << "the program starts: " << dump;
+  // The open dialog's drive list: C: only.
+  Shell("xdotool key alt+f o");
+  ASSERT_TRUE(testhelpers::WaitUntil([&] { return (dump = testhelpers::Inspect(missing, root)).find("\"id\":1137") != std::string::npos; }));
+  const std::size_t drives = dump.find("\"id\":1137");
+  const std::string entry = dump.substr(drives, dump.find('}', drives) - drives);
+  EXPECT_NE(entry.find("\"count\":1,"), std::string::npos) << "C: alone: " << entry;
   kill(missing, SIGTERM);
   waitpid(missing, nullptr, 0);
   fs::remove_all(root);

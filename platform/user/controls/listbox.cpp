@@ -217,7 +217,7 @@ LRESULT AddDirectory(Window* w, ListState& s, UINT attributes, LPCSTR spec) {
   }
   if (attributes & DDL_DRIVES) {
     for (int d = 0; d < 26; ++d) {
-      if (GetDriveType(d)) add(std::string("[-") + static_cast<char>('a' + d) + "-]");
+      if (GetDriveType(d) > DRIVE_NO_ROOT_DIR) add(std::string("[-") + static_cast<char>('a' + d) + "-]");
     }
   }
   return last;
