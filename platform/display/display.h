@@ -21,7 +21,7 @@ namespace plat {
 class Image;
 
 struct InputEvent {
-  enum class Kind { MouseMove, ButtonDown, ButtonUp, Wheel, KeyDown, KeyUp, Text, Close, Placed, Shown, Focused, Exposed, FilesDropped, Modifiers } kind = Kind::MouseMove;
+  enum class Kind { MouseMove, ButtonDown, ButtonUp, Wheel, KeyDown, KeyUp, Text, Close, Placed, Shown, Focused, Exposed, FilesDropped, FilesOffered, Modifiers } kind = Kind::MouseMove;
   POINT pos{0, 0};    // screen coordinates of mouse events and of FilesDropped
   int button = 0;     // 0 left, 1 right
   int wheel = 0;      // Wheel: notches, positive away from the user
@@ -41,6 +41,8 @@ struct InputEvent {
   // FilesDropped on `window`: a text/uri-list (UTF-8) from another program,
   // or (dropped_block) the dropped-files block of another instance of this
   // program, byte for byte. USER answers with DropAnswered.
+  // FilesOffered: the text/uri-list of a drag still hovering over `window`;
+  // USER answers with OfferAnswered whether any of it could be dropped.
   std::string dropped;
   bool dropped_block = false;
   DWORD time = 0;     // milliseconds, the display's clock
@@ -146,6 +148,8 @@ class Display {
   virtual bool DropFiles(std::uint64_t /*top*/, OutgoingFiles) { return false; }
   // After FilesDropped: whether the files reached a window of the process.
   virtual void DropAnswered(bool /*accepted*/) {}
+  // After FilesOffered: whether a drop of them would bring any file.
+  virtual void OfferAnswered(bool /*droppable*/) {}
 
   // Whether the desktop's input method (Japanese input) is connected.
   virtual bool HasInputMethod() const { return false; }

@@ -72,6 +72,26 @@ bool PostFilesToForeign(Window* w, HGLOBAL block) {
   return true;
 }
 
+namespace {
+
+// The DOS paths of the files in a URI list that a drive reaches and the
+// program can hold, in order.
+std::vector<std::string> DroppablePaths(const std::string& uri_list) {
+  char host_name[256] = {};
+  if (gethostname(host_name, sizeof host_name - 1) != 0) host_name[0] = '\0';
+  std::vector<std::string> paths;
+  if (auto hosts = urilist::Read(uri_list, host_name)) {
+    for (const std::string& host : *hosts) {
+      if (auto path = dos::TheDos().FromHost(host); path && path->size() <= 255) paths.push_back(*path);
+    }
+  }
+  return paths;
+}
+
+}  // namespace
+
+void FilesOffered(const InputEvent& e) { TheDisplay().OfferAnswered(!DroppablePaths(e.dropped).empty()); }
+
 void FilesDropped(const InputEvent& e) {
   Display& display = TheDisplay();
   Window* top = TheUser().Find(e.window);
@@ -93,15 +113,7 @@ void FilesDropped(const InputEvent& e) {
   if (e.dropped_block) {
     block = CopyDropBlock(e.dropped, client, non_client);
   } else {
-    char host_name[256] = {};
-    if (gethostname(host_name, sizeof host_name - 1) != 0) host_name[0] = '\0';
-    std::vector<std::string> paths;
-    if (auto hosts = urilist::Read(e.dropped, host_name)) {
-      for (const std::string& host : *hosts) {
-        // Only files some drive reaches, under DOS paths the program can hold.
-        if (auto path = dos::TheDos().FromHost(host); path && path->size() <= 255) paths.push_back(*path);
-      }
-    }
+    const std::vector<std::string> paths = DroppablePaths(e.dropped);
     block = paths.empty() ? HGLOBAL() : MakeDropBlock(paths, client, non_client);
   }
   if (block) {

@@ -201,6 +201,7 @@ InputEvent NextRawInput() {
     // The platform's own loops keep the screen whole and answer drops too.
     if (e.kind == InputEvent::Kind::Exposed) Exposed(e);
     else if (e.kind == InputEvent::Kind::FilesDropped) FilesDropped(e);
+    else if (e.kind == InputEvent::Kind::FilesOffered) FilesOffered(e);
     else if (e.kind == InputEvent::Kind::Modifiers) Modifiers(e);
     else break;
   }
@@ -242,6 +243,7 @@ void DispatchInput() {
       case InputEvent::Kind::Focused: Focused(e); break;
       case InputEvent::Kind::Exposed: Exposed(e); break;
       case InputEvent::Kind::FilesDropped: FilesDropped(e); break;
+      case InputEvent::Kind::FilesOffered: FilesOffered(e); break;
       case InputEvent::Kind::Modifiers: Modifiers(e); break;
       case InputEvent::Kind::Shown:
         if (Window* w = TheUser().Find(e.window); w && w->minimized != (e.show == SW_MINIMIZE)) ShowWindow(w->hwnd, e.show);

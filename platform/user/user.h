@@ -163,6 +163,8 @@ HWND ForeignWindowAt(POINT screen);       // another program's window on top at 
 void TrackDrag(const std::vector<ForeignWindow>& chain, POINT screen);
 bool PostFilesToForeign(Window* w, HGLOBAL block);
 void FilesDropped(const InputEvent& e);
+// A drag still hovering: answers the display whether its files could be dropped.
+void FilesOffered(const InputEvent& e);
 // The next raw input event for the platform's own modal loops (moving,
 // sizing, menus, scroll bars): shows what was drawn and waits while there is
 // none, and keeps the key and mouse state as the messages would have.

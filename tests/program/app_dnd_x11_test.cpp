@@ -222,16 +222,20 @@ TEST_F(DesktopDragAndDrop, AResultFileDraggedFromAGtkProgramOntoTheMainWindowOpe
   EXPECT_NE(json.find("\"items\":[\"C:\\\\A.TXT\",\"C:\\\\SUB\\\\B.TXT\"]"), std::string::npos) << json;
 }
 
-TEST_F(DesktopDragAndDrop, AFileDroppedOnSlotTwoOpensItsRegistrationAndAWebAddressIsRefused) {
+TEST_F(DesktopDragAndDrop, AFileDroppedOnSlotTwoOpensItsRegistrationAndWhatNoDriveReachesIsRefusedWhileItHovers) {
   Process& app = StartProgram("app");
   const auto slot2 = RectOf(Inspect(app), "\"id\":201");
   ASSERT_EQ(slot2.size(), 4u);
-  {
-    Process& web = StartPeer({"source", "600", "100", "https://example.com/SAVED.TMD"});
+  // A web address, and a file no drive reaches: refused while they hover,
+  // so the source shows it cannot drop there; nothing is dropped.
+  for (const std::string& uri : {std::string("https://example.com/SAVED.TMD"), "file://" + (root_ / "outside.txt").string()}) {
+    std::ofstream(root_ / "outside.txt") << "x";
+    Process& refused = StartPeer({"source", "600", "100", uri});
     PressAndMove(700, 175, slot2[0] + 19, slot2[1] + 19);
-    ASSERT_TRUE(web.WaitPrinted("status accepted")) << web.lines;
+    Move(slot2[0] + 21, slot2[1] + 21);  // one more position: its status is the verdict's too
     Release();
-    ASSERT_TRUE(web.WaitPrinted("drag ended"));
+    ASSERT_TRUE(refused.WaitPrinted("drag ended")) << refused.lines;
+    EXPECT_EQ(refused.lines.find("status accepted"), std::string::npos) << uri << ": " << refused.lines;
     const std::string json = Inspect(app);
     EXPECT_EQ(json.find(kRegistration), std::string::npos) << "nothing was dropped";
     EXPECT_NE(json.find("\"desktopDrop\":\"\""), std::string::npos) << "no block was made";

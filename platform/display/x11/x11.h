@@ -133,6 +133,14 @@ class X11Display final : public Display {
     POINT pos{0, 0};
     bool converting = false, answering = false;
     DWORD deadline = 0;            // while converting
+    // A list of files is looked at before the drop, so that files no drive
+    // reaches are refused while the source can still show it: the first
+    // position's status waits for USER's verdict (at most until `deadline`).
+    bool looking = false, offered = false, holding = false;
+    std::optional<bool> verdict;
+    ::Window held_window = 0;
+    bool drop_pending = false;     // XdndDrop came while looking: it goes on with the verdict
+    Time drop_time = CurrentTime;
   };
 
   explicit X11Display(::Display* dpy);
@@ -152,6 +160,9 @@ class X11Display final : public Display {
   void XdndDrop();
   void XdndAskAgain();
   void XdndLooking();
+  void XdndStatus(::Window window, bool accept);
+  void XdndDropNow(const TopWindow& tw);
+  void OfferAnswered(bool droppable) override;
   void XdndEndDrag();
   void XdndSelectionNotify(const XSelectionEvent& e);
   void AnswerXdndRequest(const XSelectionRequestEvent& request);
@@ -200,7 +211,7 @@ class X11Display final : public Display {
   DropIn in_;
   Time last_time_ = CurrentTime;  // of the latest X event that carried one
   Atom xdnd_aware_, xdnd_enter_, xdnd_position_, xdnd_status_, xdnd_leave_, xdnd_drop_, xdnd_finished_, xdnd_selection_,
-      xdnd_type_list_, xdnd_copy_, uri_list_, text_plain_utf8_, block_type_, incr_, xdnd_property_;
+      xdnd_type_list_, xdnd_copy_, uri_list_, text_plain_utf8_, block_type_, incr_, xdnd_property_, xdnd_look_property_;
   Atom wm_protocols_, wm_delete_, wm_take_focus_, type_combo_, net_wm_name_, net_wm_icon_name_, utf8_string_, motif_hints_, net_wm_pid_, net_wm_icon_, net_wm_type_,
       type_normal_, type_dialog_, type_popup_;
 };

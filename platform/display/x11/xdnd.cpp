@@ -59,6 +59,7 @@ void X11Display::InternXdndAtoms() {
   block_type_ = atom(kDropBlockType);
   incr_ = atom("INCR");
   xdnd_property_ = atom("TAMROD_XDND");
+  xdnd_look_property_ = atom("TAMROD_XDND_LOOK");
 }
 
 void X11Display::SetXdndAware(const TopWindow& tw, bool aware) {
@@ -268,30 +269,85 @@ bool X11Display::XdndMessage(const XClientMessageEvent& m) {
   if (type == xdnd_position_) {
     in_.pos = {static_cast<int>((m.data.l[2] >> 16) & 0xFFFF), static_cast<int>(m.data.l[2] & 0xFFFF)};
     const bool accept = in_.type && tw->desc.accepts_files && tw->desc.enabled && tw->mapped;
-    // An empty rectangle: positions keep coming wherever the pointer goes.
-    XdndSend(in_.source, xdnd_status_, static_cast<long>(tw->xid), (accept ? 1 : 0) | 2, 0, 0,
-             accept ? static_cast<long>(xdnd_copy_) : None);
-    return true;
-  }
-  // XdndDrop.
-  const bool accept = in_.type && tw->desc.accepts_files && tw->desc.enabled && tw->mapped;
-  if (!accept || in_.converting || in_.answering) {
-    if (!in_.converting && !in_.answering) {
-      XdndSend(in_.source, xdnd_finished_, static_cast<long>(tw->xid), 0, None, 0, 0);
-      in_ = DropIn{};
+    if (accept && in_.type == uri_list_ && !in_.verdict) {
+      // What the files are decides; the status waits until USER has looked.
+      if (!in_.looking && !in_.converting) {
+        XDeleteProperty(dpy_, tw->xid, xdnd_look_property_);
+        XConvertSelection(dpy_, xdnd_selection_, uri_list_, xdnd_look_property_, tw->xid,
+                          in_.version >= 1 ? static_cast<Time>(m.data.l[3]) : CurrentTime);
+        in_.looking = true;
+        in_.deadline = now() + kLookMs;
+      }
+      in_.holding = true;
+      in_.held_window = tw->xid;
+      XFlush(dpy_);
+      return true;
     }
+    XdndStatus(tw->xid, accept && in_.verdict.value_or(true));
     return true;
   }
-  XDeleteProperty(dpy_, tw->xid, xdnd_property_);
-  XConvertSelection(dpy_, xdnd_selection_, in_.type, xdnd_property_, tw->xid,
-                    in_.version >= 1 ? static_cast<Time>(m.data.l[2]) : CurrentTime);
-  in_.converting = true;
-  in_.deadline = now() + kTimeoutMs;
-  XFlush(dpy_);
+  // XdndDrop: once the look (if one is under way) has its verdict.
+  in_.drop_time = in_.version >= 1 ? static_cast<Time>(m.data.l[2]) : CurrentTime;
+  if (in_.looking) {
+    in_.drop_pending = true;
+  } else {
+    XdndDropNow(*tw);
+  }
   return true;
 }
 
+void X11Display::XdndDropNow(const TopWindow& tw) {
+  in_.drop_pending = false;
+  const bool accept = in_.type && tw.desc.accepts_files && tw.desc.enabled && tw.mapped && in_.verdict.value_or(true);
+  if (!accept || in_.converting || in_.answering) {
+    if (!in_.converting && !in_.answering) {
+      XdndSend(in_.source, xdnd_finished_, static_cast<long>(tw.xid), 0, None, 0, 0);
+      in_ = DropIn{};
+    }
+    return;
+  }
+  XDeleteProperty(dpy_, tw.xid, xdnd_property_);
+  XConvertSelection(dpy_, xdnd_selection_, in_.type, xdnd_property_, tw.xid, in_.drop_time);
+  in_.converting = true;
+  in_.deadline = now() + kTimeoutMs;
+  XFlush(dpy_);
+}
+
+// An empty rectangle: positions keep coming wherever the pointer goes.
+void X11Display::XdndStatus(::Window window, bool accept) {
+  XdndSend(in_.source, xdnd_status_, static_cast<long>(window), (accept ? 1 : 0) | 2, 0, 0,
+           accept ? static_cast<long>(xdnd_copy_) : None);
+}
+
+void X11Display::OfferAnswered(bool droppable) {
+  if (!in_.looking) return;
+  in_.looking = false;
+  in_.verdict = droppable;
+  if (std::exchange(in_.holding, false)) XdndStatus(in_.held_window, droppable);
+  if (in_.drop_pending) {
+    if (const TopWindow* tw = Find(in_.window)) XdndDropNow(*tw);
+  }
+}
+
 void X11Display::XdndSelectionNotify(const XSelectionEvent& e) {
+  // The look's answer: no conversion for the drop is asked while it is out.
+  if (in_.looking && !in_.offered && e.requestor == in_.window && e.selection == xdnd_selection_) {
+    in_.offered = true;
+    x11::Property got;
+    if (e.property != None) got = x11::ReadProperty(dpy_, in_.window, e.property, AnyPropertyType, kMaxSelectionLongs, true);
+    if (!got.complete) got.bytes.erase(std::min(got.bytes.size(), got.bytes.rfind('\n') + 1));
+    if (got.type != uri_list_ || got.bytes.empty()) {
+      OfferAnswered(true);  // a source that shows nothing before the drop decides at the drop, as before
+      return;
+    }
+    InputEvent offer;
+    offer.kind = InputEvent::Kind::FilesOffered;
+    offer.time = now();
+    offer.window = HandleOf(in_.window);
+    offer.dropped = std::move(got.bytes);
+    events_.push_back(std::move(offer));
+    return;
+  }
   if (!in_.converting || e.requestor != in_.window || e.selection != xdnd_selection_) return;
   in_.converting = false;
   x11::Property got;
@@ -334,6 +390,8 @@ void X11Display::XdndTimers() {
     XdndAskAgain();
   }
   if ((out_.dropping || out_.dropped) && static_cast<int>(t - out_.deadline) >= 0) XdndEndDrag();
+  // A look that was never answered: the files decide at the drop.
+  if (in_.looking && static_cast<int>(t - in_.deadline) >= 0) OfferAnswered(true);
   if (in_.converting && static_cast<int>(t - in_.deadline) >= 0) {
     XdndSend(in_.source, xdnd_finished_, static_cast<long>(in_.window), 0, None, 0, 0);
     in_ = DropIn{};
@@ -344,7 +402,7 @@ int X11Display::XdndTimeout() const {
   DWORD next = 0;
   bool any = false;
   for (auto [active, deadline] : {std::pair{out_.dropping || out_.dropped, out_.deadline}, std::pair{out_.ask_pending, out_.ask_at},
-                                  std::pair{in_.converting, in_.deadline}}) {
+                                  std::pair{in_.converting || in_.looking, in_.deadline}}) {
     if (active && (!any || static_cast<int>(deadline - next) < 0)) next = deadline, any = true;
   }
   if (!any) return -1;
