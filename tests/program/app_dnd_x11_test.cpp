@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/helpers/desktop.h"
 #include "tests/helpers/fixture.h"
 #include "tests/helpers/inspect.h"
 #include "tests/helpers/xvfb.h"
@@ -161,25 +162,8 @@ class DesktopDragAndDrop : public ::testing::Test {
     return v;
   }
 
-  // The pointer to (x, y) by real input, and until the server has it there.
-  void Move(int x, int y) {
-    Shell("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y));
-    ::Display* d = testhelpers::OpenDisplay(xvfb_->display());
-    WaitUntil([&] {
-      ::Window root, child;
-      int rx = -1, ry = -1, wx, wy;
-      unsigned mask;
-      XQueryPointer(d, DefaultRootWindow(d), &root, &child, &rx, &ry, &wx, &wy, &mask);
-      return rx == x && ry == y;
-    }, 5000);
-    XCloseDisplay(d);
-  }
-  // Presses at `from` and moves in steps to `to`, holding the button.
-  void PressAndMove(int fx, int fy, int tx, int ty) {
-    Move(fx, fy);
-    Shell("xdotool mousedown 1");
-    for (int i = 1; i <= 8; ++i) Move(fx + (tx - fx) * i / 8, fy + (ty - fy) * i / 8);
-  }
+  void Move(int x, int y) { testhelpers::MovePointer(xvfb_->display(), x, y); }
+  void PressAndMove(int fx, int fy, int tx, int ty) { testhelpers::PressAndMovePointer(xvfb_->display(), fx, fy, tx, ty); }
   // The same, but by way of `via` (where nothing takes files) and from there
   // in one step: the only position a peer source reports over the program is
   // the last, so its status is the one that decides the drop.
@@ -416,24 +400,13 @@ TEST_F(DesktopDragAndDrop, UnderAWindowManagerAFileManagerThatAsksFirstGetsTheFi
 TEST_F(DesktopDragAndDrop, FoundLinesDraggedIntoAFileManagersFolderArriveAsTheRealFiles) {
   testhelpers::Openbox wm(xvfb_->display());
   ASSERT_TRUE(wm.ready()) << "openbox runs";
-  const fs::path dest = root_ / "dest", fm_home = root_ / "fmhome";
+  const fs::path dest = root_ / "dest";
   fs::create_directories(dest);
-  fs::create_directories(fm_home);
   const std::string alias = DosPath(c_ / "My Report.final.pdf"), japanese = DosPath(c_ / u8"SUB/表計算ファイル名.TXT");
   std::ofstream(c_ / "FOUND.TMD") << "Tamrod Ver1.0\r\n*.*\r\n\r\n\r\n\r\nC:\\A.TXT\r\n" << alias << "\r\n" << japanese << "\r\n";
-  peers_.push_back(std::make_unique<Process>());
-  Process& fm = *peers_.back();
-  fm.Start({"/usr/bin/env", "HOME=" + fm_home.string(), "XDG_CONFIG_HOME=" + (fm_home / "config").string(),
-            "/usr/bin/pcmanfm", "--no-desktop", dest.string()}, false);
-  std::string fm_window;
-  ASSERT_TRUE(WaitUntil([&] {
-    fm_window = Shell("xdotool search --onlyvisible --class pcmanfm 2>/dev/null");
-    return !fm_window.empty();
-  }, 20000)) << "pcmanfm's window";
-  fm_window = fm_window.substr(0, fm_window.find('\n'));
-  Shell("xdotool windowsize " + fm_window + " 500 400 windowmove " + fm_window + " 450 50");
-  // Its folder view: right of the side pane, below the tool bar.
-  const int fx = 800, fy = 330;
+  testhelpers::FileManager fm(dest, root_ / "fmhome");
+  ASSERT_TRUE(fm.ready()) << "pcmanfm's window";
+  const int fx = fm.kViewX, fy = fm.kViewY;
   Process& app = StartProgram("app", {"C:\\FOUND.TMD"});
   std::vector<int> list;
   ASSERT_TRUE(WaitUntil([&] { return (list = RectOf(Inspect(app), "\"id\":206")).size() == 4; }));

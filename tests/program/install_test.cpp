@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
+#include <algorithm>
 
 #include "tests/helpers/fixture.h"
 #include "tests/helpers/inspect.h"
@@ -46,18 +48,58 @@ TEST(Install, EverythingTheDesktopNeedsLandsInThePrefix) {
   EXPECT_NE(text.find("Name[ja]="), std::string::npos);
 
   for (std::uint32_t size : {32u, 48u}) {
-    const fs::path icon = prefix / ("share/icons/hicolor/" + std::to_string(size) + "x" + std::to_string(size) + "/apps/tamrod.png");
-    EXPECT_EQ(PngSize(icon), std::make_pair(size, size)) << icon;
+    const std::string theme = "share/icons/hicolor/" + std::to_string(size) + "x" + std::to_string(size);
+    for (const std::string& icon : {theme + "/apps/tamrod.png", theme + "/mimetypes/application-x-tamrod-result.png"}) {
+      EXPECT_EQ(PngSize(prefix / icon), std::make_pair(size, size)) << icon;
+    }
   }
 
   // The file type database made from the installed type knows the result files.
   ASSERT_EQ(std::system(("update-mime-database " + (prefix / "share/mime").string() + " > /dev/null 2>&1").c_str()), 0);
   EXPECT_NE(testhelpers::ReadFile(prefix / "share/mime/globs2").find("application/x-tamrod-result:*.tmd"), std::string::npos);
+  EXPECT_EQ(testhelpers::ReadFile(prefix / "share/mime/icons"), "application/x-tamrod-result:application-x-tamrod-result\n")
+      << "a result file shows its own icon";
 
   const std::string man = testhelpers::ReadFile(prefix / "share/man/man1/tamrod.1");
   EXPECT_EQ(man.rfind(".TH TAMROD 1", 0), 0u);
   EXPECT_NE(man.find("TAMROD_DRIVES"), std::string::npos);
   fs::remove_all(prefix);
+}
+
+// Every file under `dir`, as paths relative to it.
+std::vector<std::string> Tree(const fs::path& dir) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) out.push_back(fs::relative(e.path(), dir).string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// scripts/install records what it adds; --uninstall takes exactly that away,
+// twice-installed or not, and leaves what was there before.
+TEST(Install, TheUninstallTakesAwayWhatTheInstallAddedAndNothingElse) {
+  const fs::path root = testhelpers::FreshDirectory("install_script");
+  const std::string script = std::string(SOURCE_DIR) + "/scripts/install";
+  auto run = [&](const std::string& args) { return std::system((script + " " + args + " > /dev/null 2>&1").c_str()); };
+  const fs::path fresh = root / "fresh";
+  ASSERT_EQ(run("--tree " BUILD_DIR " " + fresh.string()), 0);
+  ASSERT_EQ(run("--tree " BUILD_DIR " " + fresh.string()), 0) << "installed again over itself";
+  EXPECT_TRUE(fs::exists(fresh / "bin/tamrod"));
+  EXPECT_EQ(run("--uninstall " + fresh.string()), 0);
+  EXPECT_FALSE(fs::exists(fresh)) << "the prefix it made goes too";
+
+  const fs::path used = root / "used";  // a prefix with other programs in it
+  fs::create_directories(used / "bin");
+  fs::create_directories(used / "share/applications");
+  std::ofstream(used / "bin/other") << "#!/bin/sh\n";
+  std::ofstream(used / "share/applications/other.desktop") << "[Desktop Entry]\nType=Application\nName=Other\nExec=other\n";
+  const auto before = Tree(used);
+  ASSERT_EQ(run("--tree " BUILD_DIR " " + used.string()), 0);
+  EXPECT_EQ(run("--uninstall " + used.string()), 0);
+  auto after = Tree(used);
+  after.erase(std::remove(after.begin(), after.end(), "share/applications/mimeinfo.cache"), after.end());  // made again from what is left
+  EXPECT_EQ(after, before);
+  EXPECT_NE(run("--uninstall " + used.string()), 0) << "nothing is recorded there any more";
+  fs::remove_all(root);
 }
 
 }  // namespace
