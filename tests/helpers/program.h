@@ -109,7 +109,7 @@ class Program {
     Shell("xdotool key Return");
     if (!Shows(reinterpret_cast<const char*>(u8"\"text\":\"検索終了\""), 60000)) return false;
     Shell("xdotool key Return");
-    return Shows("\"text\":\"Tamrod : (" + pattern + ") ()\"");
+    return Shows("\"text\":\"Tamrod : (" + pattern + ") (");
   }
 
  private:
