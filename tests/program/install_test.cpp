@@ -41,8 +41,9 @@ TEST(Install, EverythingTheDesktopNeedsLandsInThePrefix) {
   ASSERT_TRUE(fs::exists(entry));
   EXPECT_EQ(testhelpers::Shell("desktop-file-validate " + entry.string() + " 2>&1; echo $?"), "0\n") << "no complaint";
   const std::string text = testhelpers::ReadFile(entry);
-  for (const char* line : {"Name=Tamrod\n", "Exec=tamrod %f\n", "Icon=tamrod\n", "Categories=Utility;FileTools;\n",
-                           "MimeType=application/x-tamrod-result;\n"}) {
+  for (const std::string& line : {std::string("Name=Tamrod\n"), "Exec=" + (prefix / "bin/tamrod").string() + " %f\n",
+                                 std::string("Icon=tamrod\n"), std::string("Categories=Utility;FileTools;\n"),
+                                 std::string("MimeType=application/x-tamrod-result;\n")}) {
     EXPECT_NE(text.find(line), std::string::npos) << line;
   }
   EXPECT_NE(text.find("Name[ja]="), std::string::npos);

@@ -106,13 +106,13 @@ class Installed : public ::testing::Test {
     ASSERT_TRUE(wm.ready()) << "openbox runs";
     testhelpers::FileManager fm(dest, root_ / "fmhome");
     ASSERT_TRUE(fm.ready()) << "pcmanfm's window";
-    // As a desktop session has it: no drive map, no data folder set, the program on PATH.
+    // As a desktop session has it: no drive map, no data folder set (and
+    // the prefix's bin not necessarily on PATH: the entry names the program).
     unsetenv("TAMROD_DRIVES");
     unsetenv("TAMROD_DISPLAY");
     unsetenv("XDG_DATA_HOME");
     setenv("HOME", home.c_str(), 1);
     setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
-    setenv("PATH", ((prefix / "bin").string() + ":" + std::getenv("PATH")).c_str(), 1);
     const std::string installed = Snapshot(prefix);
     const fs::path entry = prefix / "share/applications/tamrod.desktop";
     int inspections = 0;
@@ -130,7 +130,7 @@ class Installed : public ::testing::Test {
       words.erase(words.begin());
       return std::make_unique<Program>(exe, words, home, inspect);
     };
-    ASSERT_EQ(ExecLine(entry, "F").size(), 2u) << "Exec=tamrod %f";
+    ASSERT_EQ(ExecLine(entry, "F"), (std::vector<std::string>{(prefix / "bin/tamrod").string(), "F"}));
 
     {  // A .TMD opened from the file manager.
       auto p = start((home / "LIST.TMD").string());
