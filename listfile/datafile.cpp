@@ -27,6 +27,12 @@ static BOOL FileExists(LPCSTR path) {
   return OpenFile(path, &of, OF_EXIST) != HFILE_ERROR;
 }
 
+// Whether the directory lists the file, readable or not.
+static BOOL FileListed(LPCSTR path) {
+  find_t found;
+  return _dos_findfirst(path, _A_RDONLY | _A_HIDDEN | _A_SYSTEM, &found) == 0;
+}
+
 static void UppercasePath(LPSTR path) {
   int pos = 0;
 
@@ -42,7 +48,10 @@ static void UppercasePath(LPSTR path) {
 
 // The data file is rewritten through TAMROD.TMP under TAMROD.LCK, so that
 // two instances recording at once both get their entry; only a twin that
-// was written, flushed and synced whole replaces it.
+// was written, flushed and synced whole replaces it. Without the lock the
+// data file is left as it is (another instance may be writing the twin),
+// and so is a data file that is there but cannot be read: rewriting it
+// from nothing would lose the history.
 void RecordSavedPath(LPSTR path) {
   char dataPath[256], tempPath[256], lockPath[256];
   DOSFILE *in, *out;
@@ -55,10 +64,14 @@ void RecordSavedPath(LPSTR path) {
   DataFilePath("TAMROD.LCK", lockPath);
   lock = _lopen(lockPath, OF_READWRITE);
   if (lock == HFILE_ERROR) lock = _lcreat(lockPath, 0);
-  if (lock != HFILE_ERROR) _locking(lock, _LK_LOCK, 1L);
-  out = dos_fopen(tempPath, "w");
+  if (lock == HFILE_ERROR) return;
+  if (_locking(lock, _LK_LOCK, 1L) != 0) {
+    _lclose(lock);
+    return;
+  }
+  in = dos_fopen(dataPath, "r");
+  out = (in || !FileListed(dataPath)) ? dos_fopen(tempPath, "w") : NULL;
   if (out) {
-    in = dos_fopen(dataPath, "r");
     if (in) {
       SetErrorMode(SEM_FAILCRITICALERRORS);
       while (written && ReadWholeLine(in, LineBuffer)) {
@@ -67,16 +80,14 @@ void RecordSavedPath(LPSTR path) {
         if (std::strcmp(LineBuffer, path) == 0) recorded = TRUE;
       }
       SetErrorMode(0);
-      dos_fclose(in);
     }
     if (written && !recorded) written = dos_fprintf(out, "%s\n", path) >= 0;
     if (dos_fclose(out) != 0) written = FALSE;
     if (!written || dos_rename(tempPath, dataPath) != 0) dos_remove(tempPath);
   }
-  if (lock != HFILE_ERROR) {
-    _locking(lock, _LK_UNLCK, 1L);
-    _lclose(lock);
-  }
+  if (in) dos_fclose(in);
+  _locking(lock, _LK_UNLCK, 1L);
+  _lclose(lock);
 }
 
 void LoadSavedPathHistory(HWND hwnd) {

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -89,6 +90,10 @@ std::shared_ptr<const std::vector<std::string>> Dos::Roots() const {
 Dos::~Dos() = default;
 
 Dos::Dos() {
+  // A write past the process's file-size limit fails (EFBIG) as a full disk
+  // does, and is reported as any failed write; the signal would end the
+  // process with the user's list in it.
+  std::signal(SIGXFSZ, SIG_IGN);
   ReadMounts();
   // A walk enters only plain directories (attributes exactly 0x10), in listing order.
   prefetch_ = std::make_unique<Prefetcher>(

@@ -4,10 +4,16 @@
 // sync), so that nothing the program believes written was lost. A replacing
 // stream writes a twin and renames it over its target only at its commit;
 // closed without one, or failing on the way, it leaves the target untouched.
+// A stream that reads a file reads what the file held when it was opened,
+// no further: a file another program is still writing ends there.
 #include "dos/streams.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 
 #include <cstdarg>
 #include <cstdio>
@@ -51,10 +57,44 @@ int Write(DOSFILE* file, const char* text, std::size_t size) {
   return 0;
 }
 
+// A file read up to the size it had when it was opened.
+struct Bounded {
+  int fd;
+  off_t left;
+};
+
+ssize_t BoundedRead(void* cookie, char* buffer, std::size_t size) {
+  auto* b = static_cast<Bounded*>(cookie);
+  if (b->left <= 0) return 0;
+  ssize_t n;
+  do {
+    n = read(b->fd, buffer, std::min(size, static_cast<std::size_t>(b->left)));
+  } while (n < 0 && errno == EINTR);
+  if (n > 0) b->left -= n;
+  return n;
+}
+
+int BoundedClose(void* cookie) {
+  auto* b = static_cast<Bounded*>(cookie);
+  const int r = close(b->fd);
+  delete b;
+  return r;
+}
+
+FILE* OpenForReading(int fd) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return fdopen(fd, "r");
+  const off_t here = lseek(fd, 0, SEEK_CUR);
+  auto* b = new Bounded{fd, st.st_size - std::max<off_t>(here, 0)};
+  FILE* f = fopencookie(b, "r", cookie_io_functions_t{BoundedRead, nullptr, nullptr, BoundedClose});
+  if (!f) delete b;
+  return f;
+}
+
 }  // namespace
 
 DOSFILE* StreamOf(int fd, const char* mode, bool scratch) {
-  FILE* f = fdopen(fd, mode);
+  FILE* f = mode[0] == 'r' ? OpenForReading(fd) : fdopen(fd, mode);
   if (!f) return nullptr;
   auto* file = new DOSFILE{f, false, false, scratch, {}, {}};
   file->writing = mode[0] != 'r';

@@ -564,6 +564,20 @@ TEST_F(Dos, TextStreamsWriteCrLfAndReadLinesAsTheRuntimeDid) {
   EXPECT_FALSE(fs::exists(root / "c/S.TXT"));
 }
 
+// A file another program is still writing is read as far as it was when
+// it was opened: what was there when the user asked, and an end.
+TEST_F(Dos, AStreamReadsWhatTheFileHeldWhenItWasOpened) {
+  Make("GROWING.TMD", "one\r\ntwo\r\n");
+  DOSFILE* in = dos_fopen("C:\\GROWING.TMD", "r");
+  ASSERT_NE(in, nullptr);
+  std::ofstream(root / "c" / "GROWING.TMD", std::ios::app | std::ios::binary) << std::string(1 << 20, 'x') << "\r\nthree\r\n";
+  std::vector<std::string> lines;
+  char buf[256];
+  while (dos_fgets(buf, sizeof buf, in)) lines.push_back(buf);
+  EXPECT_EQ(lines, (std::vector<std::string>{"one\n", "two\n"}));
+  dos_fclose(in);
+}
+
 TEST_F(Dos, OnlyRegularFilesOpenAndOpeningNeverWaits) {
   ASSERT_EQ(mkfifo((root / "c" / "FIFO.TMD").c_str(), 0644), 0);
   const int sock = socket(AF_UNIX, SOCK_STREAM, 0);

@@ -2,6 +2,7 @@
 // their temporary file, removing the selected lines, and deleting the
 // selected files after the question.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -121,6 +122,26 @@ TEST_F(ListOps, ASortWithoutATemporaryFileSaysSoAndKeepsTheOrder) {
   EXPECT_EQ(testhelpers::ListItems(list), std::vector<std::string>{"C:\\DOS\\EDIT.COM"});
   EXPECT_EQ(ResultOrder, 1) << "the lines kept their form, and the order names it";
   EXPECT_TRUE(Checked(IDM_SORTPATH));
+}
+
+// Under a file-size limit the temporary file cannot be written whole: the
+// write fails (its signal would end the program), the sort says so and the
+// list stays as it was.
+TEST_F(ListOps, ASortPastTheFileSizeLimitSaysSoAndKeepsTheList) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 400; ++i) lines.push_back("C:\\DOS\\LONGER" + std::to_string(10000 + i) + ".TXT");
+  Add(lines);
+  Answer(IDOK);
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit small = saved;
+  small.rlim_cur = 4096;
+  setrlimit(RLIMIT_FSIZE, &small);
+  Command(IDM_SORTNAME);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  EXPECT_EQ(boxes, std::vector<std::string>{"Tamrod|ファイルがオープン出来ません。"});
+  EXPECT_EQ(testhelpers::ListItems(list), lines);
+  EXPECT_EQ(ResultOrder, 1);
 }
 
 TEST_F(ListOps, ASortWorksWhenNoDriveReachesTheTemporaryFolder) {

@@ -3,7 +3,9 @@
 // failures, and the history of saved files beside the executable; and that
 // no failure, full disk, second instance or kill loses or tears a file.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -262,24 +264,20 @@ TEST_F(ResultFiles, TheDataFileKeepsEachSavedFileOnceInItsPlace) {
 }
 
 // The disk is full after `bytes` more bytes of any file this process writes
-// (a file size limit, with its signal ignored), until the end of the scope.
+// (a file size limit), until the end of the scope. The limit's signal is
+// the platform's to ignore: unignored, it ends the process.
 class FullDiskAfter {
  public:
   explicit FullDiskAfter(rlim_t bytes) {
     getrlimit(RLIMIT_FSIZE, &saved_);
-    old_handler_ = signal(SIGXFSZ, SIG_IGN);
     rlimit small = saved_;
     small.rlim_cur = bytes;
     setrlimit(RLIMIT_FSIZE, &small);
   }
-  ~FullDiskAfter() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    signal(SIGXFSZ, old_handler_);
-  }
+  ~FullDiskAfter() { setrlimit(RLIMIT_FSIZE, &saved_); }
 
  private:
   rlimit saved_{};
-  sighandler_t old_handler_;
 };
 
 // The names in a folder, hidden ones too (a twin left behind shows here).
@@ -483,6 +481,70 @@ TEST_F(ResultFiles, AFullDiskLeavesTheDataFileWhole) {
   EXPECT_FALSE(fs::exists(root / "PROG" / "TAMROD.TMP")) << "no twin left behind";
   RecordSavedPath(path);
   EXPECT_EQ(Slurp(root / "PROG" / "TAMROD.DAT"), dat + "C:\\OUT\\NEW.TMD\r\n") << "with room, it is recorded";
+}
+
+// Without the lock another instance may be rewriting the data file: it is
+// left as it is, whether another process holds TAMROD.LCK past the ten
+// seconds of _LK_LOCK or the lock cannot be made (a folder holds its name).
+TEST_F(ResultFiles, WithoutTheLockTheDataFileIsLeftAsItIs) {
+  const std::string dat = "C:\\OUT\\OLD.TMD\r\n";
+  std::ofstream(root / "OUT" / "OLD.TMD") << "x";
+  std::ofstream(root / "OUT" / "NEW.TMD") << "x";
+  std::ofstream(root / "OUT" / "NEXT.TMD") << "x";
+  std::ofstream(root / "PROG" / "TAMROD.DAT", std::ios::binary) << dat;
+  char path[256] = "C:\\OUT\\NEW.TMD";
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t holder = fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    const int fd = open((root / "PROG" / "TAMROD.LCK").c_str(), O_RDWR | O_CREAT, 0600);
+    flock(fd, LOCK_EX);
+    (void)!write(ready[1], "x", 1);
+    sleep(13);
+    _exit(0);
+  }
+  char c;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  RecordSavedPath(path);
+  EXPECT_EQ(Slurp(root / "PROG" / "TAMROD.DAT"), dat) << "the lock held by another process";
+  EXPECT_FALSE(fs::exists(root / "PROG" / "TAMROD.TMP"));
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  RecordSavedPath(path);
+  EXPECT_EQ(Slurp(root / "PROG" / "TAMROD.DAT"), dat + "C:\\OUT\\NEW.TMD\r\n") << "with the lock, it is recorded";
+
+  fs::remove(root / "PROG" / "TAMROD.LCK");
+  fs::create_directories(root / "PROG" / "TAMROD.LCK");
+  char next[256] = "C:\\OUT\\NEXT.TMD";
+  RecordSavedPath(next);
+  EXPECT_EQ(Slurp(root / "PROG" / "TAMROD.DAT"), dat + "C:\\OUT\\NEW.TMD\r\n") << "a folder named TAMROD.LCK";
+}
+
+// A data file that is there but cannot be read is never replaced by one
+// that holds only the new path. (Root reads every file: the record is then
+// made by an ordinary user's process.)
+TEST_F(ResultFiles, ADataFileThatCannotBeReadIsLeftAlone) {
+  const std::string dat = "C:\\OUT\\OLD.TMD\r\n";
+  std::ofstream(root / "OUT" / "OLD.TMD") << "x";
+  std::ofstream(root / "OUT" / "NEW.TMD") << "x";
+  std::ofstream(root / "PROG" / "TAMROD.DAT", std::ios::binary) << dat;
+  fs::permissions(root / "PROG" / "TAMROD.DAT", fs::perms::none);
+  fs::permissions(root / "PROG", fs::perms::all);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (geteuid() == 0 && (setresgid(53127, 53127, 53127) != 0 || setresuid(53127, 53127, 53127) != 0)) _exit(2);
+    char path[256] = "C:\\OUT\\NEW.TMD";
+    RecordSavedPath(path);
+    _exit(0);
+  }
+  int status = -1;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  fs::permissions(root / "PROG" / "TAMROD.DAT", fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(Slurp(root / "PROG" / "TAMROD.DAT"), dat);
+  EXPECT_FALSE(fs::exists(root / "PROG" / "TAMROD.TMP"));
 }
 
 TEST_F(ResultFiles, TwoInstancesRecordingAtOnceLoseNoEntry) {
