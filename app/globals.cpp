@@ -38,6 +38,8 @@ LONG FoundCount;
 unsigned long long FoundBytes;
 
 AppSlot AppSlots[3];
+short SlotTrust[3];
+char SlotOrigin[256];
 HICON SlotIcons[3];
 short SlotIconOwned[3];
 HICON SharedDosIcon;

@@ -80,6 +80,11 @@ extern unsigned long long FoundBytes;
 
 // The application slots 1 to 3, and the icons their buttons show.
 extern AppSlot AppSlots[3];
+// Whether a slot's program may start: SLOT_OWN (registered by the user, or
+// saved by the user with it), SLOT_ASK (read from a result file that came
+// from elsewhere: the user is asked first), SLOT_REFUSED (the user said no).
+extern short SlotTrust[3];
+extern char SlotOrigin[256];  // the result file the slots were read from
 extern HICON SlotIcons[3];
 extern short SlotIconOwned[3];  // the icon was extracted from a file: the program destroys it
 extern HICON SharedDosIcon;     // DosIcon, loaded once and shared by every slot that shows it

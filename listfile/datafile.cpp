@@ -46,6 +46,28 @@ static void UppercasePath(LPSTR path) {
   }
 }
 
+// TAMROD.LCK, held while a data file is rewritten; HFILE_ERROR when it
+// cannot be had (made, or locked within the ten seconds of _LK_LOCK).
+static HFILE LockDataFiles(void) {
+  char lockPath[256];
+  HFILE lock;
+
+  DataFilePath("TAMROD.LCK", lockPath);
+  lock = _lopen(lockPath, OF_READWRITE);
+  if (lock == HFILE_ERROR) lock = _lcreat(lockPath, 0);
+  if (lock == HFILE_ERROR) return HFILE_ERROR;
+  if (_locking(lock, _LK_LOCK, 1L) != 0) {
+    _lclose(lock);
+    return HFILE_ERROR;
+  }
+  return lock;
+}
+
+static void UnlockDataFiles(HFILE lock) {
+  _locking(lock, _LK_UNLCK, 1L);
+  _lclose(lock);
+}
+
 // The data file is rewritten through TAMROD.TMP under TAMROD.LCK, so that
 // two instances recording at once both get their entry; only a twin that
 // was written, flushed and synced whole replaces it. Without the lock the
@@ -53,7 +75,7 @@ static void UppercasePath(LPSTR path) {
 // and so is a data file that is there but cannot be read: rewriting it
 // from nothing would lose the history.
 void RecordSavedPath(LPSTR path) {
-  char dataPath[256], tempPath[256], lockPath[256];
+  char dataPath[256], tempPath[256];
   DOSFILE *in, *out;
   BOOL recorded = FALSE, written = TRUE;
   HFILE lock;
@@ -61,14 +83,8 @@ void RecordSavedPath(LPSTR path) {
   UppercasePath(path);
   DataFilePath("TAMROD.DAT", dataPath);
   DataFilePath("TAMROD.TMP", tempPath);
-  DataFilePath("TAMROD.LCK", lockPath);
-  lock = _lopen(lockPath, OF_READWRITE);
-  if (lock == HFILE_ERROR) lock = _lcreat(lockPath, 0);
+  lock = LockDataFiles();
   if (lock == HFILE_ERROR) return;
-  if (_locking(lock, _LK_LOCK, 1L) != 0) {
-    _lclose(lock);
-    return;
-  }
   in = dos_fopen(dataPath, "r");
   out = (in || !FileListed(dataPath)) ? dos_fopen(tempPath, "w") : NULL;
   if (out) {
@@ -86,8 +102,101 @@ void RecordSavedPath(LPSTR path) {
     if (!written || dos_rename(tempPath, dataPath) != 0) dos_remove(tempPath);
   }
   if (in) dos_fclose(in);
-  _locking(lock, _LK_UNLCK, 1L);
-  _lclose(lock);
+  UnlockDataFiles(lock);
+}
+
+// One pair of TAMROD.SLT: a command line and its working directory.
+static BOOL ReadSlotPair(DOSFILE* in, LPSTR commandLine, LPSTR workDir) {
+  return ReadWholeLine(in, commandLine) && ReadWholeLine(in, workDir);
+}
+
+// Whether `slot` is among the trusted slots still to be recorded.
+static BOOL AmongOwnSlots(LPCSTR commandLine, LPCSTR workDir, int upTo) {
+  int i;
+
+  for (i = 0; i < upTo; i++) {
+    const AppSlot* s = &AppSlots[i];
+    if (SlotTrust[i] == SLOT_OWN && s->commandLine[0] != '\0' && std::strcmp(s->commandLine, commandLine) == 0 &&
+        std::strcmp(s->workDir, workDir) == 0) {
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
+BOOL IsTrustedSlot(const AppSlot* slot) {
+  char path[256], commandLine[256], workDir[256];
+  BOOL found = FALSE;
+  DOSFILE* in;
+
+  DataFilePath("TAMROD.SLT", path);
+  in = dos_fopen(path, "r");
+  if (!in) return FALSE;
+  while (!found && ReadSlotPair(in, commandLine, workDir)) {
+    found = std::strcmp(commandLine, slot->commandLine) == 0 && std::strcmp(workDir, slot->workDir) == 0;
+  }
+  dos_fclose(in);
+  return found;
+}
+
+// The trusted slots go to the end (a pair already there moves there), and
+// the oldest pairs past TRUSTED_SLOT_LIMIT are dropped. The file is replaced
+// whole or not at all, under the data files' lock.
+void RecordTrustedSlots(void) {
+  char path[256], commandLine[256], workDir[256];
+  DOSFILE *in, *out;
+  int i, kept = 0, fresh = 0, skip;
+  BOOL written = TRUE;
+  HFILE lock;
+
+  for (i = 0; i < 3; i++) {
+    if (AppSlots[i].commandLine[0] != '\0' && SlotTrust[i] == SLOT_OWN &&
+        !AmongOwnSlots(AppSlots[i].commandLine, AppSlots[i].workDir, i)) {
+      fresh++;
+    }
+  }
+  if (fresh == 0) return;
+  DataFilePath("TAMROD.SLT", path);
+  lock = LockDataFiles();
+  if (lock == HFILE_ERROR) return;
+  in = dos_fopen(path, "r");
+  if (!in && FileListed(path)) {  // there, but unreadable: left as it is
+    UnlockDataFiles(lock);
+    return;
+  }
+  if (in) {
+    while (ReadSlotPair(in, commandLine, workDir)) {
+      if (!AmongOwnSlots(commandLine, workDir, 3)) kept++;
+    }
+    dos_fclose(in);
+  }
+  out = dos_freplace(path);
+  if (!out) {
+    UnlockDataFiles(lock);
+    return;
+  }
+  skip = kept + fresh - TRUSTED_SLOT_LIMIT;
+  in = dos_fopen(path, "r");
+  while (in && written && ReadSlotPair(in, commandLine, workDir)) {
+    if (AmongOwnSlots(commandLine, workDir, 3)) continue;
+    if (skip > 0) {
+      skip--;
+      continue;
+    }
+    written = dos_fprintf(out, "%s\n%s\n", commandLine, workDir) >= 0;
+  }
+  if (in) dos_fclose(in);
+  for (i = 0; written && i < 3; i++) {
+    const AppSlot* s = &AppSlots[i];
+    if (s->commandLine[0] == '\0' || SlotTrust[i] != SLOT_OWN || AmongOwnSlots(s->commandLine, s->workDir, i)) continue;
+    written = dos_fprintf(out, "%s\n%s\n", s->commandLine, s->workDir) >= 0;
+  }
+  if (written) {
+    dos_fcommit(out);
+  } else {
+    dos_fclose(out);
+  }
+  UnlockDataFiles(lock);
 }
 
 void LoadSavedPathHistory(HWND hwnd) {
@@ -113,6 +222,7 @@ void LoadSavedPathHistory(HWND hwnd) {
   dos_fclose(in);
 
   CopyText(slot->commandLine, sizeof slot->commandLine, ModulePath);
+  SlotTrust[0] = SLOT_OWN;  // the program itself
   SplitPath(ModulePath, name, slot->workDir);
   CopyText(slot->iconFile, sizeof slot->iconFile, ModulePath);
   slot->iconIndex = 0;

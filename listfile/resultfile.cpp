@@ -11,6 +11,7 @@
 #include "listfile/datafile.h"
 #include "listfile/filedlg.h"
 #include "listfile/resultread.h"
+#include "slots/trust.h"
 #include "res/resource.h"
 #include "search/resultline.h"
 #include "search/textutil.h"
@@ -104,6 +105,7 @@ short SaveResultFile(HWND hwnd, short mode) {
   HistoryShown = 0;
   ShowResultCaption(hwnd);
   RecordSavedPath(CurrentResultPath);
+  RecordTrustedSlots();
   return 0;
 }
 
@@ -134,6 +136,7 @@ static short ReadResultFile(HWND hwnd) {
     UpdateSortMenuChecks(hwnd);
   }
   std::memcpy(AppSlots, head.slots, sizeof head.slots);
+  MarkSlotsFromFile(CurrentResultPath);
   SendMessage(list, LB_RESETCONTENT, 0, 0);
   SendMessage(list, WM_SETREDRAW, FALSE, 0);
   while (ReadResultLine(in, line)) SendMessage(list, LB_ADDSTRING, 0, (LPARAM)line);

@@ -84,3 +84,4 @@
 #define IDS_ICONFILEFILTER    324
 #define IDS_FIELDMISSING      325
 #define IDS_NOICON            326
+#define IDS_SLOTFROMFILE      327

@@ -14,6 +14,11 @@ struct AppSlot {
   short joinFiles;  // 0: one start per file; else one start with all files
 };
 
+// SlotTrust: whether a slot's program may start.
+#define SLOT_OWN 0
+#define SLOT_ASK 1
+#define SLOT_REFUSED 2
+
 // Replaces the text (a 256-byte buffer) by its first word: leading blanks,
 // tabs and line breaks skipped, the rest cut at the next one.
 void TrimToFirstWord(LPSTR text);

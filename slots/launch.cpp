@@ -16,6 +16,7 @@
 #include "search/textutil.h"
 #include "slots/register.h"
 #include "slots/slotbutton.h"
+#include "slots/trust.h"
 #include "win16/dos.h"
 #include "win16/kernel.h"
 #include "win16/shell.h"
@@ -85,6 +86,7 @@ short LaunchSlot(HWND owner, int slot, LPCSTR arguments) {
     ShowMessage(owner, IDS_NOSLOTPROGRAM, "Tamrod");
     return 1;
   }
+  if (!ConfirmSlot(owner, slot)) return 1;
   const BOOL fits = JoinCommand(command, s->commandLine, arguments);
   SetCursor(LoadCursor(NULL, MAKEINTRESOURCE(IDC_WAIT)));
   if (s->workDir[0] != '\0' && s->workDir[0] != ' ') {

@@ -233,6 +233,7 @@ short RegisterSlot(HWND owner, int slot) {
   TrimToFirstWord(SlotEditCopy.workDir);
   TrimToFirstWord(SlotEditCopy.iconFile);
   AppSlots[slot] = SlotEditCopy;
+  SlotTrust[slot] = SLOT_OWN;  // the user has seen it and registered it
   ListModified = 1;
   UpdateWindow(SlotButton(slot));
   InvalidateRect(SlotButton(slot), NULL, TRUE);

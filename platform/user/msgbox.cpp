@@ -1,8 +1,9 @@
 // Message boxes: OK, OK and Cancel, Yes and No (and Cancel), with the
 // information, exclamation, stop or question icon, in Japanese; the text
 // broken at "\n" and wrapped without splitting a double-byte character.
-// Enter answers the first button, Esc Cancel (or OK when it is alone), Y and
-// N the Yes and No buttons. Without an owner the box is modal for every
+// Enter answers the default button (the first, or the second with
+// MB_DEFBUTTON2), Esc Cancel (or OK when it is alone), Y and N the Yes and
+// No buttons. Without an owner the box is modal for every
 // window of the task.
 #include <algorithm>
 #include <vector>
@@ -15,9 +16,15 @@ namespace plat {
 namespace {
 
 BOOL BoxProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_INITDIALOG) return TRUE;
+  if (message == WM_INITDIALOG) {
+    // The second button as the default has the focus too.
+    if ((static_cast<UINT>(DialogParam(dialog)) & MB_DEFMASK) != MB_DEFBUTTON2) return TRUE;
+    const UINT buttons = static_cast<UINT>(DialogParam(dialog)) & 0x0F;
+    SetFocus(GetDlgItem(dialog, buttons == MB_OKCANCEL ? IDCANCEL : IDNO));
+    return FALSE;
+  }
   if (message != WM_COMMAND) return FALSE;
-  const auto buttons = static_cast<UINT>(DialogParam(dialog));
+  const auto buttons = static_cast<UINT>(DialogParam(dialog)) & 0x0F;
   const int id = static_cast<int>(wParam);
   if (id == IDCANCEL && !GetDlgItem(dialog, IDCANCEL)) {
     // Esc with no Cancel button: an OK box closes with OK, a Yes/No box stays.
@@ -77,7 +84,8 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   DialogSetup setup;
   setup.proc = BoxProc;
   setup.template_name = "MessageBox";
-  setup.param = buttons;
+  const std::size_t default_button = (type & MB_DEFMASK) == MB_DEFBUTTON2 && list.size() > 1 ? 1 : 0;
+  setup.param = buttons | (default_button ? MB_DEFBUTTON2 : 0);
   const HWND dialog = CreateDialogWindow(owner, WS_POPUP | WS_CAPTION | DS_MODALFRAME | WS_SYSMENU,
                                          {x, y, x + width, y + height}, caption ? caption : "エラー", setup);
   if (!dialog) return 0;
@@ -90,7 +98,7 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
                    {margin + icon_w, text_y, margin + icon_w + text_rect.right, text_y + text_rect.bottom});
   int bx = (width - row_w) / 2;
   for (std::size_t i = 0; i < list.size(); ++i) {
-    const DWORD style = WS_VISIBLE | WS_TABSTOP | (i == 0 ? BS_DEFPUSHBUTTON | WS_GROUP : BS_PUSHBUTTON);
+    const DWORD style = WS_VISIBLE | WS_TABSTOP | (i == default_button ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) | (i == 0 ? WS_GROUP : 0);
     AddDialogControl(dialog, "BUTTON", list[i].text, static_cast<WORD>(list[i].id), style, 0,
                      {bx, height - margin - button_h, bx + button_w, height - margin});
     bx += button_w + gap;

@@ -227,6 +227,8 @@ TEST(MessageBoxes, EachButtonAndKeyGivesItsAnswer) {
       {MB_YESNOCANCEL, 0, 'Y', IDYES},
       {MB_YESNOCANCEL, 0, 'N', IDNO},
       {MB_YESNOCANCEL, 0, VK_RETURN, IDYES},  // the first button is the default
+      {MB_YESNO | MB_DEFBUTTON2, 0, VK_RETURN, IDNO},  // or the second, when asked
+      {MB_YESNO | MB_DEFBUTTON2, 0, VK_SPACE, IDNO},   // which has the focus too
       {MB_OK | MB_ICONHAND, 0, VK_ESCAPE, IDOK},  // alone, OK takes Esc
       {MB_OKCANCEL | MB_ICONEXCLAMATION, 0, VK_ESCAPE, IDCANCEL},
   };

@@ -54,7 +54,8 @@ TEST(Resources, EveryStringHasTheTextOfTheDesign) {
       {326, "アイコンがありません。"},
   };
   for (const auto& s : strings) EXPECT_EQ(Load(s.id), s.text) << s.id;
-  for (UINT absent : {300, 301, 312, 327}) EXPECT_EQ(Load(absent), "") << absent;
+  EXPECT_EQ(Load(327), "検索用ファイル %s に\n登録されていたアプリケイションです。\n\n%s\n\n起動してよろしいですか？");
+  for (UINT absent : {300, 301, 312, 328}) EXPECT_EQ(Load(absent), "") << absent;
 }
 
 TEST(Resources, StringsAreShiftJisBytes) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/globals.h"
+#include "listfile/resultfile.h"
 #include "platform/testing/driver.h"
 #include "res/resource.h"
 #include "tests/helpers/boxes.h"
@@ -220,6 +221,100 @@ TEST_F(Launch, AnUnregisteredSlotOrTheRightButtonOpensTheRegistration) {
   Command(IDM_REGISTERSLOT1);
   EXPECT_EQ(registrations, 3);
   EXPECT_FALSE(fs::exists(out)) << "nothing started";
+}
+
+// A result file carries slot records, and a line with no program of its
+// own goes to slot 1: a file from somebody else starts its program only
+// once the user has seen the command line and the file and said yes; a
+// "no" leaves the slot shown but unused. A file the user saved, with the
+// same slots, starts at once; one whose slot was changed since asks.
+class SlotsFromFiles : public Launch {
+ protected:
+  void SetUp() override {
+    Launch::SetUp();
+    driver.When({"#32770", "Tamrod", ""}, [this](HWND box) {
+      asked.push_back(testhelpers::MessageBoxText(driver, box));
+      PostMessage(box, WM_COMMAND, static_cast<WPARAM>(answer), 0);
+    });
+    Add({"C:\\DOC\\D.XYZ"});
+    driver.Click(list, 20, 8);
+  }
+  // A version 1.1 result file with slot 1 set to `program`.
+  void Write(const char* name, const std::string& program) {
+    std::string f = "Tamrod Ver1.1\r\n*.*\r\n1\r\n";
+    for (int i = 0; i < 10; ++i) f += "\r\n";
+    f += program + "\r\nC:\\BIN\r\n" + program + "\r\n0\r\n1\r\n0\r\n\r\n\r\n";
+    for (int slot = 1; slot < 3; ++slot) f += "\r\n\r\n\r\n0\r\n0\r\n0\r\n\r\n\r\n";
+    std::ofstream(root / "c" / "DOC" / name, std::ios::binary) << f << "C:\\DOC\\D.XYZ\r\n";
+  }
+  void Open(const char* dos) {
+    std::strcpy(CurrentResultPath, dos);
+    std::strcpy(CurrentResultName, std::strrchr(dos, '\\') + 1);
+    ASSERT_EQ(OpenResultFile(MainWindow, 1), 0);
+    driver.Click(list, 20, 8);
+  }
+  std::size_t Started() {
+    std::ifstream in(out);
+    std::size_t n = 0;
+    for (std::string line; std::getline(in, line);) n += line == "---";
+    return n;
+  }
+  int answer = IDNO;
+  std::vector<std::string> asked;
+};
+
+TEST_F(SlotsFromFiles, AProgramFromSomebodyElsesFileStartsOnlyWhenTheUserSaysYes) {
+  Write("GOT.TMD", "C:\\BIN\\ECHO.EXE");
+  Open("C:\\DOC\\GOT.TMD");
+  driver.Key(VK_RETURN);
+  ASSERT_EQ(asked.size(), 1u) << "asked before anything starts";
+  EXPECT_NE(asked[0].find("C:\\DOC\\GOT.TMD"), std::string::npos) << asked[0];
+  EXPECT_NE(asked[0].find("\nC:\\BIN\\ECHO.EXE\n"), std::string::npos) << asked[0];
+  driver.Key(VK_RETURN);
+  driver.Click(ChildControlTable[0].window, 5, 5);
+  EXPECT_EQ(asked.size(), 1u) << "asked once: the no stands";
+  EXPECT_EQ(Started(), 0u) << "nothing started";
+  EXPECT_STREQ(AppSlots[0].commandLine, "C:\\BIN\\ECHO.EXE") << "the slot is still shown";
+
+  Open("C:\\DOC\\GOT.TMD");  // the same file again: asked again, and yes
+  answer = IDYES;
+  driver.Key(VK_RETURN);
+  EXPECT_EQ(asked.size(), 2u);
+  ASSERT_EQ(Starts(1).size(), 1u) << "started once agreed";
+  driver.Key(VK_RETURN);
+  EXPECT_EQ(Starts(2).size(), 2u);
+  EXPECT_EQ(asked.size(), 2u) << "not asked again";
+}
+
+TEST_F(SlotsFromFiles, TheUsersOwnSlotsStartAtOnceAndAChangedOneAsks) {
+  // A slot registered by the user, then saved with the list: the user's own.
+  Write("MINE.TMD", "");
+  Open("C:\\DOC\\MINE.TMD");
+  driver.When({"", "", "D_APP"}, [](HWND dialog) {
+    SetDlgItemText(dialog, IDC_APPCOMMAND, "C:\\BIN\\ECHO.EXE");
+    SetDlgItemText(dialog, IDC_APPWORKDIR, "C:\\BIN");
+    SetDlgItemText(dialog, IDC_APPICONFILE, "C:\\BIN\\ECHO.EXE");
+    PostMessage(dialog, WM_COMMAND, IDOK, 0);  // a new icon file: its icons first
+    PostMessage(dialog, WM_COMMAND, IDOK, 0);
+  });
+  Command(IDC_SLOT1);  // unregistered: the registration
+  ASSERT_STREQ(AppSlots[0].commandLine, "C:\\BIN\\ECHO.EXE");
+  driver.Click(list, 20, 8);
+  driver.Key(VK_RETURN);
+  EXPECT_TRUE(asked.empty()) << "registered by the user";
+  ASSERT_EQ(Starts(1).size(), 1u);
+  ASSERT_EQ(SaveResultFile(MainWindow, 1), 0);
+
+  Open("C:\\DOC\\MINE.TMD");
+  driver.Key(VK_RETURN);
+  EXPECT_TRUE(asked.empty()) << "saved by the user with it";
+  EXPECT_EQ(Starts(2).size(), 2u);
+
+  Write("MINE.TMD", "C:\\BIN\\ECHO.EXE /EVIL");  // changed since by somebody else
+  Open("C:\\DOC\\MINE.TMD");
+  driver.Key(VK_RETURN);
+  EXPECT_EQ(asked.size(), 1u) << "its program is not the one the user saved";
+  EXPECT_EQ(Started(), 2u);
 }
 
 }  // namespace

@@ -548,6 +548,8 @@ inline constexpr UINT MB_OK = 0x0000;
 inline constexpr UINT MB_OKCANCEL = 0x0001;
 inline constexpr UINT MB_YESNOCANCEL = 0x0003;
 inline constexpr UINT MB_YESNO = 0x0004;
+inline constexpr UINT MB_DEFBUTTON2 = 0x0100;  // the second button is the default
+inline constexpr UINT MB_DEFMASK = 0x0F00;
 inline constexpr UINT MB_ICONSTOP = MB_ICONHAND;
 inline constexpr UINT MB_ICONINFORMATION = MB_ICONASTERISK;
 int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
