@@ -5,6 +5,7 @@
 // directory is never deleted as a file. Only regular files are opened: a
 // FIFO, a device or a socket is a file that cannot be opened, and opening
 // never waits for another program.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <algorithm>
 #include <string>
@@ -173,6 +175,35 @@ DOSFILE* dos_fopen(LPCSTR path, LPCSTR mode) {
   return f;
 }
 
+namespace {
+
+// Twins of `name` in `dir` that a save killed on its way left behind: no
+// running writer holds their lock, and they are older than a minute (a
+// writer locks its twin the moment it makes it).
+void RemoveLeftTwins(const std::string& dir, const std::string& name) {
+  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return;
+  const std::string prefix = "." + name + ".";
+  const time_t now = time(nullptr);
+  while (const dirent* e = readdir(d)) {
+    const std::string entry = e->d_name;
+    if (entry.size() != prefix.size() + 8 || entry.compare(0, prefix.size(), prefix) != 0 ||
+        entry.find_first_not_of("0123456789abcdef", prefix.size()) != std::string::npos) {
+      continue;
+    }
+    const int fd = openat(dirfd(d), e->d_name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) continue;
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && now - st.st_mtime > 60 && flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      unlinkat(dirfd(d), e->d_name, 0);
+    }
+    close(fd);
+  }
+  closedir(d);
+}
+
+}  // namespace
+
 DOSFILE* dos_freplace(LPCSTR path) {
   std::string host;
   const Entry* e = nullptr;
@@ -185,8 +216,11 @@ DOSFILE* dos_freplace(LPCSTR path) {
   struct stat old {};
   const bool existed = stat(real.c_str(), &old) == 0;
   if (existed && !S_ISREG(old.st_mode)) return nullptr;
+  // A file the user may not write is not replaced, as opening it to write fails.
+  if (existed && !Writable(old)) return nullptr;
   TheDos().FilesChanged();
   const std::string dir = real.parent_path().string(), name = real.filename().string();
+  RemoveLeftTwins(dir, name);
   for (int attempt = 0; attempt < 100; ++attempt) {
     char suffix[16];
     std::snprintf(suffix, sizeof suffix, ".%04x%04x", static_cast<unsigned>(getpid()) & 0xFFFF,
@@ -197,6 +231,7 @@ DOSFILE* dos_freplace(LPCSTR path) {
       if (errno == EEXIST) continue;
       return nullptr;
     }
+    flock(fd, LOCK_EX);  // being written: no other save takes it for one left behind
     if (existed) fchmod(fd, old.st_mode & 07777);  // the file keeps who may read and write it
     DOSFILE* file = ReplacingStreamOf(fd, twin, real.string());
     if (!file) {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -179,6 +180,20 @@ std::optional<std::string> Instances::GetClass(const std::string& key) {
   while ((n = read(fd, buf, sizeof buf)) > 0 && text.size() < 4096) text.append(buf, static_cast<std::size_t>(n));
   close(fd);
   return text;
+}
+
+std::optional<std::string> Instances::AwaitClass(const std::string& key, int ms) {
+  auto now = [] {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+  };
+  const long long end = now() + ms;
+  for (;;) {
+    if (auto record = GetClass(key)) return record;
+    if (now() >= end || !OthersRunning()) return GetClass(key);
+    usleep(10000);
+  }
 }
 
 void Instances::RemoveClass(const std::string& key) {

@@ -43,6 +43,10 @@ class Instances {
   // Class records, by the class's key. Without the registry: nothing kept.
   void PutClass(const std::string& key, const std::string& record);
   std::optional<std::string> GetClass(const std::string& key);
+  // The record of a class that another instance registers, waited for (at
+  // most `ms`) while another instance runs: instances started together may
+  // look for it before the first has written it. None when none runs.
+  std::optional<std::string> AwaitClass(const std::string& key, int ms);
   void RemoveClass(const std::string& key);
 
  private:

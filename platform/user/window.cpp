@@ -263,8 +263,9 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR caption, DWORD style
   const std::string key = plat::ClassKey(className);
   auto it = user.classes.find(key);
   if (it == user.classes.end()) {
-    // A class another instance of this executable registered.
-    auto record = plat::TheInstances().GetClass(key);
+    // A class another instance of this executable registered (or, started
+    // together with this one, is about to: ten seconds at most).
+    auto record = plat::TheInstances().AwaitClass(key, 10000);
     auto cls = record ? plat::ClassFromRecord(*record, instance) : nullptr;
     if (!cls) return nullptr;
     it = user.classes.emplace(key, std::move(cls)).first;

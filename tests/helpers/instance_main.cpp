@@ -1,5 +1,6 @@
 // A program for the instance test. The first instance (and only when
-// INST_REGISTER is 1) registers the class "TamrodShared"; every instance
+// INST_REGISTER is 1) registers the class "TamrodShared", INST_DELAY_MS
+// milliseconds after it started when that is set; every instance
 // then makes a window of it and writes to INST_OUT "previous created":
 // whether it had a previous instance and whether the window was made by the
 // class's procedure. It ends when the file INST_GO exists.
@@ -23,6 +24,7 @@ LRESULT CALLBACK SHAREDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
 int PASCAL WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR, int) {
   const char* reg = std::getenv("INST_REGISTER");
   if (!previous && reg && std::strcmp(reg, "1") == 0) {
+    if (const char* delay = std::getenv("INST_DELAY_MS")) usleep(static_cast<useconds_t>(std::atoi(delay)) * 1000);
     WNDCLASS wc{};
     wc.lpfnWndProc = SHAREDPROC;
     wc.hInstance = instance;

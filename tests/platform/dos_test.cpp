@@ -9,7 +9,10 @@
 
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/file.h>
+#include <sys/time.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -630,6 +633,51 @@ TEST_F(Dos, AFileReplacedWholeOrNotAtAll) {
   for (const auto& e : fs::directory_iterator(root / "c")) names.insert(e.path().filename().string());
   EXPECT_EQ(names, (std::set<std::string>{"FRESH.TXT", "KEEP.TXT"})) << "no twin left";
   EXPECT_EQ(dos_freplace("C:\\NODIR\\X.TXT"), nullptr);
+}
+
+// A file the user may not write is not replaced (for root: one with no
+// write permission at all), as opening it to write would fail.
+TEST_F(Dos, AReadOnlyFileIsNotReplaced) {
+  Make("RO.TMD", "old\r\n");
+  fs::permissions(root / "c" / "RO.TMD", fs::perms(0444));
+  EXPECT_EQ(dos_freplace("C:\\RO.TMD"), nullptr);
+  EXPECT_EQ(Read("C:\\RO.TMD"), "old\r\n");
+}
+
+// Twins a killed save left behind go at the next save of that file; a twin
+// that a running save is writing, one younger than a minute and the twins
+// of other files stay.
+TEST_F(Dos, TheNextSaveRemovesTheTwinsLeftBehind) {
+  Make("LIST.TMD", "old\r\n");
+  const fs::path dir = root / "c";
+  for (const char* twin : {".LIST.TMD.0000dead", ".LIST.TMD.0000beef", ".LIST.TMD.00001234", ".OTHER.TMD.0000dead"}) {
+    std::ofstream(dir / twin) << std::string(4096, 'x');
+  }
+  const timeval an_hour_ago[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+  for (const char* old : {".LIST.TMD.0000dead", ".LIST.TMD.0000beef", ".OTHER.TMD.0000dead"}) {
+    ASSERT_EQ(utimes((dir / old).c_str(), an_hour_ago), 0);
+  }
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t writer = fork();  // still writing .LIST.TMD.0000beef
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    const int fd = open((dir / ".LIST.TMD.0000beef").c_str(), O_RDWR);
+    flock(fd, LOCK_EX);
+    (void)!write(ready[1], "x", 1);
+    pause();
+    _exit(0);
+  }
+  char c;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  DOSFILE* f = dos_freplace("C:\\LIST.TMD");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(dos_fcommit(f), 0);
+  kill(writer, SIGKILL);
+  waitpid(writer, nullptr, 0);
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"LIST.TMD", ".LIST.TMD.0000beef", ".LIST.TMD.00001234", ".OTHER.TMD.0000dead"}));
 }
 
 TEST_F(Dos, TemporaryFilesAreNewAndOnlyTheUsers) {

@@ -41,11 +41,11 @@ class Instances : public ::testing::Test {
     fs::path out, go;
   };
 
-  Instance Start(const std::string& name, bool register_class) {
+  Instance Start(const std::string& name, bool register_class, int delay_ms = 0) {
     Instance i{-1, root / (name + ".out"), root / (name + ".go")};
     std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + (root / "run").string(), "INST_OUT=" + i.out.string(),
                                     "INST_GO=" + i.go.string(), std::string("INST_REGISTER=") + (register_class ? "1" : "0"),
-                                    "TAMROD_DISPLAY=headless"};
+                                    "INST_DELAY_MS=" + std::to_string(delay_ms), "TAMROD_DISPLAY=headless"};
     for (char** e = environ; *e; ++e) {
       const std::string s = *e;
       if (s.rfind("XDG_RUNTIME_DIR=", 0) && s.rfind("INST_", 0) && s.rfind("TAMROD_DISPLAY=", 0)) env.push_back(s);
@@ -100,6 +100,27 @@ TEST_F(Instances, ClassesBelongToTheModuleWhileAnyInstanceRuns) {
   EXPECT_EQ(Report(d), "0 0");
   EXPECT_EQ(Stop(d), 0);
   EXPECT_TRUE(fs::is_empty(root / "run/tamrod" / fs::directory_iterator(root / "run/tamrod")->path().filename() / "instances"));
+}
+
+// Started together (a file manager opening several result files at once),
+// every instance makes its window: those that join after the first wait
+// for the class it registers, here a moment after it started.
+TEST_F(Instances, InstancesStartedTogetherAllMakeTheirWindows) {
+  for (int n : {3, 8}) {
+    for (int round = 0; round < 3; ++round) {
+      SCOPED_TRACE(std::to_string(n) + " at once, round " + std::to_string(round));
+      std::vector<Instance> all;
+      for (int k = 0; k < n; ++k) all.push_back(Start(std::to_string(n) + "_" + std::to_string(round) + "_" + std::to_string(k), true, 300));
+      int first = 0;
+      for (const Instance& i : all) {
+        const std::string report = Report(i);
+        EXPECT_EQ(report.substr(1), " 1") << "the window was made by the class's procedure";
+        first += report[0] == '0';
+      }
+      EXPECT_EQ(first, 1) << "one of them is the first";
+      for (const Instance& i : all) EXPECT_EQ(Stop(i), 0);
+    }
+  }
 }
 
 TEST_F(Instances, ARegistryFolderOthersCanWriteIsNotUsed) {

@@ -324,6 +324,25 @@ TEST_F(ResultFiles, AFailedSaveKeepsTheOldFileTheUnsavedListAndTheHistory) {
   EXPECT_TRUE(fs::is_symlink(root / "OUT" / "FULL.TMD"));
 }
 
+// 上書き保存 over a file the user may not write: 319, and nothing changes
+// (the file, the caption, the unsaved list, the history).
+TEST_F(ResultFiles, ASaveOverAReadOnlyFileSaysSoAndChangesNothing) {
+  const std::string old = Version11("*.OLD", "1", NoSlots(), {"C:\\OLD.TXT"});
+  std::ofstream(root / "OUT" / "RO.TMD", std::ios::binary) << old;
+  fs::permissions(root / "OUT" / "RO.TMD", fs::perms(0444));
+  Add({"C:\\NEW.TXT"});
+  ListModified = 1;
+  std::strcpy(CurrentResultPath, "C:\\OUT\\RO.TMD");
+  std::strcpy(CurrentResultName, "RO.TMD");
+  const std::string caption = Caption();
+  EXPECT_EQ(SaveResultFile(MainWindow, 1), 1);
+  EXPECT_EQ(boxes, std::vector<std::string>{"Tamrod|ファイルがオープン出来ません。"});
+  EXPECT_EQ(Slurp(root / "OUT" / "RO.TMD"), old);
+  EXPECT_EQ(Caption(), caption);
+  EXPECT_EQ(ListModified, 1);
+  EXPECT_FALSE(fs::exists(root / "PROG" / "TAMROD.DAT"));
+}
+
 TEST_F(ResultFiles, ALinkedResultFileStaysALinkAndTheFileKeepsItsPermissions) {
   fs::create_directories(root / "KEEP");
   std::ofstream(root / "KEEP" / "REAL.TMD") << "old";
