@@ -58,7 +58,9 @@ HICON ExtractIcon(HINSTANCE, LPCSTR file, UINT index) {
   dos::Dos& dos = dos::TheDos();
   dos::DosPath p;
   std::string host;
-  if (!file || !dos.Parse(file, p) || dos.ToHost(p, host) != 0) return HICON(1);
+  // A file that holds no icon has none to count; asked for one, it is "not an icon file".
+  const HICON none = index == 0xFFFF ? HICON() : HICON(1);
+  if (!file || !dos.Parse(file, p) || dos.ToHost(p, host) != 0) return none;
   if (IsThisProgram(host)) {
     const rcdata::Script* script = ModuleScript();
     const std::size_t count = script ? script->icon_count : 0;
@@ -68,9 +70,9 @@ HICON ExtractIcon(HINSTANCE, LPCSTR file, UINT index) {
     return LoadIcon(HINSTANCE(), icon.name ? icon.name : MAKEINTRESOURCE(icon.id));
   }
   const auto data = ReadFile(host);
-  if (!data) return HICON(1);
+  if (!data) return none;
   const auto count = IconCount(data->data(), data->size());
-  if (!count) return HICON(1);
+  if (!count) return none;
   if (index == 0xFFFF) return HICON(static_cast<WORD>(std::min<std::size_t>(*count, 0xFFFF)));
   const auto picture = IconPicture(data->data(), data->size(), index);
   return picture ? MakeIcon(*picture) : nullptr;

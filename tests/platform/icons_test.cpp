@@ -245,8 +245,11 @@ TEST_F(Icons, ProgramsOfBothKindsGiveTheirGroups) {
 }
 
 TEST_F(Icons, OtherFilesAndDamagedOnes) {
-  EXPECT_EQ(ExtractIcon(HINSTANCE(), Write("A.TXT", {'h', 'e', 'l', 'l', 'o'}).c_str(), 0).value, 1);
+  const std::string text = Write("A.TXT", {'h', 'e', 'l', 'l', 'o'});
+  EXPECT_EQ(ExtractIcon(HINSTANCE(), text.c_str(), 0).value, 1) << "not an icon file";
   EXPECT_EQ(ExtractIcon(HINSTANCE(), "C:\\NONE.EXE", 0).value, 1);
+  EXPECT_EQ(ExtractIcon(HINSTANCE(), text.c_str(), 0xFFFF).value, 0) << "no icon to count";
+  EXPECT_EQ(ExtractIcon(HINSTANCE(), "C:\\NONE.EXE", 0xFFFF).value, 0);
   const Bytes pe = Pe({{3, 1, Dib(32, 0x00FF00)}, {14, 100, Group({{32, 1}}, false)}});
   for (std::size_t cut : {pe.size() / 2, pe.size() - 10, std::size_t{0x41}, std::size_t{3}}) {
     const std::string path = Write("CUT.EXE", Bytes(pe.begin(), pe.begin() + static_cast<std::ptrdiff_t>(cut)));

@@ -129,19 +129,25 @@ TEST_F(Registration, ANewIconFileIsShownFirstAndEveryFieldIsNeeded) {
   std::strcpy(slot.iconFile, exe);
   const AppSlot before = slot;
   HICON first_icon;
+  std::ofstream(root / "c" / "README.TXT") << "text";
   play = [&](HWND dialog) {
     first_icon = IconChoices[0];
-    SetDlgItemText(dialog, IDC_APPICONFILE, "C:\\NOICONS.EXE");
-    Command(dialog, IDOK);  // a new icon file: its icons are looked for, the dialog stays
-    EXPECT_TRUE(IsWindow(dialog));
-    EXPECT_EQ(IconChoiceCount, 0);
+    // A program without icons, a text file, a file that is not there: no icon.
+    for (const char* file : {"C:\\NOICONS.EXE", "C:\\README.TXT", "C:\\GONE.ICO"}) {
+      SetDlgItemText(dialog, IDC_APPICONFILE, file);
+      Command(dialog, IDOK);  // a new icon file: its icons are looked for, the dialog stays
+      EXPECT_TRUE(IsWindow(dialog));
+      EXPECT_EQ(IconChoiceCount, 0) << file;
+      EXPECT_EQ(SendDlgItemMessage(dialog, IDC_APPICONLIST, CB_GETCOUNT, 0, 0), 0) << file;
+    }
     SetDlgItemText(dialog, IDC_APPWORKDIR, "");
     Command(dialog, IDOK);
     EXPECT_TRUE(IsWindow(dialog));
     Command(dialog, IDCANCEL);
   };
   EXPECT_EQ(RegisterSlot(owner, 1), 1);
-  EXPECT_EQ(messages, (std::vector<std::string>{"Tamrod|アイコンがありません。", "Tamrod|未入力の項目があります。"}));
+  EXPECT_EQ(messages, (std::vector<std::string>{"Tamrod|アイコンがありません。", "Tamrod|アイコンがありません。",
+                                                "Tamrod|アイコンがありません。", "Tamrod|未入力の項目があります。"}));
   EXPECT_EQ(std::memcmp(&slot, &before, sizeof before), 0) << "Cancel stores nothing";
   EXPECT_FALSE(DestroyIcon(first_icon)) << "the picker's first icons went when the file changed";
   EXPECT_EQ(ListModified, 0);
