@@ -86,6 +86,26 @@ TEST_F(ListBox, ExtendedSelectionByClickCtrlClickAndShiftClick) {
   EXPECT_EQ(HIWORD(static_cast<DWORD>(testhost::Only(WM_COMMAND).back().lParam)), LBN_SELCHANGE);
 }
 
+// A list being filled keeps its caret on its first line, whatever order
+// the items come in; once the caret is on an item it stays with that item
+// as others are added before it; emptied, the list starts again at the top.
+TEST_F(ListBox, AFreshlyFilledListHasItsCaretOnTheFirstLine) {
+  HWND list = Make(LBS_SORT | LBS_NOTIFY | LBS_MULTIPLESEL | LBS_EXTENDEDSEL);
+  auto fill = [&] {
+    for (const char* t : {"M", "C", "X", "A", "Q", "B"}) SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t));
+  };
+  fill();
+  EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), 0) << "the caret item";
+  SetFocus(list);
+  driver.Key(VK_DOWN);
+  EXPECT_EQ(Selected(list), std::vector<int>({1})) << "the first Down goes to the second line";
+  SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("0"));  // before it
+  EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), 2) << "the caret stays with its item";
+  SendMessage(list, LB_RESETCONTENT, 0, 0);
+  fill();
+  EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), 0);
+}
+
 TEST_F(ListBox, DeletingSelectedFromTheLastLeavesTheOthers) {
   HWND list = Make(LBS_MULTIPLESEL | LBS_EXTENDEDSEL);
   for (int i = 0; i < 10; ++i) {

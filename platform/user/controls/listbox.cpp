@@ -23,6 +23,10 @@ class ListState final : public ControlBase {
  public:
   ListItems items;
   long top = 0, caret = 0, anchor = 0, current = -1;  // current: the selection of a single-selection list
+  // The caret was put on an item (by the user, or by a selection): from then
+  // on it stays with that item as others are added before it. Until then a
+  // list being filled keeps it on its first line.
+  bool caret_placed = false;
   std::vector<int> tabs;                             // dialog units; empty: every 32
   bool focus = false, tracking = false;
   int item_height = 0;  // the font's line height, measured when the font is set (0: not yet)
@@ -134,6 +138,7 @@ void SelectRange(ListState& s, long to, bool keep) {
 // A user's choice of item `i`, by mouse or keyboard.
 void Choose(Window* w, ListState& s, long i, bool shift, bool ctrl, bool toggle) {
   if (i < 0 || i >= Count(s)) return;
+  s.caret_placed = true;
   if (!Multi(w)) {
     s.current = s.caret = i;
   } else if (!Extended(w)) {
@@ -187,8 +192,10 @@ LRESULT AddItem(Window* w, ListState& s, long index, LPCSTR text) {
     if (v >= index) ++v;
   };
   if (Count(s) > 1) {
-    shift(s.caret);
-    shift(s.anchor);
+    if (s.caret_placed) {
+      shift(s.caret);
+      shift(s.anchor);
+    }
     if (s.current >= 0) shift(s.current);
   }
   // An item put below the last line that shows moves none of them (a list
@@ -286,6 +293,7 @@ LRESULT OnKeyDown(Window* w, ListState& s, WPARAM wParam) {
   to = std::clamp<long>(to, 0, count - 1);
   if (Multi(w) && (!Extended(w) || ctrl)) {
     s.caret = to;  // the caret moves alone
+    s.caret_placed = true;
     ShowItem(w, s, to);
     InvalidateRect(hwnd, nullptr, FALSE);
   } else {
@@ -410,6 +418,7 @@ LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       s.items.Clear();
       s.top = s.caret = s.anchor = 0;
       s.current = -1;
+      s.caret_placed = false;
       Refresh(w, s);
       return 0;
     case LB_GETCOUNT: return count;
@@ -432,6 +441,7 @@ LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       s.current = index >= 0 && index < count ? index : -1;
       if (s.current >= 0) {
         s.caret = s.current;
+        s.caret_placed = true;
         ShowItem(w, s, s.current);
       }
       InvalidateRect(hwnd, nullptr, FALSE);
