@@ -232,8 +232,12 @@ class SlotsFromFiles : public Launch {
  protected:
   void SetUp() override {
     Launch::SetUp();
+    // The question before a slot's program starts (other boxes, such as the
+    // registration's 326 for a program without icons, are answered by Launch).
     driver.When({"#32770", "Tamrod", ""}, [this](HWND box) {
-      asked.push_back(testhelpers::MessageBoxText(driver, box));
+      const std::string text = testhelpers::MessageBoxText(driver, box);
+      if (text.find("起動してよろしいですか？") == std::string::npos) return;
+      asked.push_back(text);
       PostMessage(box, WM_COMMAND, static_cast<WPARAM>(answer), 0);
     });
     Add({"C:\\DOC\\D.XYZ"});
