@@ -48,4 +48,22 @@ TEST(Static, TextSetOutsideTheLoopIsDrawnWhenTheNextFrameIsDue) {
   EXPECT_GT(InkIn(driver.Screen(), r), first);
 }
 
+// A text too long for a one-line control is cut at its edge, never wrapped
+// into a second line of which only the top would show; a control with room
+// for two lines wraps.
+TEST(Static, ATextTooLongForOneLineIsCutNotWrapped) {
+  Driver driver;
+  HWND host = testhost::MakeHost();
+  const char* text = "C:\\ONE TWO THREE FOUR FIVE SIX SEVEN EIGHT NINE TEN ELEVEN TWELVE";
+  HWND one = CreateWindow("STATIC", text, WS_CHILD | WS_VISIBLE | SS_LEFT, 10, 10, 200, 22, host, HMENU(501), HINSTANCE(), nullptr);
+  HWND two = CreateWindow("STATIC", text, WS_CHILD | WS_VISIBLE | SS_LEFT, 10, 40, 200, 40, host, HMENU(502), HINSTANCE(), nullptr);
+  driver.RunUntilIdle();
+  RECT r1, r2;
+  GetWindowRect(one, &r1);
+  GetWindowRect(two, &r2);
+  EXPECT_GT(InkIn(driver.Screen(), {r1.left, r1.top, r1.right, r1.top + 16}), 100) << "the first line";
+  EXPECT_EQ(InkIn(driver.Screen(), {r1.left, r1.top + 16, r1.right, r1.bottom}), 0) << "no part of a second";
+  EXPECT_GT(InkIn(driver.Screen(), {r2.left, r2.top + 16, r2.right, r2.top + 32}), 100) << "room for two: wrapped";
+}
+
 }  // namespace

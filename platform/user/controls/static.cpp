@@ -1,4 +1,5 @@
-// STATIC: left-aligned and centred text (word-wrapped, with mnemonics), an
+// STATIC: left-aligned and centred text (word-wrapped when two lines fit,
+// else one line cut at the control's edge; with mnemonics), an
 // icon named by the text, a black frame. Setting the text repaints at once,
 // also while the program holds the thread. The mouse passes through.
 #include "user/controls/controls.h"
@@ -36,8 +37,13 @@ void Paint(Window* w, HDC hdc) {
   UseFont(hdc, w->hwnd);
   SetBkMode(hdc, TRANSPARENT);
   SetTextColor(hdc, GetSysColor((w->style & WS_DISABLED) ? COLOR_GRAYTEXT : COLOR_WINDOWTEXT));
+  // A control with room for one line shows one: a wrapped second line would
+  // show only its top (a long path in the search run's 22-pixel field).
+  TEXTMETRIC tm{};
+  GetTextMetrics(hdc, &tm);
+  const bool one_line = r.bottom - r.top < 2 * tm.tmHeight;
   DrawText(hdc, w->text.c_str(), -1, &r,
-           DT_WORDBREAK | DT_EXPANDTABS | (Type(w) == SS_CENTER ? DT_CENTER : DT_LEFT) |
+           (one_line ? DT_SINGLELINE : DT_WORDBREAK) | DT_EXPANDTABS | (Type(w) == SS_CENTER ? DT_CENTER : DT_LEFT) |
                ((w->style & SS_NOPREFIX) ? DT_NOPREFIX : 0));
 }
 
