@@ -6,6 +6,7 @@
 // No buttons. Without an owner the box is modal for every
 // window of the task.
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "display/display.h"
@@ -64,8 +65,22 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   Gdi& gdi = TheGdi();
   Surface scratch(1, 1);
   const HDC measure = gdi.CreateDC(&scratch, {0, 0}, scratch.bounds(), nullptr);
-  RECT text_rect{0, 0, TheDisplay().width() * 5 / 8, 0};
+  const int wrap = TheDisplay().width() * 5 / 8;
+  RECT text_rect{0, 0, wrap, 0};
   DrawText(measure, text ? text : "", -1, &text_rect, DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS | DT_CALCRECT);
+  // Lines broken by the text itself, each short enough: as wide as the
+  // widest of them, not as wide as wrapping would allow.
+  if (text && std::strchr(text, '\n')) {
+    int widest_line = 0;
+    for (const char* line = text; line;) {
+      const char* end = std::strchr(line, '\n');
+      RECT r{0, 0, 0, 0};
+      DrawText(measure, line, end ? static_cast<int>(end - line) : -1, &r, DT_SINGLELINE | DT_NOPREFIX | DT_EXPANDTABS | DT_CALCRECT);
+      widest_line = std::max<int>(widest_line, r.right);
+      line = end ? end + 1 : nullptr;
+    }
+    if (widest_line <= wrap) text_rect.right = widest_line;
+  }
   int widest = 0;
   for (const Button& b : list) {
     RECT r{0, 0, 0, 0};

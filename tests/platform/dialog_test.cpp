@@ -286,4 +286,29 @@ TEST(MessageBoxes, AOneLineBoxIsAsWideAsItsText) {
   driver.Key(VK_RETURN);
 }
 
+// Lines the text breaks itself make a box as wide as the widest of them;
+// a line that must wrap keeps the wrapping width (5/8 of the screen).
+std::vector<std::string> g_texts;
+
+int TextsMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  g_owner = testhost::MakeHost();
+  for (const std::string& text : g_texts) MessageBox(g_owner, text.c_str(), "Tamrod", MB_OK);
+  return 0;
+}
+
+TEST(MessageBoxes, ABoxOfShortLinesIsAsWideAsItsWidestLine) {
+  g_texts = {"データが変更されています\n保存しますか？",  // 12 double-byte characters: 192 pixels
+             "短い\n" + std::string(30, 'x') + " " + std::string(30, 'x')};  // 488 pixels on one line: wrapped
+  Driver driver;
+  driver.Start(TextsMain);
+  for (int expected : {16 + 192 + 16, 16 + 640 * 5 / 8 + 16}) {
+    HWND box = driver.FindTopLevel("#32770", "Tamrod");
+    ASSERT_TRUE(box);
+    RECT client;
+    GetClientRect(box, &client);
+    EXPECT_EQ(client.right, expected);
+    driver.Key(VK_RETURN);
+  }
+}
+
 }  // namespace
