@@ -163,10 +163,14 @@ void Key(const InputEvent& e) {
 void Focused(const InputEvent& e) {
   User& user = TheUser();
   if (!e.window) {
-    // Another program has the keyboard: the active window's caption says so.
+    // Another program has the keyboard: the active window hears that it is
+    // no longer active, its caption says so.
     if (!user.desktop_focus) return;
     user.desktop_focus = false;
-    if (Window* a = user.Find(user.active)) Send(a, WM_NCACTIVATE, FALSE, 0);
+    if (Window* a = user.Find(user.active)) {
+      Send(a, WM_NCACTIVATE, FALSE, 0);
+      Send(a, WM_ACTIVATE, WA_INACTIVE, 0);
+    }
     return;
   }
   Window* w = user.Find(e.window);
@@ -175,7 +179,12 @@ void Focused(const InputEvent& e) {
   if (!target) return;
   const bool back = !user.desktop_focus;
   user.desktop_focus = true;
-  if (back && user.active == target->hwnd) Send(target, WM_NCACTIVATE, TRUE, 0);
+  if (back && user.active == target->hwnd) {
+    // Activated again, as when it was activated first: its procedure (or
+    // DefWindowProc, which gives itself the focus) decides where the focus goes.
+    Send(target, WM_NCACTIVATE, TRUE, 0);
+    Send(target, WM_ACTIVATE, WA_ACTIVE, 0);
+  }
   ActivateTopLevel(target, WA_ACTIVE);
   // Offered, or given to a disabled owner: the dialog that keeps it disabled takes it.
   if (e.offered || target != w) TheDisplay().GiveKeyboard(target->hwnd);

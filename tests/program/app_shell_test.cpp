@@ -275,6 +275,18 @@ TEST_F(Shell, TheFocusComesBackToTheControlLastUsed) {
   SetFocus(MainWindow);
   driver.RunUntilIdle();
   EXPECT_EQ(GetFocus(), Control(6)) << "back to the list, not to the slot button";
+
+  // The same when the desktop gives the keyboard to another program and back.
+  driver.Click(Control(1));
+  ASSERT_EQ(GetFocus(), Control(1));
+  for (HWND to : {HWND(), MainWindow}) {
+    plat::InputEvent e;
+    e.kind = plat::InputEvent::Kind::Focused;
+    e.window = to;
+    driver.display().Inject(std::move(e));
+    driver.RunUntilIdle();
+  }
+  EXPECT_EQ(GetFocus(), Control(6)) << "activated again: the list, not the slot button";
 }
 
 TEST_F(Shell, EnterClicksAButtonAndReachesTheParentFromTheList) {
