@@ -23,7 +23,7 @@ class Image;
 struct InputEvent {
   enum class Kind { MouseMove, ButtonDown, ButtonUp, Wheel, KeyDown, KeyUp, Text, Close, Placed, Shown, Focused, Exposed, FilesDropped, FilesOffered, Modifiers } kind = Kind::MouseMove;
   POINT pos{0, 0};    // screen coordinates of mouse events and of FilesDropped
-  int button = 0;     // 0 left, 1 right
+  int button = 0;     // 0 left, 1 right, 2 middle
   int wheel = 0;      // Wheel: notches, positive away from the user
   WORD vk = 0;        // virtual key of key events
   WORD scan = 0;      // scan code for the message's lParam
@@ -158,6 +158,10 @@ class Display {
   // process's own copy is all there is: ClipboardText answers nullopt.
   virtual void SetClipboardText(const std::string&) {}
   virtual std::optional<std::string> ClipboardText() { return std::nullopt; }
+  // The desktop's primary selection (the text last selected, pasted with
+  // the middle button), the same way.
+  virtual void SetPrimaryText(const std::string&) {}
+  virtual std::optional<std::string> PrimaryText() { return std::nullopt; }
 };
 
 // The display the process runs on: headless when TAMROD_DISPLAY=headless,

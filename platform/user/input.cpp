@@ -38,7 +38,23 @@ Window* EnabledPopupOf(Window* top) {
   return nullptr;
 }
 
+// The middle button pastes the desktop's selected text where it is
+// pressed, as on the X desktop: the window under it hears of the press, and
+// nothing is activated.
+void MiddleButton(const InputEvent& e) {
+  if (e.kind != InputEvent::Kind::ButtonDown || TheUser().capture) return;
+  Window* w = OwnWindowAt(e.pos);
+  if (!w || (TopLevelOf(w)->style & WS_DISABLED) || (w->style & WS_DISABLED)) return;
+  POINT p = e.pos;
+  ScreenToClient(w->hwnd, &p);
+  Post(w, WM_MBUTTONDOWN, MouseKeys(), PackPoint(p.x, p.y), e);
+}
+
 void Mouse(const InputEvent& e) {
+  if (e.button == 2) {
+    MiddleButton(e);
+    return;
+  }
   User& user = TheUser();
   const bool down = e.kind == InputEvent::Kind::ButtonDown;
   const bool up = e.kind == InputEvent::Kind::ButtonUp;
@@ -105,6 +121,7 @@ void Wheel(const InputEvent& e) {
 }
 
 void NoteButton(const InputEvent& e) {
+  if (e.button == 2) return;  // the platform's programs know two buttons
   BYTE& state = TheUser().keys[(e.button & 1) ? VK_RBUTTON : VK_LBUTTON];
   if (e.kind == InputEvent::Kind::ButtonDown) state = static_cast<BYTE>(0x80 | ((state & 1) ^ 1));
   if (e.kind == InputEvent::Kind::ButtonUp) state &= 0x01;

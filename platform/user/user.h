@@ -113,6 +113,7 @@ class User {
   bool system_classes = false;
   bool alt_alone = false;   // Alt went down and nothing else since: its release enters the menu bar
   std::string clipboard;    // Shift-JIS text cut or copied in an edit control
+  std::string primary;      // Shift-JIS text last selected in one (the desktop's primary selection)
   std::string desktop_drop; // the last block posted for files another program dropped (the inspection dump shows it)
   DWORD last_present = 0;   // ms of the display's clock
   std::vector<HWND> late_paints;  // text changed outside the loop, drawn when the next frame is due

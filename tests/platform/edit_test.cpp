@@ -86,6 +86,20 @@ TEST_F(Edit, CtrlInsertCopiesAndShiftInsertPastesAsCtrlCAndCtrlVDo) {
   EXPECT_EQ(Text(), "ABABA");
 }
 
+// Text the user selects is the primary selection (the clipboard is left
+// alone), and the middle button pastes it where it is pressed.
+TEST_F(Edit, SelectedTextIsPastedByTheMiddleButton) {
+  driver.Type("ABC");
+  driver.Key(VK_HOME);
+  driver.Key(VK_RIGHT, kShift);
+  driver.Key(VK_RIGHT, kShift);
+  EXPECT_EQ(plat::TheUser().primary, "AB");
+  EXPECT_EQ(plat::TheUser().clipboard, "") << "selecting copies nothing to the clipboard";
+  driver.Click(edit, 140, 12, 2);  // right of the text: pasted at its end
+  EXPECT_EQ(Text(), "ABCAB");
+  EXPECT_EQ(GetFocus(), edit);
+}
+
 TEST_F(Edit, SettingTextAndSelectingAll) {
   SetWindowText(edit, "C:\\TOOLS");
   EXPECT_EQ(Text(), "C:\\TOOLS");

@@ -290,6 +290,68 @@ TEST_F(X11, TheEditControlsCopyAndPasteUseTheDesktopsClipboard) {
   EXPECT_STREQ(text, "日本x") << "in Shift-JIS";
 }
 
+// Text selected in an edit control is the desktop's PRIMARY selection, and
+// the middle button pastes another program's PRIMARY selection into it.
+TEST_F(X11, SelectingSetsThePrimarySelectionAndTheMiddleButtonPastesIt) {
+  HWND edit = CreateWindow("EDIT", "", WS_CHILD | WS_VISIBLE | WS_BORDER, 10, 10, 200, 24, hwnd_, HMENU(5), HINSTANCE(), nullptr);
+  SetWindowText(edit, "abc表");
+  SetFocus(edit);
+  Pump([] { return false; }, 200);
+  Xdotool("key --delay 30 Home shift+End");
+  const ::Window other = XCreateSimpleWindow(peer_, DefaultRootWindow(peer_), 0, 0, 1, 1, 0, 0, 0);
+  const Atom primary = XA_PRIMARY, utf8 = XInternAtom(peer_, "UTF8_STRING", False),
+             property = XInternAtom(peer_, "PEER_PROPERTY", False);
+  ASSERT_TRUE(Pump([&] {
+    const ::Window owner = XGetSelectionOwner(peer_, primary);
+    return owner != None && owner != other;
+  })) << "the selection is offered";
+  XConvertSelection(peer_, primary, utf8, property, other, CurrentTime);
+  XFlush(peer_);
+  XEvent xe;
+  ASSERT_TRUE(Pump([&] { return XCheckTypedWindowEvent(peer_, other, SelectionNotify, &xe); }));
+  ASSERT_EQ(xe.xselection.property, property);
+  EXPECT_EQ(Property(other, "PEER_PROPERTY"), reinterpret_cast<const char*>(u8"abc表"));
+
+  // Another program selects text; a middle click in the edit pastes it there.
+  XSetSelectionOwner(peer_, primary, other, CurrentTime);
+  XFlush(peer_);
+  Pump([] { return false; }, 100);  // the platform hears that it lost the selection
+  std::thread owner([&] {
+    for (int waited = 0; waited < 3000; waited += 10) {
+      while (XPending(peer_)) {
+        XEvent e;
+        XNextEvent(peer_, &e);
+        if (e.type != SelectionRequest) continue;
+        const std::string text = reinterpret_cast<const char*>(u8"日本x");
+        XChangeProperty(peer_, e.xselectionrequest.requestor, e.xselectionrequest.property, utf8, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+        XSelectionEvent reply{};
+        reply.type = SelectionNotify;
+        reply.requestor = e.xselectionrequest.requestor;
+        reply.selection = e.xselectionrequest.selection;
+        reply.target = e.xselectionrequest.target;
+        reply.property = e.xselectionrequest.property;
+        XSendEvent(peer_, reply.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
+        XFlush(peer_);
+        return;
+      }
+      usleep(10000);
+    }
+  });
+  SetWindowText(edit, "");
+  POINT at{100, 12};
+  ClientToScreen(edit, &at);
+  Xdotool("mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) + " click 2");
+  char text[32] = "";
+  const bool pasted = Pump([&] {
+    GetWindowText(edit, text, sizeof text);
+    return text[0] != '\0';
+  });
+  owner.join();
+  ASSERT_TRUE(pasted) << "the middle click pasted";
+  EXPECT_STREQ(text, "日本x");
+}
+
 TEST_F(X11, AWindowManagerThatCanMoveWindowsIsAskedTo) {
   // Another client plays a window manager that supports _NET_WM_MOVERESIZE.
   const ::Window root = DefaultRootWindow(peer_);

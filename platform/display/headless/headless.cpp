@@ -1,6 +1,8 @@
 // The headless display: see headless.h.
 #include "display/headless/headless.h"
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -22,8 +24,8 @@ void HeadlessDisplay::Inject(InputEvent event, DWORD step) {
   event.time = clock_;
   switch (event.kind) {
     case InputEvent::Kind::MouseMove: pointer_ = event.pos; break;
-    case InputEvent::Kind::ButtonDown: pointer_ = event.pos; buttons_[event.button & 1] = true; break;
-    case InputEvent::Kind::ButtonUp: pointer_ = event.pos; buttons_[event.button & 1] = false; break;
+    case InputEvent::Kind::ButtonDown: pointer_ = event.pos; buttons_[std::min(event.button, 2)] = true; break;
+    case InputEvent::Kind::ButtonUp: pointer_ = event.pos; buttons_[std::min(event.button, 2)] = false; break;
     default: break;
   }
   events_.push_back(std::move(event));

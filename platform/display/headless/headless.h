@@ -40,7 +40,7 @@ class HeadlessDisplay final : public Display {
   void GrabPointer(bool grab) override { grabbed_ = grab; }
   void Bell() override { ++bells_; }
   POINT pointer() const override { return pointer_; }
-  bool button_down(int button) const override { return buttons_[button & 1]; }
+  bool button_down(int button) const override { return buttons_[std::clamp(button, 0, 2)]; }
   DWORD now() const override { return clock_; }
 
   // Queues an event; the pointer and buttons change at once, as the hardware's do.
@@ -89,7 +89,7 @@ class HeadlessDisplay final : public Display {
   std::function<void()> pauser_;
   std::function<void(HWND)> destroyed_;
   POINT pointer_{0, 0};
-  bool buttons_[2] = {false, false};
+  bool buttons_[3] = {false, false, false};  // left, right, middle
   DWORD clock_ = 1000;
   const Image* cursor_ = nullptr;
   std::map<WORD, TopLevel> tops_;

@@ -9,6 +9,7 @@
 // files dragged in and out; keys.cpp maps key symbols to virtual keys.
 #pragma once
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
@@ -80,8 +81,10 @@ class X11Display final : public Display {
   DWORD now() const override;
   bool BeginMoveSize(HWND top, int hit, POINT start) override;
   std::vector<ForeignWindow> ForeignWindowsAt(POINT screen) override;
-  void SetClipboardText(const std::string& sjis) override;
-  std::optional<std::string> ClipboardText() override;
+  void SetClipboardText(const std::string& sjis) override { Own(clipboard_, clipboard_text_, sjis); }
+  std::optional<std::string> ClipboardText() override { return TextOf(clipboard_, clipboard_text_); }
+  void SetPrimaryText(const std::string& sjis) override { Own(XA_PRIMARY, primary_text_, sjis); }
+  std::optional<std::string> PrimaryText() override { return TextOf(XA_PRIMARY, primary_text_); }
   void DragOver(std::uint64_t top, std::uint64_t target, POINT screen) override;
   void DragReleased() override;
   bool DropFiles(std::uint64_t top, OutgoingFiles files) override;
@@ -204,8 +207,14 @@ class X11Display final : public Display {
   ::Window grab_ = 0;
   int wake_pipe_[2] = {-1, -1};
   ::Window selection_window_ = 0;  // owns the CLIPBOARD for the process and receives what others own
-  std::string clipboard_utf8_;
-  bool owns_clipboard_ = false;
+  // A selection the process offers: its text, while it owns it.
+  struct Offered {
+    std::string utf8;
+    bool owns = false;
+  };
+  Offered clipboard_text_, primary_text_;
+  void Own(Atom selection, Offered& offered, const std::string& sjis);
+  std::optional<std::string> TextOf(Atom selection, const Offered& offered);
   Atom clipboard_, targets_, selection_property_;
   DragOut out_;
   DropIn in_;

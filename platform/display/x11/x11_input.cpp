@@ -132,9 +132,9 @@ void X11Display::Translate(XEvent& xe) {
         e.pos = {xe.xbutton.x_root, xe.xbutton.y_root};
         break;
       }
-      if (xe.xbutton.button != Button1 && xe.xbutton.button != Button3) return;
+      if (xe.xbutton.button != Button1 && xe.xbutton.button != Button2 && xe.xbutton.button != Button3) return;
       e.kind = xe.type == ButtonPress ? InputEvent::Kind::ButtonDown : InputEvent::Kind::ButtonUp;
-      e.button = xe.xbutton.button == Button1 ? 0 : 1;
+      e.button = xe.xbutton.button == Button1 ? 0 : xe.xbutton.button == Button3 ? 1 : 2;
       e.pos = {xe.xbutton.x_root, xe.xbutton.y_root};
       break;
     case MotionNotify:
@@ -253,7 +253,8 @@ void X11Display::Translate(XEvent& xe) {
       break;
     }
     case SelectionClear:
-      if (xe.xselectionclear.selection == clipboard_) owns_clipboard_ = false;
+      if (xe.xselectionclear.selection == clipboard_) clipboard_text_.owns = false;
+      if (xe.xselectionclear.selection == XA_PRIMARY) primary_text_.owns = false;
       return;
     case ClientMessage:
       if (XdndMessage(xe.xclient)) return;

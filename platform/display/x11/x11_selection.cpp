@@ -1,5 +1,6 @@
 // The X11 display's selections (see x11.h): the CLIPBOARD that the edit
-// controls copy to and paste from.
+// controls copy to and paste from, and the PRIMARY selection that selecting
+// text sets and the middle button pastes.
 #include "display/x11/x11.h"
 
 #include <X11/Xatom.h>
@@ -11,10 +12,10 @@
 
 namespace plat {
 
-void X11Display::SetClipboardText(const std::string& sjis) {
-  clipboard_utf8_ = x11::Utf8(sjis);
-  XSetSelectionOwner(dpy_, clipboard_, selection_window_, CurrentTime);
-  owns_clipboard_ = XGetSelectionOwner(dpy_, clipboard_) == selection_window_;
+void X11Display::Own(Atom selection, Offered& offered, const std::string& sjis) {
+  offered.utf8 = x11::Utf8(sjis);
+  XSetSelectionOwner(dpy_, selection, selection_window_, last_time_);
+  offered.owns = XGetSelectionOwner(dpy_, selection) == selection_window_;
 }
 
 void X11Display::SendSelectionNotify(const XSelectionRequestEvent& request, Atom property) {
@@ -35,19 +36,21 @@ void X11Display::AnswerSelectionRequest(const XSelectionRequestEvent& request) {
     return;
   }
   Atom property = request.property ? request.property : request.target;  // old clients name no property
-  if (request.selection != clipboard_ || !owns_clipboard_) {
+  const Offered* offered = request.selection == clipboard_ ? &clipboard_text_ : request.selection == XA_PRIMARY ? &primary_text_ : nullptr;
+  if (!offered || !offered->owns) {
     property = None;
   } else if (request.target == targets_) {
     const Atom offered[] = {targets_, utf8_string_, XA_STRING};
     XChangeProperty(dpy_, request.requestor, property, XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(offered), 3);
   } else if (request.target == utf8_string_ || request.target == XA_STRING) {
     // STRING is Latin-1: only text that is ASCII goes out as it is.
-    const bool ascii = std::all_of(clipboard_utf8_.begin(), clipboard_utf8_.end(), [](char c) { return (c & 0x80) == 0; });
+    const std::string& text = offered->utf8;
+    const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; });
     if (request.target == XA_STRING && !ascii) {
       property = None;
     } else {
       XChangeProperty(dpy_, request.requestor, property, request.target, 8, PropModeReplace,
-                      reinterpret_cast<const unsigned char*>(clipboard_utf8_.data()), static_cast<int>(clipboard_utf8_.size()));
+                      reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
     }
   } else {
     property = None;
@@ -55,11 +58,11 @@ void X11Display::AnswerSelectionRequest(const XSelectionRequestEvent& request) {
   SendSelectionNotify(request, property);
 }
 
-std::optional<std::string> X11Display::ClipboardText() {
-  if (owns_clipboard_) return std::nullopt;  // the process's own copy
-  if (XGetSelectionOwner(dpy_, clipboard_) == None) return std::string();
+std::optional<std::string> X11Display::TextOf(Atom selection, const Offered& offered) {
+  if (offered.owns) return std::nullopt;  // the process's own copy
+  if (XGetSelectionOwner(dpy_, selection) == None) return std::string();
   XDeleteProperty(dpy_, selection_window_, selection_property_);
-  XConvertSelection(dpy_, clipboard_, utf8_string_, selection_property_, selection_window_, CurrentTime);
+  XConvertSelection(dpy_, selection, utf8_string_, selection_property_, selection_window_, CurrentTime);
   XFlush(dpy_);
   // The owner answers within a second or not at all; other events wait in the queue.
   XEvent xe;

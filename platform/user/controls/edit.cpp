@@ -1,6 +1,7 @@
 // EDIT, single line: caret and selection by mouse and Shift with the arrows,
 // Home and End, Delete and Backspace, cut, copy and paste, EM_LIMITTEXT in
-// bytes, automatic horizontal scrolling. Every step is over a whole
+// bytes, automatic horizontal scrolling. Text the user selects becomes the
+// desktop's primary selection, and the middle button pastes it. Every step is over a whole
 // character: a double-byte character arrives as two WM_CHAR (lead, then
 // trail) and is taken, refused or deleted as one.
 #include <algorithm>
@@ -144,10 +145,20 @@ void Copy(Window* w) {
   if (HasDisplay()) TheDisplay().SetClipboardText(TheUser().clipboard);
 }
 
-void Paste(Window* w) {
-  std::string text = TheUser().clipboard;
+// The text the user just selected, offered to the desktop as its primary selection.
+void OfferSelection(Window* w) {
+  auto& s = EnsureState<EditState>(w);
+  const std::size_t lo = std::min(s.anchor, s.caret), hi = std::max(s.anchor, s.caret);
+  if (lo == hi) return;
+  TheUser().primary = w->text.substr(lo, hi - lo);
+  if (HasDisplay()) TheDisplay().SetPrimaryText(TheUser().primary);
+}
+
+// `primary`: the primary selection, else the clipboard. One line of it.
+void Paste(Window* w, bool primary = false) {
+  std::string text = primary ? TheUser().primary : TheUser().clipboard;
   if (HasDisplay()) {
-    if (auto desktop = TheDisplay().ClipboardText()) text = *desktop;
+    if (auto desktop = primary ? TheDisplay().PrimaryText() : TheDisplay().ClipboardText()) text = *desktop;
   }
   text.erase(std::find_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }), text.end());
   Replace(w, text);
@@ -160,6 +171,7 @@ LRESULT OnButtonDown(Window* w, EditState& s, UINT message, LPARAM lParam, bool 
   if (message == WM_LBUTTONDBLCLK) {
     s.anchor = 0;
     MoveCaret(w, w->text.size(), true);
+    OfferSelection(w);
     return 0;
   }
   MoveCaret(w, PosFromX(w, static_cast<std::int16_t>(LOWORD(static_cast<DWORD>(lParam)))), shift);
@@ -171,10 +183,14 @@ LRESULT OnButtonDown(Window* w, EditState& s, UINT message, LPARAM lParam, bool 
 // The keys that move the caret or edit without making a character.
 LRESULT OnKeyDown(Window* w, EditState& s, WPARAM wParam, bool shift, bool ctrl) {
   switch (wParam) {
-    case VK_LEFT: MoveCaret(w, PrevChar(w->text, s.caret), shift); return 0;
-    case VK_RIGHT: MoveCaret(w, NextChar(w->text, s.caret), shift); return 0;
-    case VK_HOME: MoveCaret(w, 0, shift); return 0;
-    case VK_END: MoveCaret(w, w->text.size(), shift); return 0;
+    case VK_LEFT:
+    case VK_RIGHT:
+    case VK_HOME:
+    case VK_END:
+      MoveCaret(w, wParam == VK_LEFT ? PrevChar(w->text, s.caret) : wParam == VK_RIGHT ? NextChar(w->text, s.caret)
+                   : wParam == VK_HOME ? 0 : w->text.size(), shift);
+      if (shift) OfferSelection(w);
+      return 0;
     case VK_DELETE:
       if (s.anchor == s.caret) s.caret = NextChar(w->text, s.caret);
       if (shift) Copy(w);
@@ -265,7 +281,13 @@ LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       if (s.tracking) {
         s.tracking = false;
         ReleaseCapture();
+        OfferSelection(w);
       }
+      return 0;
+    case WM_MBUTTONDOWN:  // the primary selection pasted where it is pressed
+      SetFocus(hwnd);
+      MoveCaret(w, PosFromX(w, static_cast<std::int16_t>(LOWORD(static_cast<DWORD>(lParam)))), false);
+      Paste(w, true);
       return 0;
     case WM_KEYDOWN: return OnKeyDown(w, s, wParam, shift, ctrl);
     case WM_CHAR: return OnChar(w, s, wParam, ctrl);
