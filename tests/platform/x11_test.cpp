@@ -364,9 +364,9 @@ TEST_F(X11, AWindowManagerThatCanMoveWindowsIsAskedTo) {
   XSelectInput(peer_, root, SubstructureNotifyMask);
   XSync(peer_, False);
   const ::Window xid = Find();
-  // A press on the caption and one on the bottom right corner.
+  // A press on the caption and one on the bottom right corner, held.
   for (const auto& [x, y, direction] : {std::tuple{190, 44, 8L}, std::tuple{338, 228, 4L}}) {
-    Xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+    Xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " mousedown 1");
     XEvent xe;
     ASSERT_TRUE(Pump([&] { return XCheckTypedEvent(peer_, ClientMessage, &xe) != False; })) << x << "," << y;
     EXPECT_EQ(xe.xclient.message_type, moveresize);
@@ -374,7 +374,13 @@ TEST_F(X11, AWindowManagerThatCanMoveWindowsIsAskedTo) {
     EXPECT_EQ(xe.xclient.data.l[0], x);
     EXPECT_EQ(xe.xclient.data.l[1], y);
     EXPECT_EQ(xe.xclient.data.l[2], direction);
+    Xdotool("mouseup 1");
   }
+  // A click on the caption with press and release at once (a tap) is over
+  // before a move could begin: nothing is asked.
+  Xdotool("mousemove 190 44 click 1");
+  XEvent xe;
+  EXPECT_FALSE(Pump([&] { return XCheckTypedEvent(peer_, ClientMessage, &xe) != False; }, 500)) << "no move for a tap";
 }
 
 TEST_F(X11, AMoveBySomeoneElseReachesTheProgram) {

@@ -440,9 +440,36 @@ void X11Display::CursorDestroyed(WORD handle) {
   XFlush(dpy_);
 }
 
+// Whether the left button was let go since the press being handled: its
+// release waits among this display's events or the server's, or the
+// pointer says so.
+bool X11Display::LeftButtonReleased() {
+  if (std::any_of(events_.begin(), events_.end(),
+                  [](const InputEvent& e) { return e.kind == InputEvent::Kind::ButtonUp && e.button == 0; })) {
+    return true;
+  }
+  XSync(dpy_, False);
+  XEvent xe;
+  bool released = false;
+  auto look = [](::Display*, XEvent* e, XPointer found) -> Bool {
+    if (e->type == ButtonRelease && e->xbutton.button == Button1) *reinterpret_cast<bool*>(found) = true;
+    return False;  // looked at, left in the queue
+  };
+  XCheckIfEvent(dpy_, &xe, look, reinterpret_cast<XPointer>(&released));
+  if (released) return true;
+  ::Window root, child;
+  int rx, ry, wx, wy;
+  unsigned mask = 0;
+  XQueryPointer(dpy_, RootWindow(dpy_, screen_), &root, &child, &rx, &ry, &wx, &wy, &mask);
+  return !(mask & Button1Mask);
+}
+
 bool X11Display::BeginMoveSize(HWND top, int hit, POINT start) {
   auto it = tops_.find(top.value);
   if (it == tops_.end() || !WindowManagerRunning()) return false;
+  // A click that is already over (a tap, or press and release at once) moves
+  // nothing: the window manager would wait for a release that has come.
+  if (LeftButtonReleased()) return false;
   // Is _NET_WM_MOVERESIZE among what the window manager supports?
   const Atom moveresize = XInternAtom(dpy_, "_NET_WM_MOVERESIZE", False);
   const auto supported =

@@ -163,6 +163,7 @@ class X11Display final : public Display {
   void XdndDrop();
   void XdndAskAgain();
   void XdndLooking();
+  bool LeftButtonReleased();
   void XdndStatus(::Window window, bool accept);
   void XdndDropNow(const TopWindow& tw);
   void OfferAnswered(bool droppable) override;
