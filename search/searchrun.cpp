@@ -204,6 +204,9 @@ BOOL CALLBACK DIALOGKESAKUCYU(HWND hDlg, UINT message, WPARAM wParam, LPARAM) {
   switch (message) {
     case WM_INITDIALOG:
       PlaceProgressDialog(hDlg);
+      // In fast mode the text stands for the whole run: part of the
+      // dialog's first picture, which is all the run will show.
+      if (FastMode) SetDlgItemText(hDlg, IDC_RUNPATH, "検索中です。");
       return TRUE;
     case WM_SIZE:
       PostMessage(hDlg, WM_COMMAND, IDM_RUNSEARCH, 0);

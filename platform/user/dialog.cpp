@@ -208,9 +208,11 @@ int RunDialog(HWND dialog, HWND owner) {
   if (!s->ended) {
     ShowWindow(dialog, SW_SHOWNORMAL);
     if (set_focus) FocusControl(dialog, *s, first);
-    // Painted whole before the loop takes its first message: a dialog that
-    // starts a long piece of work from a posted message is seen while it runs.
+    // Painted whole and shown before the loop takes its first message: a
+    // dialog that starts a long piece of work from a posted message is seen
+    // while it runs (not left for a frame that would come after the work).
     UpdateWindow(dialog);
+    PresentDirty(true);
   }
   MSG msg;
   while (IsWindow(dialog) && !StateOfDialog(dialog)->ended) {

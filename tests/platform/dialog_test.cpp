@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "display/headless/headless.h"
 #include "tests/helpers/host.h"
 #include "user/user.h"
 
@@ -173,6 +174,7 @@ int BoxesMain(HINSTANCE, HINSTANCE, LPSTR, int) {
 // the label is drawn in the framebuffer before the loop takes the post.
 std::vector<UINT> g_work_messages;
 int g_label_ink = -1;
+bool g_shown_at_work = false;
 
 BOOL WorkingDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
   g_work_messages.push_back(message);
@@ -191,6 +193,8 @@ BOOL WorkingDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     for (int y = r.top; y < r.bottom; ++y) {
       for (int x = r.left; x < r.right; ++x) g_label_ink += (surface.row(y - top.top)[x - top.left] & 0xFFFFFF) == 0;
     }
+    // Shown too, not only drawn: the work holds the thread from here on.
+    g_shown_at_work = static_cast<plat::HeadlessDisplay&>(plat::TheDisplay()).WasPresented(dialog);
     EndDialog(dialog, 0);
     return TRUE;
   }
@@ -199,6 +203,7 @@ BOOL WorkingDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
 
 int WorkingMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   g_owner = testhost::MakeHost();
+  plat::PresentDirty(true);  // a frame just shown: by the pace of frames the dialog's would wait
   DialogBox(HINSTANCE(), "D_KENSAKUCYU", g_owner, WorkingDlgProc);
   MSG msg;
   while (GetMessage(&msg, nullptr, 0, 0)) DispatchMessage(&msg);
@@ -211,6 +216,7 @@ TEST(DialogWork, APostedCommandFindsTheDialogPaintedAndNoEarlierMessage) {
   ASSERT_FALSE(g_work_messages.empty());
   EXPECT_EQ(g_work_messages.front(), static_cast<UINT>(WM_INITDIALOG)) << "nothing of the creation before it";
   EXPECT_GT(g_label_ink, 20) << "the label was drawn before the work began";
+  EXPECT_TRUE(g_shown_at_work) << "and shown on the screen";
 }
 
 TEST(MessageBoxes, EachButtonAndKeyGivesItsAnswer) {

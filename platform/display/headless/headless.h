@@ -9,6 +9,7 @@
 #pragma once
 
 #include <deque>
+#include <set>
 #include <functional>
 #include <map>
 
@@ -23,7 +24,10 @@ class HeadlessDisplay final : public Display {
 
   int width() const override { return width_; }
   int height() const override { return height_; }
-  void Present(HWND, const Surface&, const RECT&) override { ++presents_; }
+  void Present(HWND top, const Surface&, const RECT&) override {
+    ++presents_;
+    presented_.insert(top.value);
+  }
   void TopLevelChanged(HWND top, const TopLevel& description) override { tops_[top.value] = description; }
   void TopLevelDestroyed(HWND hwnd) override {
     tops_.erase(hwnd.value);
@@ -80,6 +84,8 @@ class HeadlessDisplay final : public Display {
   HWND active() const { return active_; }
   int bells() const { return bells_; }
   int presents() const { return presents_; }
+  // Whether anything of top level `top` was shown on the screen yet.
+  bool WasPresented(HWND top) const { return presented_.count(top.value) != 0; }
   bool grabbed() const { return grabbed_; }
 
  private:
@@ -95,6 +101,7 @@ class HeadlessDisplay final : public Display {
   std::map<WORD, TopLevel> tops_;
   HWND active_;
   int bells_ = 0, presents_ = 0;
+  std::set<WORD> presented_;
   bool grabbed_ = false;
   int wake_pipe_[2] = {-1, -1};
   std::vector<ForeignWindow> foreign_;
