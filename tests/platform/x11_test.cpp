@@ -143,6 +143,33 @@ class X11 : public ::testing::Test {
     return value;
   }
 
+  // Another program owning a selection: a thread that answers the first
+  // request for it (within 3 s) with `utf8` as UTF8_STRING.
+  std::thread AnswerOneRequest(std::string utf8) {
+    return std::thread([this, utf8] {
+      const Atom type = XInternAtom(peer_, "UTF8_STRING", False);
+      for (int waited = 0; waited < 3000; waited += 10) {
+        while (XPending(peer_)) {
+          XEvent e;
+          XNextEvent(peer_, &e);
+          if (e.type != SelectionRequest) continue;
+          XChangeProperty(peer_, e.xselectionrequest.requestor, e.xselectionrequest.property, type, 8, PropModeReplace,
+                          reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int>(utf8.size()));
+          XSelectionEvent reply{};
+          reply.type = SelectionNotify;
+          reply.requestor = e.xselectionrequest.requestor;
+          reply.selection = e.xselectionrequest.selection;
+          reply.target = e.xselectionrequest.target;
+          reply.property = e.xselectionrequest.property;
+          XSendEvent(peer_, reply.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
+          XFlush(peer_);
+          return;
+        }
+        usleep(10000);
+      }
+    });
+  }
+
   static void Xdotool(const std::string& args) {
     ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << args;
   }
@@ -260,28 +287,7 @@ TEST_F(X11, TheEditControlsCopyAndPasteUseTheDesktopsClipboard) {
   XSetSelectionOwner(peer_, clipboard, other, CurrentTime);
   XFlush(peer_);
   Pump([] { return false; }, 100);  // the platform hears that it lost the clipboard
-  std::thread owner([&] {
-    for (int waited = 0; waited < 3000; waited += 10) {
-      while (XPending(peer_)) {
-        XEvent e;
-        XNextEvent(peer_, &e);
-        if (e.type != SelectionRequest) continue;
-        const std::string text = reinterpret_cast<const char*>(u8"日本x");
-        XChangeProperty(peer_, e.xselectionrequest.requestor, e.xselectionrequest.property, utf8, 8, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
-        XSelectionEvent reply{};
-        reply.type = SelectionNotify;
-        reply.requestor = e.xselectionrequest.requestor;
-        reply.selection = e.xselectionrequest.selection;
-        reply.target = e.xselectionrequest.target;
-        reply.property = e.xselectionrequest.property;
-        XSendEvent(peer_, reply.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
-        XFlush(peer_);
-        return;
-      }
-      usleep(10000);
-    }
-  });
+  std::thread owner = AnswerOneRequest(reinterpret_cast<const char*>(u8"日本x"));
   SetWindowText(edit, "");
   SendMessage(edit, WM_CHAR, 0x16, 0);  // Ctrl+V
   owner.join();
@@ -316,28 +322,7 @@ TEST_F(X11, SelectingSetsThePrimarySelectionAndTheMiddleButtonPastesIt) {
   XSetSelectionOwner(peer_, primary, other, CurrentTime);
   XFlush(peer_);
   Pump([] { return false; }, 100);  // the platform hears that it lost the selection
-  std::thread owner([&] {
-    for (int waited = 0; waited < 3000; waited += 10) {
-      while (XPending(peer_)) {
-        XEvent e;
-        XNextEvent(peer_, &e);
-        if (e.type != SelectionRequest) continue;
-        const std::string text = reinterpret_cast<const char*>(u8"日本x");
-        XChangeProperty(peer_, e.xselectionrequest.requestor, e.xselectionrequest.property, utf8, 8, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
-        XSelectionEvent reply{};
-        reply.type = SelectionNotify;
-        reply.requestor = e.xselectionrequest.requestor;
-        reply.selection = e.xselectionrequest.selection;
-        reply.target = e.xselectionrequest.target;
-        reply.property = e.xselectionrequest.property;
-        XSendEvent(peer_, reply.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
-        XFlush(peer_);
-        return;
-      }
-      usleep(10000);
-    }
-  });
+  std::thread owner = AnswerOneRequest(reinterpret_cast<const char*>(u8"日本x"));
   SetWindowText(edit, "");
   POINT at{100, 12};
   ClientToScreen(edit, &at);

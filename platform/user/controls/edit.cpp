@@ -137,20 +137,24 @@ void MoveCaret(Window* w, std::size_t pos, bool extend) {
   Redraw(w);
 }
 
-void Copy(Window* w) {
+std::string Selected(Window* w) {
   auto& s = EnsureState<EditState>(w);
   const std::size_t lo = std::min(s.anchor, s.caret), hi = std::max(s.anchor, s.caret);
-  if (lo == hi) return;
-  TheUser().clipboard = w->text.substr(lo, hi - lo);
+  return w->text.substr(lo, hi - lo);
+}
+
+void Copy(Window* w) {
+  std::string text = Selected(w);
+  if (text.empty()) return;
+  TheUser().clipboard = std::move(text);
   if (HasDisplay()) TheDisplay().SetClipboardText(TheUser().clipboard);
 }
 
 // The text the user just selected, offered to the desktop as its primary selection.
 void OfferSelection(Window* w) {
-  auto& s = EnsureState<EditState>(w);
-  const std::size_t lo = std::min(s.anchor, s.caret), hi = std::max(s.anchor, s.caret);
-  if (lo == hi) return;
-  TheUser().primary = w->text.substr(lo, hi - lo);
+  std::string text = Selected(w);
+  if (text.empty()) return;
+  TheUser().primary = std::move(text);
   if (HasDisplay()) TheDisplay().SetPrimaryText(TheUser().primary);
 }
 
