@@ -77,7 +77,10 @@ void Mouse(const InputEvent& e) {
   if (top->style & WS_DISABLED) {
     // A modal dialog's owner: the click brings the dialog forward instead.
     if (down) {
-      if (Window* popup = EnabledPopupOf(top)) ActivateTopLevel(popup, WA_CLICKACTIVE);
+      if (Window* popup = EnabledPopupOf(top)) {
+        ActivateTopLevel(popup, WA_CLICKACTIVE);
+        TheDisplay().GiveKeyboard(popup->hwnd);
+      }
     }
     return;
   }
@@ -86,7 +89,13 @@ void Mouse(const InputEvent& e) {
   const UINT plain = down ? client_msg[b][0] : up ? client_msg[b][1] : WM_MOUSEMOVE;
   Send(w, WM_SETCURSOR, w->hwnd.value, MAKELONG(static_cast<WORD>(hit), plain));
   if (!IsWindow(w->hwnd)) return;
-  if (down && user.active != top->hwnd) ActivateTopLevel(top, WA_CLICKACTIVE);
+  // A click that activates a window gives it the keyboard too (on a bare
+  // server nobody else does): the keys held with the click (Ctrl, Shift)
+  // and those after it reach it.
+  if (down && (user.active != top->hwnd || !user.desktop_focus)) {
+    ActivateTopLevel(top, WA_CLICKACTIVE);
+    if (IsWindow(top->hwnd)) TheDisplay().GiveKeyboard(top->hwnd);
+  }
   if (!IsWindow(w->hwnd)) return;
   bool dbl = false;
   if (down) {

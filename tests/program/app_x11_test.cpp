@@ -185,6 +185,56 @@ TEST(ProgramOnX11, WhenANewSearchInstanceEndsTheKeyboardComesBack) {
   waitpid(first, nullptr, 0);
 }
 
+// On a bare X server a click that activates an instance gives it the
+// keyboard too: with a second instance holding it, Ctrl held with the click
+// still reaches the first.
+TEST(ProgramOnX11, AClickThatActivatesAnInstanceGivesItTheKeyboard) {
+  namespace fs = std::filesystem;
+  const fs::path root = testhelpers::FreshDirectory("app_x11_click_focus");
+  std::ofstream(root / "A.TMD", std::ios::binary) << "Tamrod Ver1.0\r\n*.*\r\n\r\n\r\n\r\nC:\\A.TXT\r\nC:\\B.TXT\r\nC:\\C.TXT\r\n";
+  testhelpers::Xvfb xvfb("1024x768x24");
+  ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
+  setenv("DISPLAY", xvfb.display().c_str(), 1);
+  setenv("TAMROD_DRIVES", ("C=" + root.string()).c_str(), 1);
+  setenv("TAMROD_INSPECT", root.c_str(), 1);
+  testhelpers::UsePrivateRegistry("app_x11_click_focus");
+  unsetenv("TAMROD_DISPLAY");
+  std::string exe = TAMROD_EXE, file = "C:\\A.TMD";
+  pid_t first = -1, second = -1;
+  char* argv1[] = {exe.data(), file.data(), nullptr};
+  ASSERT_EQ(posix_spawn(&first, exe.c_str(), nullptr, nullptr, argv1, environ), 0);
+  const std::string main_window = VisibleWindowsOf(first);
+  ASSERT_FALSE(main_window.empty());
+  char* argv2[] = {exe.data(), nullptr};
+  ASSERT_EQ(posix_spawn(&second, exe.c_str(), nullptr, nullptr, argv2, environ), 0);
+  const std::string other = VisibleWindowsOf(second);
+  ASSERT_FALSE(other.empty());
+  Shell("xdotool windowmove " + other.substr(0, other.find('\n')) + " 500 300");
+  ::Display* x = testhelpers::OpenDisplay(xvfb.display());
+  ASSERT_TRUE(x);
+  ASSERT_TRUE(testhelpers::WaitUntil([&] { return FocusOf(x) == std::stoul(other); })) << "the second instance has the keyboard";
+  // The first instance's list: its first and third lines, 16 pixels each.
+  std::string json = testhelpers::Inspect(first, root);
+  const std::size_t at = json.find("\"id\":206");
+  ASSERT_NE(at, std::string::npos);
+  int l = 0, t = 0;
+  ASSERT_EQ(std::sscanf(json.c_str() + json.find("\"rect\":[", at), "\"rect\":[%d,%d", &l, &t), 2);
+  Shell("xdotool mousemove " + std::to_string(l + 40) + " " + std::to_string(t + 9) + " click 1");
+  EXPECT_TRUE(testhelpers::WaitUntil([&] { return FocusOf(x) == std::stoul(main_window); })) << "the click gave it the keyboard";
+  Shell("xdotool mousemove " + std::to_string(l + 40) + " " + std::to_string(t + 41) + " keydown ctrl click 1 keyup ctrl");
+  EXPECT_TRUE(testhelpers::WaitUntil([&] {
+    json = testhelpers::Inspect(first, root);
+    const std::size_t list = json.find("\"id\":206");
+    return list != std::string::npos && json.find("\"selected\":[0,2]", list) < json.find('}', list);
+  })) << "Ctrl+click added the third line: " << json.substr(json.find("\"id\":206"), 300);
+  XCloseDisplay(x);
+  kill(second, SIGTERM);
+  waitpid(second, nullptr, 0);
+  kill(first, SIGTERM);
+  waitpid(first, nullptr, 0);
+  fs::remove_all(root);
+}
+
 // Under a window manager a dialog stays above the window that owns it,
 // also when it opens before the display does (/I), and a click on its
 // disabled owner brings the dialog forward with the keyboard.
