@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <ctime>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -183,17 +182,11 @@ std::optional<std::string> Instances::GetClass(const std::string& key) {
 }
 
 std::optional<std::string> Instances::AwaitClass(const std::string& key, int ms) {
-  auto now = [] {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-  };
-  const long long end = now() + ms;
-  for (;;) {
+  for (int waited = 0; waited < ms && OthersRunning(); waited += 10) {
     if (auto record = GetClass(key)) return record;
-    if (now() >= end || !OthersRunning()) return GetClass(key);
     usleep(10000);
   }
+  return GetClass(key);
 }
 
 void Instances::RemoveClass(const std::string& key) {

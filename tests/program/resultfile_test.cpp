@@ -92,6 +92,15 @@ class ResultFiles : public ::testing::Test {
     return text;
   }
   bool Checked(WORD id) { return GetMenuState(GetMenu(MainWindow), id, MF_BYCOMMAND) & MF_CHECKED; }
+  // A history of one saved file, C:\OUT\OLD.TMD, and C:\OUT\NEW.TMD there to
+  // be recorded; the history's text.
+  std::string OneSavedFile() {
+    const std::string dat = "C:\\OUT\\OLD.TMD\r\n";
+    std::ofstream(root / "OUT" / "OLD.TMD") << "x";
+    std::ofstream(root / "OUT" / "NEW.TMD") << "x";
+    std::ofstream(root / "PROG" / "TAMROD.DAT", std::ios::binary) << dat;
+    return dat;
+  }
 
   fs::path root;
   Driver driver;
@@ -506,11 +515,8 @@ TEST_F(ResultFiles, AFullDiskLeavesTheDataFileWhole) {
 // left as it is, whether another process holds TAMROD.LCK past the ten
 // seconds of _LK_LOCK or the lock cannot be made (a folder holds its name).
 TEST_F(ResultFiles, WithoutTheLockTheDataFileIsLeftAsItIs) {
-  const std::string dat = "C:\\OUT\\OLD.TMD\r\n";
-  std::ofstream(root / "OUT" / "OLD.TMD") << "x";
-  std::ofstream(root / "OUT" / "NEW.TMD") << "x";
+  const std::string dat = OneSavedFile();
   std::ofstream(root / "OUT" / "NEXT.TMD") << "x";
-  std::ofstream(root / "PROG" / "TAMROD.DAT", std::ios::binary) << dat;
   char path[256] = "C:\\OUT\\NEW.TMD";
   int ready[2];
   ASSERT_EQ(pipe(ready), 0);
@@ -544,10 +550,7 @@ TEST_F(ResultFiles, WithoutTheLockTheDataFileIsLeftAsItIs) {
 // that holds only the new path. (Root reads every file: the record is then
 // made by an ordinary user's process.)
 TEST_F(ResultFiles, ADataFileThatCannotBeReadIsLeftAlone) {
-  const std::string dat = "C:\\OUT\\OLD.TMD\r\n";
-  std::ofstream(root / "OUT" / "OLD.TMD") << "x";
-  std::ofstream(root / "OUT" / "NEW.TMD") << "x";
-  std::ofstream(root / "PROG" / "TAMROD.DAT", std::ios::binary) << dat;
+  const std::string dat = OneSavedFile();
   fs::permissions(root / "PROG" / "TAMROD.DAT", fs::perms::none);
   fs::permissions(root / "PROG", fs::perms::all);
   const pid_t child = fork();

@@ -141,7 +141,6 @@ class X11Display final : public Display {
     // position's status waits for USER's verdict (at most until `deadline`).
     bool looking = false, offered = false, holding = false;
     std::optional<bool> verdict;
-    ::Window held_window = 0;
     bool drop_pending = false;     // XdndDrop came while looking: it goes on with the verdict
     Time drop_time = CurrentTime;
   };

@@ -279,7 +279,6 @@ bool X11Display::XdndMessage(const XClientMessageEvent& m) {
         in_.deadline = now() + kLookMs;
       }
       in_.holding = true;
-      in_.held_window = tw->xid;
       XFlush(dpy_);
       return true;
     }
@@ -323,7 +322,7 @@ void X11Display::OfferAnswered(bool droppable) {
   if (!in_.looking) return;
   in_.looking = false;
   in_.verdict = droppable;
-  if (std::exchange(in_.holding, false)) XdndStatus(in_.held_window, droppable);
+  if (std::exchange(in_.holding, false)) XdndStatus(in_.window, droppable);
   if (in_.drop_pending) {
     if (const TopWindow* tw = Find(in_.window)) XdndDropNow(*tw);
   }
