@@ -88,8 +88,10 @@ std::unique_ptr<X11Display> X11Display::Open() {
   XSetLocaleModifiers("");
   ::Display* dpy = x11::OpenDisplay();
   if (!dpy) {
+    const int why = errno;
     const char* name = std::getenv("DISPLAY");
-    std::fprintf(stderr, "tamrod: cannot open the X display %s\n", name && *name ? name : "(DISPLAY is not set)");
+    std::fprintf(stderr, "tamrod: cannot open the X display %s%s%s%s\n", name && *name ? name : "(DISPLAY is not set)",
+                 why ? " (" : "", why ? std::strerror(why) : "", why ? ")" : "");
     return nullptr;
   }
   if (DefaultDepth(dpy, DefaultScreen(dpy)) < 24) {
