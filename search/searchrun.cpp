@@ -55,7 +55,8 @@ static short ListDirectory(LPCSTR copy, HGLOBAL* subdirs, DWORD* subdirCount) {
   BOOL countShown = FALSE;
   DWORD room = 0;
 
-  if (_dos_findfirst("*.*", _A_RDONLY | _A_HIDDEN | _A_SYSTEM | _A_SUBDIR, &entry) != 0) return 0;
+  // Names and kinds are enough to walk; only a match is looked at (its size).
+  if (_dos_findfirst("*.*", _A_RDONLY | _A_HIDDEN | _A_SYSTEM | _A_SUBDIR | _A_NAMESONLY, &entry) != 0) return 0;
   do {
     if (entry.attrib == _A_SUBDIR) {
       if (*subdirCount == room) {
@@ -72,7 +73,8 @@ static short ListDirectory(LPCSTR copy, HGLOBAL* subdirs, DWORD* subdirCount) {
       std::memcpy(records + *subdirCount * NAME_RECORD, entry.name, NAME_RECORD);
       GlobalUnlock(*subdirs);
       (*subdirCount)++;
-    } else if (MatchFileName(RunPattern, entry.name) == 0 && JoinPath(RunLine, copy, entry.name)) {
+    } else if (MatchFileName(RunPattern, entry.name) == 0 && JoinPath(RunLine, copy, entry.name) &&
+               _dos_findstatus(&entry) == 0) {
       FoundCount++;
       FoundBytes += entry.size;
       if (!first && !FastMode && !countShown) {

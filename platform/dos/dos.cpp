@@ -77,12 +77,26 @@ void Dos::ReadMounts() {
     unsigned major = 0, minor = 0;
     if (std::sscanf(devno.c_str(), "%u:%u", &major, &minor) != 2) continue;
     const unsigned long dev = makedev(major, minor);
-    if (pseudo_types.count(type)) pseudo_devices_.insert(dev);
+    if (pseudo_types.count(type)) {
+      pseudo_devices_.insert(dev);
+      // The mount point is the fifth field, with spaces and the like as \ooo.
+      std::string root, point, decoded;
+      f >> root >> point;
+      for (std::size_t i = 0; i < point.size(); ++i) {
+        if (point[i] == '\\' && i + 3 < point.size()) {
+          decoded += static_cast<char>(std::strtol(point.substr(i + 1, 3).c_str(), nullptr, 8));
+          i += 3;
+        } else {
+          decoded += point[i];
+        }
+      }
+      if (!decoded.empty() && decoded[0] == '/') pseudo_mounts_.push_back(decoded);
+    }
     if (remote_types.count(type)) remote_devices_.insert(dev);
   }
 }
 
-std::shared_ptr<const std::vector<std::string>> Dos::Roots() const {
+std::shared_ptr<const Dos::RootSet> Dos::Roots() const {
   std::lock_guard lock(roots_mutex_);
   return roots_;
 }
@@ -99,15 +113,16 @@ Dos::Dos() {
   prefetch_ = std::make_unique<Prefetcher>(
       [this](const std::string& host) -> std::unique_ptr<Listing> {
         thread_local DirectoryChain chain;
-        const int fd = chain.Open(host, *Roots());
-        return fd < 0 ? nullptr : ReadListing(fd);
+        const std::shared_ptr<const RootSet> set = Roots();
+        const int fd = chain.Open(host, set->roots);
+        return fd < 0 ? nullptr : ReadListing(*set, host, fd);
       },
       [](const std::string& host, const Listing& listing) {
+        auto plain = [](const Entry& e) { return (e.attrib & ~kPending) == _A_SUBDIR; };
         std::vector<std::string> dirs;
-        dirs.reserve(static_cast<std::size_t>(std::count_if(listing.entries().begin(), listing.entries().end(),
-                                                            [](const Entry& e) { return e.attrib == _A_SUBDIR; })));
+        dirs.reserve(static_cast<std::size_t>(std::count_if(listing.entries().begin(), listing.entries().end(), plain)));
         for (const Entry& e : listing.entries()) {
-          if (e.attrib == _A_SUBDIR) dirs.push_back(Join(host, listing.host(e)));
+          if (plain(e)) dirs.push_back(Join(host, listing.host(e)));
         }
         return dirs;
       });
@@ -152,9 +167,21 @@ Dos::Dos() {
 }
 
 void Dos::UpdateRoots() {
-  auto roots = std::make_shared<std::vector<std::string>>();
+  auto roots = std::make_shared<RootSet>();
   for (const auto& d : drives_) {
-    if (d) roots->push_back(d->root);
+    if (!d) continue;
+    roots->roots.push_back(d->root);
+    // The mounts as the drive reaches them: its root may lie behind links.
+    char real[PATH_MAX];
+    if (!realpath(d->root.c_str(), real)) continue;
+    const std::string canonical = real;
+    for (const std::string& m : pseudo_mounts_) {
+      if (Inside(canonical, m)) {
+        roots->pseudo.push_back(d->root);  // the whole drive is on one
+      } else if (Inside(m, canonical)) {
+        roots->pseudo.push_back(canonical == "/" ? (d->root == "/" ? m : d->root + m) : d->root + m.substr(canonical.size()));
+      }
+    }
   }
   std::lock_guard lock(roots_mutex_);
   roots_ = std::move(roots);

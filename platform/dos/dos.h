@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <set>
@@ -39,6 +40,13 @@ struct DosPath {
   std::vector<std::string> parts;
 };
 
+// Two attribute bits DOS never gives, for the layer's own use: an entry
+// read from its directory's kind alone (getdents' d_type), whose size, time
+// and read-only bit are still to be had from its status; and one whose
+// status showed it gone, which no listing call gives.
+inline constexpr BYTE kPending = 0x80;
+inline constexpr BYTE kGone = 0x40;
+
 // One entry of a listing, in 32 bytes: the 8.3 name is held in it, the host
 // name in its listing's names (Listing::host).
 struct Entry {
@@ -66,9 +74,13 @@ class Listing {
   void operator delete(void* p) { ::operator delete(p); }  // the block Make allocated
 
   std::span<const Entry> entries() const { return {reinterpret_cast<const Entry*>(this + 1), count_}; }
-  std::string_view host(const Entry& e) const {
-    return std::string_view(reinterpret_cast<const char*>(entries().data() + count_) + e.host_at, e.host_size);
-  }
+  // The entries, for completing their status in place.
+  std::span<Entry> entries() { return {reinterpret_cast<Entry*>(this + 1), count_}; }
+  std::string_view names() const { return {reinterpret_cast<const char*>(entries().data() + count_), names_size_}; }
+  std::string_view host(const Entry& e) const { return names().substr(e.host_at, e.host_size); }
+  // How many entries still lack their status (kPending).
+  std::uint32_t pending() const { return pending_; }
+  void set_pending(std::uint32_t n) { pending_ = n; }
   const Entry* Find(std::string_view dos) const;
   // The whole block's size.
   std::size_t bytes() const { return sizeof(Listing) + count_ * sizeof(Entry) + names_size_; }
@@ -76,6 +88,7 @@ class Listing {
  private:
   Listing(std::uint32_t count, std::uint32_t names_size) : count_(count), names_size_(names_size) {}
   std::uint32_t count_, names_size_;
+  std::uint32_t pending_ = 0, unused_ = 0;
 };
 static_assert(sizeof(Listing) % alignof(Entry) == 0, "the entries follow the header");
 
@@ -94,6 +107,8 @@ bool Writable(const struct stat& st);
 std::string Normalise(std::string path);
 // A host directory and a name in it.
 std::string Join(std::string_view dir, std::string_view name);
+// Whether host path `dir` is `base` or lies below it.
+bool Inside(const std::string& dir, const std::string& base);
 // A drive's root opened as the drive map names it, links and all (a root
 // too long for the kernel in one piece a component at a time); -1 if not.
 int OpenRoot(const std::string& root);
@@ -123,6 +138,9 @@ class DirectoryChain {
   // A descriptor of `dir` opened afresh (the chain keeps it until the next
   // Open), or -1. `roots` are the drives' roots; `dir` must lie in one.
   int Open(const std::string& dir, const std::vector<std::string>& roots);
+  // A descriptor of `dir` for looking at its entries: the one last opened
+  // when that was `dir`, else opened as Open does.
+  int Reach(const std::string& dir, const std::vector<std::string>& roots);
 
  private:
   void Keep(std::size_t n);
@@ -172,35 +190,65 @@ class Dos {
   // The listing of a host directory: read afresh, or the cached one. Nullptr
   // when the directory cannot be read. A walk's listing (`read_ahead`) may
   // come from the workers that read the walk's next directories ahead of it.
-  const Listing* List(const std::string& host_dir, bool fresh, bool read_ahead = false);
+  // Entries come with their names and kinds, which is what paths need; a
+  // caller that shows sizes and times asks for `status` too (one stat an
+  // entry instead of mostly none).
+  const Listing* List(const std::string& host_dir, bool fresh, bool read_ahead = false, bool status = false);
+  // Completes an entry of `host_dir` read without its status; false when
+  // the entry is gone.
+  bool Complete(const std::string& host_dir, std::string_view host_name, Entry& entry);
   // The program changed files: nothing read ahead before is used.
   void FilesChanged();
   // The heap the kept listings hold, and a smaller budget for them in tests.
   std::size_t kept_bytes() const { return kept_bytes_; }
   void SetKeptBudgetForTesting(std::size_t bytes) { kept_budget_ = bytes; }
   std::size_t ReadAheadForTesting() { return prefetch_->ReadyForTesting(); }
+  // The status calls made (each fstatat), and listings read as if the file
+  // system gave no entry kinds (as some network and FUSE ones do).
+  std::size_t StatsForTesting() const { return stats_.load(); }
+  void HideKindsForTesting(bool hide) { kinds_hidden_ = hide; }
 
   UINT error_mode = 0;
   std::string temp_dir;  // host directory of temporary files, chosen on first use
 
-  // Listings in progress, by number; the number and the position travel in find_t.
-  std::deque<std::pair<std::uint32_t, std::vector<Entry>>> searches;  // what each _dos_findfirst found, for _dos_findnext
+  // Listings in progress, by number; the number and the position travel in
+  // find_t. What each _dos_findfirst found, for _dos_findnext, and for
+  // completing an entry given without its status, its directory and names.
+  struct Search {
+    std::uint32_t id = 0;
+    std::vector<Entry> found;
+    std::string dir, names;
+  };
+  std::deque<Search> searches;
   std::uint32_t next_search = 1;
 
  private:
   // Devices of pseudo file systems (never walked into) and of network ones.
+  // The drives' roots, and the pseudo file systems' mounts as paths below
+  // them: a directory mounted there is a system one, and one inside is
+  // read with every entry's status.
+  struct RootSet {
+    std::vector<std::string> roots, pseudo;
+  };
   std::set<unsigned long> pseudo_devices_, remote_devices_;
+  std::vector<std::string> pseudo_mounts_;  // where pseudo file systems are mounted, as the kernel names it
   void ReadMounts();
   bool ReadEntry(int fd, const char* name, Entry& entry) const;
-  // The whole 8.3 listing of a directory open as `fd`; any thread may call it.
-  std::unique_ptr<Listing> ReadListing(int fd) const;
+  // The whole 8.3 listing of host directory `dir` open as `fd`, its
+  // entries' status left to be completed where their kinds tell enough;
+  // any thread may call it.
+  std::unique_ptr<Listing> ReadListing(const RootSet& set, const std::string& dir, int fd) const;
+  // The listing's entries given with their kinds only, completed.
+  void CompleteAll(const std::string& dir, Listing& listing);
+  mutable std::atomic<std::size_t> stats_{0};
+  std::atomic<bool> kinds_hidden_{false};
   // The drives' roots, for the chains of this thread and of the workers.
   // (Shared, not copied: a worker asks at every directory it reads.)
-  std::shared_ptr<const std::vector<std::string>> Roots() const;
+  std::shared_ptr<const RootSet> Roots() const;
   void UpdateRoots();
   DirectoryChain chain_;  // the program's thread's
   mutable std::mutex roots_mutex_;
-  std::shared_ptr<const std::vector<std::string>> roots_ = std::make_shared<const std::vector<std::string>>();
+  std::shared_ptr<const RootSet> roots_ = std::make_shared<const RootSet>();
 
   std::array<std::optional<Drive>, 26> drives_;
   std::array<std::vector<std::string>, 26> cwd_;

@@ -1,7 +1,8 @@
 // Find first and find next: a directory listed once, its entries (with "."
 // and ".." first except at a drive root) chosen by name pattern and
 // attributes as DOS chose them: plain files always, hidden and system files
-// and directories only when asked for, never a volume label.
+// and directories only when asked for, never a volume label. A walk may ask
+// for names and kinds only, and for the status of the entries it keeps.
 #include <cstring>
 #include <deque>
 
@@ -12,7 +13,7 @@ namespace plat::dos {
 namespace {
 
 void Fill(find_t* f, const Entry& e) {
-  f->attrib = e.attrib;
+  f->attrib = static_cast<BYTE>(e.attrib & ~kPending);
   f->wr_date = e.date;
   f->wr_time = e.time;
   f->size = e.size;
@@ -68,9 +69,11 @@ unsigned _dos_findfirst(LPCSTR pattern, unsigned attributes, find_t* entry) {
   // Every directory listed whole with its subdirectories is taken for a
   // step of a walk: the walk's next directories are read ahead meanwhile.
   const BYTE asked = static_cast<BYTE>(attributes);
-  const Listing* l = dos.List(*host, true, (asked & _A_SUBDIR) && spec == "*.*");
+  const bool names_only = attributes & _A_NAMESONLY;
+  const Listing* l = dos.List(*host, true, (asked & _A_SUBDIR) && spec == "*.*", !names_only);
   if (!l) return ERROR_PATH_NOT_FOUND;  // a drive that is not ready, a directory not readable
-  std::vector<Entry> found;
+  Dos::Search search;
+  std::vector<Entry>& found = search.found;
   if (!root && (asked & _A_SUBDIR) && MatchesPattern(spec, "")) {
     // The directory itself and its parent, as a DOS listing begins.
     found.push_back(Dots(1));
@@ -79,6 +82,7 @@ unsigned _dos_findfirst(LPCSTR pattern, unsigned attributes, find_t* entry) {
   const bool everything = spec == "*.*";
   found.reserve(found.size() + l->entries().size());
   for (const Entry& x : l->entries()) {
+    if (x.attrib & kGone) continue;
     if (x.attrib & (_A_HIDDEN | _A_SYSTEM | _A_SUBDIR) & ~asked) continue;
     if (!everything && !MatchesPattern(spec, x.dos())) continue;
     found.push_back(x);
@@ -87,7 +91,12 @@ unsigned _dos_findfirst(LPCSTR pattern, unsigned attributes, find_t* entry) {
   const std::uint32_t id = dos.next_search++;
   Fill(entry, found[0]);
   Store(entry, id, 1);
-  dos.searches.emplace_back(id, std::move(found));
+  search.id = id;
+  if (names_only && l->pending()) {
+    search.dir = *host;
+    search.names = l->names();
+  }
+  dos.searches.push_back(std::move(search));
   while (dos.searches.size() > 64) dos.searches.pop_front();  // listings left unfinished are given up
   return 0;
 }
@@ -100,14 +109,34 @@ unsigned _dos_findnext(find_t* entry) {
   std::memcpy(&pos, entry->reserved + 4, 4);
   auto& open = TheDos().searches;
   for (auto it = open.begin(); it != open.end(); ++it) {
-    if (it->first != id) continue;
-    if (pos >= it->second.size()) {
+    if (it->id != id) continue;
+    if (pos >= it->found.size()) {
       open.erase(it);
       return ERROR_NO_MORE_FILES;
     }
-    Fill(entry, it->second[pos]);
+    Fill(entry, it->found[pos]);
     Store(entry, id, pos + 1);
     return 0;
   }
   return ERROR_NO_MORE_FILES;
+}
+
+unsigned _dos_findstatus(find_t* entry) {
+  using namespace plat::dos;
+  if (!entry) return ERROR_FILE_NOT_FOUND;
+  std::uint32_t id, pos;
+  std::memcpy(&id, entry->reserved, 4);
+  std::memcpy(&pos, entry->reserved + 4, 4);
+  Dos& dos = TheDos();
+  for (Dos::Search& s : dos.searches) {
+    if (s.id != id || pos == 0 || pos > s.found.size()) continue;
+    Entry& e = s.found[pos - 1];
+    if (e.attrib & kPending) {
+      const std::string_view host = std::string_view(s.names).substr(e.host_at, e.host_size);
+      if (!dos.Complete(s.dir, host, e)) return ERROR_FILE_NOT_FOUND;
+    }
+    Fill(entry, e);
+    return 0;
+  }
+  return ERROR_FILE_NOT_FOUND;
 }

@@ -66,15 +66,10 @@ int OpenRoot(const std::string& root) {
   return fd;
 }
 
-namespace {
-
-// Whether host path `dir` is `base` or lies below it.
 bool Inside(const std::string& dir, const std::string& base) {
   if (base == "/") return !dir.empty() && dir[0] == '/';
   return dir.compare(0, base.size(), base) == 0 && (dir.size() == base.size() || dir[base.size()] == '/');
 }
-
-}  // namespace
 
 void DirectoryChain::Keep(std::size_t n) {
   while (links_.size() > n) {
@@ -84,18 +79,21 @@ void DirectoryChain::Keep(std::size_t n) {
 }
 
 int DirectoryChain::Open(const std::string& dir, const std::vector<std::string>& roots) {
-  // What stays: the directories above `dir` on its way down (itself is
-  // opened anew, to be read from its start).
+  // The drive's root as the drive map names it (it may lie behind links,
+  // so a drive inside another is reached from its own root).
+  const std::string* root = nullptr;
+  for (const std::string& r : roots) {
+    if (Inside(dir, r) && (!root || r.size() > root->size())) root = &r;
+  }
+  if (!root) return -1;
+  // What stays: the directories of that drive above `dir` on its way down
+  // (itself is opened anew, to be read from its start).
   std::size_t keep = 0;
-  while (keep < links_.size() && links_[keep].path != dir && Inside(dir, links_[keep].path)) ++keep;
+  if (!links_.empty() && links_[0].path == *root) {
+    while (keep < links_.size() && links_[keep].path != dir && Inside(dir, links_[keep].path)) ++keep;
+  }
   Keep(keep);
   if (links_.empty()) {
-    // The drive's root as the drive map names it (it may lie behind links).
-    const std::string* root = nullptr;
-    for (const std::string& r : roots) {
-      if (Inside(dir, r) && (!root || r.size() > root->size())) root = &r;
-    }
-    if (!root) return -1;
     const int fd = OpenRoot(*root);
     if (fd < 0) return -1;
     links_.push_back({*root, fd});
@@ -136,12 +134,21 @@ int DirectoryChain::Open(const std::string& dir, const std::vector<std::string>&
   return links_.back().fd;
 }
 
+int DirectoryChain::Reach(const std::string& dir, const std::vector<std::string>& roots) {
+  std::size_t to = dir.size();
+  if (to > 1 && dir[to - 1] == '/') --to;
+  if (!links_.empty() && links_.back().path.compare(0, std::string::npos, dir, 0, to) == 0) return links_.back().fd;
+  return Open(dir, roots);
+}
+
 bool Dos::ReadEntry(int fd, const char* name, Entry& entry) const {
   if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return false;
   struct stat st {};
+  stats_.fetch_add(1, std::memory_order_relaxed);
   if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
   if (S_ISLNK(st.st_mode)) {
     struct stat target {};
+    stats_.fetch_add(1, std::memory_order_relaxed);
     if (fstatat(fd, name, &target, 0) != 0) {
       entry.attrib = _A_SYSTEM;  // a dangling or looping link
     } else if (S_ISDIR(target.st_mode)) {
@@ -174,7 +181,34 @@ std::unique_ptr<Listing> Listing::Make(std::span<const Entry> entries, std::stri
   return std::unique_ptr<Listing>(listing);
 }
 
-std::unique_ptr<Listing> Dos::ReadListing(int fd) const {
+std::unique_ptr<Listing> Dos::ReadListing(const RootSet& set, const std::string& dir, int fd) const {
+  // Most entries need no status to be named and walked: getdents gives
+  // their kind. A link, and an entry of a file system that gives no kinds,
+  // is looked at as it is read; so is every entry inside a pseudo file
+  // system, whose directories are all system ones. A directory where one
+  // is mounted is a system one too.
+  bool kinds = !kinds_hidden_.load(std::memory_order_relaxed), holds_mount = false;
+  for (const std::string& m : set.pseudo) {
+    if (Inside(dir, m)) kinds = false;
+    else if (Inside(m, dir)) holds_mount = true;
+  }
+  std::uint32_t pending = 0;
+  auto by_kind = [&](const dirent64& e, Entry& entry) {
+    switch (e.d_type) {
+      case DT_DIR: {
+        const bool mounted = holds_mount && std::count(set.pseudo.begin(), set.pseudo.end(), Join(dir, e.d_name)) > 0;
+        entry.attrib = _A_SUBDIR | (mounted ? _A_SYSTEM : 0);
+        break;
+      }
+      case DT_REG: entry.attrib = _A_ARCH; break;
+      case DT_CHR: case DT_BLK: case DT_FIFO: case DT_SOCK: entry.attrib = _A_SYSTEM; break;
+      default: return false;
+    }
+    if (e.d_name[0] == '.') entry.attrib |= _A_HIDDEN;
+    entry.attrib |= kPending;
+    ++pending;
+    return true;
+  };
   // Read into this thread's own buffers, then laid out once at its size;
   // a very large directory's buffers are not kept.
   thread_local std::vector<Entry> entries;
@@ -187,8 +221,10 @@ std::unique_ptr<Listing> Dos::ReadListing(int fd) const {
       const auto* e = reinterpret_cast<const dirent64*>(buffer + at);
       at += e->d_reclen;
       const std::size_t size = std::strlen(e->d_name);
+      if (size > 255) continue;  // longer than NAME_MAX: no file system makes one
+      if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
       Entry entry;
-      if (size > 255 || !ReadEntry(fd, e->d_name, entry)) continue;  // longer than NAME_MAX: no file system makes one
+      if (!(kinds && by_kind(*e, entry)) && !ReadEntry(fd, e->d_name, entry)) continue;
       entry.host_at = static_cast<std::uint32_t>(names.size());
       entry.host_size = static_cast<std::uint8_t>(size);
       names.append(e->d_name, size);
@@ -207,6 +243,7 @@ std::unique_ptr<Listing> Dos::ReadListing(int fd) const {
   // Sorted by DOS name: the order of every listing.
   std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.dos() < b.dos(); });
   std::unique_ptr<Listing> listing = Listing::Make(entries, names);
+  listing->set_pending(pending);
   if (entries.capacity() > 4096) {
     entries = {};
     names = {};
@@ -221,23 +258,26 @@ std::size_t BytesOf(const std::string& dir, const Listing& l) { return l.bytes()
 
 }  // namespace
 
-const Listing* Dos::List(const std::string& dir, bool fresh, bool read_ahead) {
+const Listing* Dos::List(const std::string& dir, bool fresh, bool read_ahead, bool status) {
   if (!fresh) {
     if (auto it = cache_.find(dir); it != cache_.end()) {
       recent_.splice(recent_.begin(), recent_, it->second.recent);  // used: the last to go
+      if (status && it->second.listing->pending()) CompleteAll(dir, *it->second.listing);
       return it->second.listing.get();
     }
   }
   std::unique_ptr<Listing> listing = read_ahead ? prefetch_->Take(dir) : nullptr;
   if (!listing) {
-    const int fd = chain_.Open(dir, *Roots());
+    const std::shared_ptr<const RootSet> set = Roots();
+    const int fd = chain_.Open(dir, set->roots);
     if (fd < 0) {
       Forget(dir);
       return nullptr;
     }
-    listing = ReadListing(fd);
+    listing = ReadListing(*set, dir, fd);
     if (read_ahead) prefetch_->ReadBy(dir, *listing);
   }
+  if (status && listing->pending()) CompleteAll(dir, *listing);
   const auto [it, added] = cache_.try_emplace(dir);
   Kept& kept = it->second;
   if (added) {
@@ -269,6 +309,28 @@ void Dos::Forget(const std::string& dir) {
 }
 
 void Dos::FilesChanged() { prefetch_->Forget(); }
+
+bool Dos::Complete(const std::string& dir, std::string_view host_name, Entry& entry) {
+  char name[256];
+  const std::size_t n = std::min(host_name.size(), sizeof name - 1);
+  std::memcpy(name, host_name.data(), n);
+  name[n] = 0;
+  const int fd = chain_.Reach(dir, Roots()->roots);
+  Entry read;
+  if (fd < 0 || !ReadEntry(fd, name, read)) return false;
+  entry.attrib = read.attrib;
+  entry.size = read.size;
+  entry.date = read.date;
+  entry.time = read.time;
+  return true;
+}
+
+void Dos::CompleteAll(const std::string& dir, Listing& listing) {
+  for (Entry& e : listing.entries()) {
+    if ((e.attrib & kPending) && !Complete(dir, listing.host(e), e)) e.attrib = kGone;
+  }
+  listing.set_pending(0);
+}
 
 const Entry* Listing::Find(std::string_view dos) const {
   const std::span<const Entry> all = entries();

@@ -390,6 +390,119 @@ TEST_F(Dos, AWalkSeesTheFilesAsTheyAreWhenItLooks) {
   EXPECT_EQ(List("*.*").count("F.TXT"), 0u) << "not the listing read before the file went";
 }
 
+// Every entry a walk sees, as "path attributes size date time": with
+// `names_only`, the walk takes each entry it does not enter by its status
+// (as the search takes a match).
+std::vector<std::string> WalkWithStatus(const std::string& dir, bool names_only) {
+  std::vector<std::string> seen;
+  if (_chdir(dir.c_str()) != 0) return seen;
+  std::vector<std::string> subdirs;
+  find_t f;
+  const unsigned asked = 0x17 | (names_only ? _A_NAMESONLY : 0);
+  for (unsigned r = _dos_findfirst("*.*", asked, &f); r == 0; r = _dos_findnext(&f)) {
+    if (f.name[0] == '.') continue;
+    const std::string path = dir + (dir.back() == '\\' ? "" : "\\") + f.name;
+    if (f.attrib == _A_SUBDIR) {
+      subdirs.push_back(path);
+      seen.push_back(path + " dir");
+      continue;
+    }
+    if (names_only && _dos_findstatus(&f) != 0) continue;
+    seen.push_back(path + " " + std::to_string(f.attrib) + " " + std::to_string(f.size) + " " +
+                   std::to_string(f.wr_date) + " " + std::to_string(f.wr_time));
+  }
+  for (const std::string& s : subdirs) {
+    std::vector<std::string> below = WalkWithStatus(s, names_only);
+    seen.insert(seen.end(), below.begin(), below.end());
+  }
+  return seen;
+}
+
+TEST_F(Dos, AWalkByNamesAndKindsSeesWhatAWalkByStatusSees) {
+  // Links only at the top, which the walk reads itself: below, the workers
+  // reading ahead look at nothing, so the count of looks is the walk's own.
+  Make("plain.txt", "12345");
+  Make("ro.txt", "x");
+  fs::permissions(root / "c/ro.txt", fs::perms::owner_read);
+  Make(".hidden/inner.txt", "abc");
+  Make("A/B/deep.txt", "0123456789");
+  Make("A/Long name of a file.text", "z");
+  for (int i = 0; i < 30; ++i) Make("A/many/f" + std::to_string(i) + ".txt", std::string(static_cast<std::size_t>(i), 'q'));
+  fs::create_directory_symlink(root / "c/A", root / "c/linkdir");
+  fs::create_symlink(root / "c/plain.txt", root / "c/linkfile");
+  fs::create_symlink(root / "c/nowhere", root / "c/dangling");
+  ASSERT_EQ(mkfifo((root / "c/A/pipe").c_str(), 0600), 0);
+  struct timeval old[2] = {{315532800 + 86400 * 400 + 3723, 0}, {315532800 + 86400 * 400 + 3723, 0}};
+  ASSERT_EQ(utimes((root / "c/A/B/deep.txt").c_str(), old), 0);
+
+  const std::vector<std::string> full = WalkWithStatus("C:\\", false);
+  ASSERT_EQ(full.size(), 7u + 4 + 1 + 30) << "the tree as made: the top, A, B, many (.hidden is not entered)";
+  plat::dos::Dos& dos = plat::dos::TheDos();
+  struct Case {
+    const char* what;
+    bool hide_kinds;
+    std::size_t looks;  // status calls the walk makes
+  } cases[] = {
+      // Each entry taken (the files, the pipe, the hidden folder) once; each
+      // link twice, as it is read (itself and what it leads to).
+      {"kinds from the directory", false, 2 + 1 + 1 + 1 + 1 + 30 + 2 * 3},
+      // A file system that gives no kinds: every entry looked at as it is read.
+      {"no kinds given", true, std::size_t(-1)},
+  };
+  for (const Case& c : cases) {
+    dos.HideKindsForTesting(c.hide_kinds);
+    const std::size_t before = dos.StatsForTesting();
+    EXPECT_EQ(WalkWithStatus("C:\\", true), full) << c.what;
+    if (c.looks != std::size_t(-1)) {
+      EXPECT_EQ(dos.StatsForTesting() - before, c.looks) << c.what;
+    }
+  }
+  dos.HideKindsForTesting(false);
+
+  // A file changed between the listing and the look is seen as it is then;
+  // one gone is no entry.
+  ASSERT_EQ(_chdir("C:\\"), 0);
+  find_t f;
+  std::map<std::string, find_t> found;
+  for (unsigned r = _dos_findfirst("*.*", 0x17 | _A_NAMESONLY, &f); r == 0; r = _dos_findnext(&f)) {
+    if (std::string(f.name) == "PLAIN.TXT") {
+      std::ofstream(root / "c/plain.txt", std::ios::app) << "678";
+      ASSERT_EQ(_dos_findstatus(&f), 0u);
+      EXPECT_EQ(f.size, 8u);
+    } else if (std::string(f.name) == "RO.TXT") {
+      fs::remove(root / "c/ro.txt");
+      EXPECT_EQ(_dos_findstatus(&f), unsigned(ERROR_FILE_NOT_FOUND));
+    }
+  }
+}
+
+TEST(DosPseudoFileSystems, TheirFoldersAreSystemOnesWhicheverWayTheyAreListed) {
+  // The root, where /proc and /sys are mounted, and a folder inside /proc,
+  // whose root lies behind a link below the other drive's: it is reached
+  // from its own root after the other drive's was listed.
+  testhelpers::MapDrives("P=/proc/self;Z=/");
+  for (const char* pattern : {"Z:\\*.*", "P:\\*.*"}) {
+    std::map<std::string, int> by_status, by_kind;
+    find_t f;
+    for (unsigned r = _dos_findfirst(pattern, 0x17, &f); r == 0; r = _dos_findnext(&f)) by_status[f.name] = f.attrib;
+    for (unsigned r = _dos_findfirst(pattern, 0x17 | _A_NAMESONLY, &f); r == 0; r = _dos_findnext(&f)) {
+      if (!(f.attrib & _A_SUBDIR)) continue;
+      by_kind[f.name] = f.attrib;
+      EXPECT_EQ(by_status[f.name], f.attrib) << pattern << " " << f.name;
+    }
+    EXPECT_GT(by_kind.size(), 2u) << pattern;
+  }
+  std::map<std::string, int> root;
+  find_t f;
+  for (unsigned r = _dos_findfirst("Z:\\*.*", 0x17 | _A_NAMESONLY, &f); r == 0; r = _dos_findnext(&f)) root[f.name] = f.attrib;
+  EXPECT_EQ(root["PROC"], _A_SUBDIR | _A_SYSTEM);
+  for (unsigned r = _dos_findfirst("P:\\*.*", 0x17 | _A_NAMESONLY, &f); r == 0; r = _dos_findnext(&f)) {
+    if (std::string(f.name) == "FD") {
+      EXPECT_EQ(f.attrib, _A_SUBDIR | _A_SYSTEM);
+    }
+  }
+}
+
 TEST_F(Dos, DrivesAndTheirCurrentDirectories) {
   fs::create_directories(root / "c/X/Y");
   fs::create_directories(root / "d/Q");

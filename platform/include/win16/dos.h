@@ -37,6 +37,15 @@ struct find_t {
 
 unsigned _dos_findfirst(LPCSTR pattern, unsigned attributes, find_t* entry);
 unsigned _dos_findnext(find_t* entry);
+// A listing level of the platform's own, for a caller that walks many
+// directories and needs the status of a few entries: with _A_NAMESONLY
+// among the attributes, entries come with their names and the attributes
+// that tell directories, hidden and system entries apart, and mostly
+// without a look at each file; _dos_findstatus then gives the entry just
+// found its size, time and read-only bit (ERROR_FILE_NOT_FOUND when it is
+// gone meanwhile).
+inline constexpr unsigned _A_NAMESONLY = 0x8000;
+unsigned _dos_findstatus(find_t* entry);
 
 // Drives: 1 = A. Selecting a drive that is not mapped leaves the current one.
 void _dos_getdrive(unsigned* drive);
