@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -101,9 +102,61 @@ std::shared_ptr<const Dos::RootSet> Dos::Roots() const {
   return roots_;
 }
 
-Dos::~Dos() = default;
+std::string UserDataFolder() {
+  const char* data = std::getenv("XDG_DATA_HOME");
+  if (data && data[0] == '/') return std::string(data) + "/tamrod";
+  const char* home = std::getenv("HOME");
+  return home && *home ? std::string(home) + "/.local/share/tamrod" : std::string();
+}
 
-Dos::Dos() {
+bool MakePrivateFolders(const std::string& dir) {
+  for (std::size_t at = dir.find('/', 1);; at = dir.find('/', at + 1)) {
+    const std::string part = dir.substr(0, at);
+    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (at == std::string::npos) break;
+  }
+  struct stat st {};
+  return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+namespace {
+
+// The user's book of names given, in the data folder (made when first written).
+std::string BookFile() {
+  const std::string dir = UserDataFolder();
+  return dir.empty() ? std::string() : dir + "/names.book";
+}
+
+}  // namespace
+
+Dos::~Dos() { KeepNames(); }
+
+void Dos::Named(std::uint64_t dir_key, std::string_view host_name, std::string_view dos_name) {
+  if (host_name == dos_name) return;  // an exact 8.3 name keeps naming itself
+  book_.Note(dir_key, NameBook::NameKey(dir_key, host_name), dos_name);
+}
+
+void Dos::NamedPath(const std::string& host_dir) {
+  // A walk's directory is the current one, whose DOS path is known; the
+  // host path's components below the root stand beside its parts.
+  const Drive* d = drive(current_);
+  if (d && cwd_host(current_) == host_dir && Inside(host_dir, d->root)) {
+    std::uint64_t key = NameBook::DirKey(d->root);
+    std::size_t at = d->root == "/" ? 1 : d->root.size() + 1;
+    for (const std::string& part : cwd(current_)) {
+      if (at > host_dir.size()) return;
+      const std::size_t end = std::min(host_dir.find('/', at), host_dir.size());
+      const std::string_view host = std::string_view(host_dir).substr(at, end - at);
+      Named(key, host, part);
+      key = NameBook::NameKey(key, host);
+      at = end + 1;
+    }
+    return;
+  }
+  FromHost(host_dir);  // names each component as it goes
+}
+
+Dos::Dos() : book_(BookFile()) {
   // A write past the process's file-size limit fails (EFBIG) as a full disk
   // does, and is reported as any failed write; the signal would end the
   // process with the user's list in it.

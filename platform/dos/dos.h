@@ -23,6 +23,7 @@
 #include <mutex>
 #include <vector>
 
+#include "dos/namebook.h"
 #include "dos/prefetch.h"
 #include "win16/dos.h"
 
@@ -199,6 +200,17 @@ class Dos {
   bool Complete(const std::string& host_dir, std::string_view host_name, Entry& entry);
   // The program changed files: nothing read ahead before is used.
   void FilesChanged();
+  // A name of host directory `dir` given to the program: one that is not
+  // its host name keeps naming that file from now on (namebook.h).
+  void Named(std::uint64_t dir_key, std::string_view host_name, std::string_view dos_name);
+  void Named(const std::string& dir, std::string_view host_name, std::string_view dos_name) {
+    Named(NameBook::DirKey(dir), host_name, dos_name);
+  }
+  // Every component of a host directory's DOS path given, as Named.
+  void NamedPath(const std::string& host_dir);
+  // The names given go to the user's book, before a path leaves the
+  // program or it acts on one (a save, a delete, a start, a drag, the end).
+  void KeepNames() { book_.Flush(); }
   // The heap the kept listings hold, and a smaller budget for them in tests.
   std::size_t kept_bytes() const { return kept_bytes_; }
   void SetKeptBudgetForTesting(std::size_t bytes) { kept_budget_ = bytes; }
@@ -218,6 +230,8 @@ class Dos {
     std::uint32_t id = 0;
     std::vector<Entry> found;
     std::string dir, names;
+    std::uint64_t dir_key = 0;  // in the book of names given
+    bool path_named = false;    // the directory's own DOS path was given
   };
   std::deque<Search> searches;
   std::uint32_t next_search = 1;
@@ -240,6 +254,7 @@ class Dos {
   std::unique_ptr<Listing> ReadListing(const RootSet& set, const std::string& dir, int fd) const;
   // The listing's entries given with their kinds only, completed.
   void CompleteAll(const std::string& dir, Listing& listing);
+  mutable NameBook book_;
   mutable std::atomic<std::size_t> stats_{0};
   std::atomic<bool> kinds_hidden_{false};
   // The drives' roots, for the chains of this thread and of the workers.
@@ -268,6 +283,12 @@ class Dos {
   void Forget(const std::string& dir);
   std::unique_ptr<Prefetcher> prefetch_;  // last: its workers stop before the rest goes
 };
+
+// The user's data folder of the platform: $XDG_DATA_HOME/tamrod, else
+// ~/.local/share/tamrod; empty without either. MakePrivateFolders makes a
+// folder and those above it that are missing (mode 0700).
+std::string UserDataFolder();
+bool MakePrivateFolders(const std::string& dir);
 
 // The process's DOS layer, made from the environment (TAMROD_DRIVES) on
 // first use; a test that changes the drive map makes it anew.

@@ -119,6 +119,7 @@ HFILE OpenFile(LPCSTR path, OFSTRUCT* of, UINT style) {
   }
   if (style & OF_DELETE) {
     TheDos().FilesChanged();
+    TheDos().KeepNames();
     // As on DOS, a read-only file is not deleted, whoever asks.
     struct stat st {};
     const bool read_only = lstat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !Writable(st);
@@ -245,6 +246,7 @@ DOSFILE* dos_freplace(LPCSTR path) {
 
 int dos_fcommit(DOSFILE* file) {
   TheDos().FilesChanged();
+  TheDos().KeepNames();  // a saved list names files by what the program was given
   return CommitStream(file);
 }
 
@@ -267,6 +269,7 @@ int dos_rename(LPCSTR from, LPCSTR to) {
 }
 
 int dos_remove(LPCSTR path) {
+  TheDos().KeepNames();
   std::string host;
   const Entry* e = nullptr;
   if (Resolve(path, host, nullptr, &e) != 0 || (e && (e->attrib & _A_SUBDIR))) return -1;

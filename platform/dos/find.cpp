@@ -92,9 +92,15 @@ unsigned _dos_findfirst(LPCSTR pattern, unsigned attributes, find_t* entry) {
   Fill(entry, found[0]);
   Store(entry, id, 1);
   search.id = id;
-  if (names_only && l->pending()) {
+  if (names_only) {
     search.dir = *host;
     search.names = l->names();
+    search.dir_key = NameBook::DirKey(*host);
+  } else {
+    // Shown to the program as they are: these names keep naming these files.
+    for (const Entry& x : found) {
+      if (x.host_size) dos.Named(*host, l->host(x), x.dos());
+    }
   }
   dos.searches.push_back(std::move(search));
   while (dos.searches.size() > 64) dos.searches.pop_front();  // listings left unfinished are given up
@@ -131,10 +137,15 @@ unsigned _dos_findstatus(find_t* entry) {
   for (Dos::Search& s : dos.searches) {
     if (s.id != id || pos == 0 || pos > s.found.size()) continue;
     Entry& e = s.found[pos - 1];
-    if (e.attrib & kPending) {
-      const std::string_view host = std::string_view(s.names).substr(e.host_at, e.host_size);
-      if (!dos.Complete(s.dir, host, e)) return ERROR_FILE_NOT_FOUND;
+    const std::string_view host = std::string_view(s.names).substr(e.host_at, e.host_size);
+    if ((e.attrib & kPending) && !dos.Complete(s.dir, host, e)) return ERROR_FILE_NOT_FOUND;
+    // The entry a walk keeps is shown: its name, and its directory's path,
+    // keep naming these files.
+    if (!s.path_named) {
+      dos.NamedPath(s.dir);
+      s.path_named = true;
     }
+    dos.Named(s.dir_key, host, e.dos());
     Fill(entry, e);
     return 0;
   }

@@ -234,7 +234,29 @@ std::unique_ptr<Listing> Dos::ReadListing(const RootSet& set, const std::string&
   std::vector<std::string_view> hosts;
   hosts.reserve(entries.size());
   for (const Entry& e : entries) hosts.push_back(std::string_view(names).substr(e.host_at, e.host_size));
-  const std::vector<std::string> dos = AssignNames(hosts);
+  // The names given before for files here settle theirs first; those of
+  // files gone are held by nobody.
+  const std::uint64_t dir_key = NameBook::DirKey(dir);
+  const std::vector<NameBook::Kept> book = book_.For(dir_key);
+  std::vector<KeptName> kept;
+  if (!book.empty()) {
+    // Each host name's key looked for among the few the book has here.
+    std::vector<std::pair<std::uint64_t, std::size_t>> keys;  // the book's key, its place in `book`
+    keys.reserve(book.size());
+    for (std::size_t k = 0; k < book.size(); ++k) keys.emplace_back(book[k].key, k);
+    std::sort(keys.begin(), keys.end());
+    std::vector<std::size_t> host_of(book.size(), kGoneFile);
+    for (std::size_t i = 0; i < hosts.size(); ++i) {
+      const std::uint64_t key = NameBook::NameKey(dir_key, hosts[i]);
+      const auto it = std::lower_bound(keys.begin(), keys.end(), std::make_pair(key, std::size_t{0}));
+      if (it != keys.end() && it->first == key) host_of[it->second] = i;
+    }
+    for (std::size_t k = 0; k < book.size(); ++k) {
+      kept.push_back({host_of[k], book[k].dos});
+      if (host_of[k] == kGoneFile && !book[k].gone) book_.Note(dir_key, book[k].key, book[k].dos, true);
+    }
+  }
+  const std::vector<std::string> dos = AssignNames(hosts, &kept);
   for (std::size_t i = 0; i < dos.size(); ++i) {
     // A valid 8.3 name is at most 12 bytes; the entry never holds more.
     entries[i].dos_size = static_cast<std::uint8_t>(std::min(dos[i].size(), sizeof entries[i].dos_name - 1));
@@ -266,6 +288,7 @@ const Listing* Dos::List(const std::string& dir, bool fresh, bool read_ahead, bo
       return it->second.listing.get();
     }
   }
+  book_.Catch();  // names other instances were given since, for naming this one
   std::unique_ptr<Listing> listing = read_ahead ? prefetch_->Take(dir) : nullptr;
   if (!listing) {
     const std::shared_ptr<const RootSet> set = Roots();

@@ -345,6 +345,7 @@ void SortByHost(std::vector<std::size_t>& indices, const std::vector<std::string
 struct Claim {
   std::uint8_t rank = 2;
   bool ascii = false;
+  bool kept = false;  // settled by a kept name
 };
 
 // Naming's working storage, each thread's own and kept from one directory
@@ -361,19 +362,29 @@ struct Scratch {
   std::vector<std::uint32_t> slots;
 };
 
+// Whether a kept DOS name can be one: a name of 1 to 12 bytes without a
+// separator or a blank (the book is a file; what it says is checked).
+bool UsableKept(std::string_view dos) {
+  if (dos.empty() || dos.size() > 12) return false;
+  for (unsigned char c : dos) {
+    if (c <= ' ' || c == '\\' || c == '/' || c == ':' || c == '*' || c == '?') return false;
+  }
+  return true;
+}
+
 }  // namespace
 
-std::vector<std::string> AssignNames(const std::vector<std::string_view>& hosts) {
+std::vector<std::string> AssignNames(const std::vector<std::string_view>& hosts, const std::vector<KeptName>* kept) {
   const std::size_t n = hosts.size();
+  if (kept && kept->empty()) kept = nullptr;
   thread_local Scratch scratch;
   std::vector<std::string> names(n);
   std::vector<Claim>& claims = scratch.claims;
   claims.assign(n, Claim());
-  NameTable taken(names, n, scratch.slots);
+  NameTable taken(names, n + (kept ? kept->size() : 0), scratch.slots);
   std::vector<std::size_t>& aliased = scratch.aliased;
   aliased.clear();
-  // A valid name goes to its best claim (the exact name, then the first
-  // host name in byte order); the others will need an alias.
+  // Each name's valid 8.3 name, if it has one; the others will need an alias.
   std::vector<Converted>& converted = scratch.converted;
   converted.clear();
   converted.resize(n);
@@ -391,10 +402,38 @@ std::vector<std::string> AssignNames(const std::vector<std::string_view>& hosts)
     }
     claim.rank = *valid == hosts[i] ? 0 : 1;
     names[i] = std::move(*valid);
+    if (claim.rank == 0) taken.Slot(names[i]) = static_cast<std::uint32_t>(i);  // exact names: no two are equal
+  }
+  // The kept names: first those of the files still there, then those of
+  // files gone, held by nobody (a place past the directory's names).
+  if (kept) {
+    for (const KeptName& k : *kept) {
+      if (k.host >= n || claims[k.host].rank == 0 || !UsableKept(k.dos)) continue;
+      std::uint32_t& holder = taken.Slot(k.dos);
+      if (holder != NameTable::kEmpty) continue;  // an exact name, or another kept one, has it
+      names[k.host] = std::string(k.dos);
+      holder = static_cast<std::uint32_t>(k.host);
+      claims[k.host].rank = 0;  // settled: nothing takes it from here
+      claims[k.host].kept = true;
+    }
+    for (const KeptName& k : *kept) {
+      if (k.host != kGoneFile || !UsableKept(k.dos)) continue;
+      std::uint32_t& holder = taken.Slot(k.dos);
+      if (holder != NameTable::kEmpty) continue;
+      names.push_back(std::string(k.dos));
+      holder = static_cast<std::uint32_t>(names.size() - 1);
+      claims.push_back(Claim{0, false, true});
+    }
+    std::erase_if(aliased, [&](std::size_t i) { return claims[i].kept; });
+  }
+  // A valid name in another case goes to the first host name in byte order
+  // among those it would be; the others need an alias.
+  for (std::size_t i = 0; i < n; ++i) {
+    if (claims[i].rank != 1) continue;
     std::uint32_t& holder = taken.Slot(names[i]);
     if (holder == NameTable::kEmpty) {
       holder = static_cast<std::uint32_t>(i);
-    } else if (claim.rank < claims[holder].rank || (claim.rank == claims[holder].rank && hosts[i] < hosts[holder])) {
+    } else if (claims[holder].rank == 1 && hosts[i] < hosts[holder]) {
       aliased.push_back(holder);
       holder = static_cast<std::uint32_t>(i);
     } else {
@@ -427,6 +466,7 @@ std::vector<std::string> AssignNames(const std::vector<std::string_view>& hosts)
       }
     }
   }
+  names.resize(n);  // the places of gone files' names go
   if (n > 4096) scratch = Scratch();
   return names;
 }

@@ -23,8 +23,20 @@ namespace plat::dos {
 std::optional<std::string> ValidShortName(std::string_view host_utf8);
 // The alias of a host name with a salt.
 std::string AliasOf(std::string_view host_utf8, unsigned salt);
-// The DOS names of one directory's host names, in the same order.
-std::vector<std::string> AssignNames(const std::vector<std::string_view>& host_names);
+// A DOS name the program was given before for a file of a directory
+// (namebook.h): the file's place among the host names, or kGoneFile.
+struct KeptName {
+  std::size_t host;
+  std::string_view dos;
+};
+inline constexpr std::size_t kGoneFile = ~std::size_t{0};
+// The DOS names of one directory's host names, in the same order. `kept`:
+// the names the program was given before for files of this directory;
+// each still there keeps its name unless an exact name (one that is its
+// own 8.3 name) claims it, and the name of one that is gone goes to
+// nobody. Then the others, as without.
+std::vector<std::string> AssignNames(const std::vector<std::string_view>& host_names,
+                                     const std::vector<KeptName>* kept = nullptr);
 // ASCII letters upper-cased in place, double-byte characters left as they are.
 void UpperDos(std::string& sjis);
 

@@ -160,6 +160,7 @@ std::optional<std::string> Dos::FromHost(const std::string& raw) {
       }
     }
     if (!found) return std::nullopt;
+    Named(dir, part, found->dos());  // a path from outside, now the program's
     p.parts.push_back(std::string(found->dos()));
     dir = Join(dir, part);
   }

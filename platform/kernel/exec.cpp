@@ -134,6 +134,7 @@ UINT WinExec(LPCSTR command_line, UINT show) {
   posix_spawn_file_actions_init(&actions);
   if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
   pid_t pid = 0;
+  dos.KeepNames();  // the names on its command line keep naming these files
   const int r = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (r != 0) return r == ENOENT ? 2 : r == ENOEXEC || r == EACCES ? 11 : 0;

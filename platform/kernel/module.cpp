@@ -35,23 +35,6 @@ bool UsableBeside(const std::string& exe) {
          dos::TheDos().FromHost(exe).has_value();
 }
 
-std::string DataFolder() {
-  const char* data = std::getenv("XDG_DATA_HOME");
-  if (data && data[0] == '/') return std::string(data) + "/tamrod";
-  const char* home = std::getenv("HOME");
-  return home && *home ? std::string(home) + "/.local/share/tamrod" : std::string();
-}
-
-bool MakeFolders(const std::string& dir) {
-  for (std::size_t at = dir.find('/', 1);; at = dir.find('/', at + 1)) {
-    const std::string part = dir.substr(0, at);
-    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    if (at == std::string::npos) break;
-  }
-  struct stat st {};
-  return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 // `link` made a link to `exe`, replacing a link to elsewhere (another
 // install ran last); anything that is not a link is left alone.
 bool LinkTo(const std::string& link, const std::string& exe) {
@@ -77,9 +60,9 @@ bool LinkTo(const std::string& link, const std::string& exe) {
 std::string ModuleHostPath() {
   const std::string exe = Executable();
   if (exe.empty() || UsableBeside(exe)) return exe;
-  const std::string dir = DataFolder();
+  const std::string dir = dos::UserDataFolder();
   const std::string link = dir + "/tamrod";
-  if (dir.empty() || !MakeFolders(dir) || !LinkTo(link, exe)) return exe;
+  if (dir.empty() || !dos::MakePrivateFolders(dir) || !LinkTo(link, exe)) return exe;
   return link;
 }
 

@@ -60,6 +60,7 @@ bool PostFilesToForeign(Window* w, HGLOBAL block) {
   // the 8.3 aliases. A path that no longer resolves is left out.
   std::vector<std::string> hosts;
   dos::Dos& dos = dos::TheDos();
+  dos.KeepNames();  // dragged out: the names keep naming these files
   for (std::string_view path : DropBlockPaths(files.block)) {
     dos::DosPath parsed;
     std::string host;

@@ -29,6 +29,7 @@
 
 #include "tests/helpers/fixture.h"
 #include "dos/dos.h"
+#include "dos/names.h"
 #include "testing/driver.h"
 #include "win16/dos.h"
 #include "win16/user.h"
@@ -878,6 +879,101 @@ TEST_F(Dos, AReadOnlyFileIsNotDeletedWhoeverAsks) {
   EXPECT_TRUE(fs::exists(root / "c" / "RO.TXT"));
   EXPECT_EQ(OpenFile("C:\\RW.TXT", &of, OF_DELETE), 1);
   EXPECT_FALSE(fs::exists(root / "c" / "RW.TXT"));
+}
+
+// What a search shows of folder C:\DOCS, whose files each hold their own
+// host name: host name to DOS name, had as the search has them (names and
+// kinds, then the status of each match), then saved as a save does.
+std::map<std::string, std::string> SearchAndSave() {
+  std::map<std::string, std::string> shown;
+  std::vector<std::string> names;
+  find_t f;
+  EXPECT_EQ(_chdir("C:\\DOCS"), 0);
+  for (unsigned r = _dos_findfirst("*.*", 0x17 | _A_NAMESONLY, &f); r == 0; r = _dos_findnext(&f)) {
+    if (f.attrib != _A_SUBDIR && _dos_findstatus(&f) == 0) names.push_back(f.name);
+  }
+  for (const std::string& n : names) {
+    const HFILE h = _lopen(("C:\\DOCS\\" + n).c_str(), OF_READ);
+    char text[64];
+    const UINT got = h == HFILE_ERROR ? 0 : _lread(h, text, sizeof text);
+    if (h != HFILE_ERROR) _lclose(h);
+    shown[std::string(text, got)] = "C:\\DOCS\\" + n;
+  }
+  plat::dos::TheDos().KeepNames();
+  return shown;
+}
+
+// A DOS name the program showed keeps naming its file while the file
+// exists, across runs and instances: siblings that come later (one whose
+// alias hash is Report January's and that sorts first, one that is
+// report.txt in another case) get other names, and their going gives no
+// name to another file. A name whose file is gone names nothing.
+TEST(KeptNames, ANameOnceShownKeepsNamingItsFileAcrossRunsAndInstances) {
+  const fs::path root = testhelpers::FreshDirectory("kept_names");
+  const fs::path docs = root / "c" / "DOCS";
+  fs::create_directories(docs);
+  auto make = [&](const std::vector<std::string>& files) {
+    for (const std::string& f : files) std::ofstream(docs / f) << f;
+  };
+  const std::vector<std::string> first = {"Report January.txt", "Report February.txt", "report.txt"};
+  const std::vector<std::string> later = {"Report 67892.txt", "Report.txt"};
+  make(first);
+  const std::string map = "C=" + (root / "c").string();
+  testhelpers::MapDrives(map);  // each MapDrives is a new run
+  const auto before = SearchAndSave();
+  ASSERT_EQ(before.size(), 3u);
+  EXPECT_EQ(before.at("report.txt"), "C:\\DOCS\\REPORT.TXT");
+  {  // Settled afresh, the later siblings would take the names shown.
+    std::vector<std::string> all = first;
+    all.insert(all.end(), later.begin(), later.end());
+    const std::vector<std::string_view> hosts(all.begin(), all.end());
+    const auto fresh = plat::dos::AssignNames(hosts);
+    EXPECT_EQ("C:\\DOCS\\" + fresh[3], before.at("Report January.txt")) << "Report 67892.txt would take it";
+    EXPECT_EQ(fresh[4], "REPORT.TXT") << "Report.txt would take it";
+  }
+  make(later);
+  testhelpers::MapDrives(map);
+  const auto after = SearchAndSave();
+  ASSERT_EQ(after.size(), 5u);
+  std::set<std::string> distinct;
+  for (const auto& [host, dos] : after) distinct.insert(dos);
+  EXPECT_EQ(distinct.size(), 5u) << "every file a name of its own";
+  for (const std::string& f : first) EXPECT_EQ(after.at(f), before.at(f)) << f << " keeps its name in the next run";
+
+  // Deleting by the name shown deletes that file; the name then names nothing.
+  OFSTRUCT of;
+  ASSERT_NE(OpenFile(before.at("Report January.txt").c_str(), &of, OF_DELETE), HFILE_ERROR);
+  EXPECT_FALSE(fs::exists(docs / "Report January.txt"));
+  EXPECT_TRUE(fs::exists(docs / "Report 67892.txt"));
+  fs::remove(docs / "Report.txt");  // a sibling goes again
+  testhelpers::MapDrives(map);
+  const auto last = SearchAndSave();
+  EXPECT_EQ(last.at("report.txt"), before.at("report.txt"));
+  EXPECT_EQ(last.at("Report 67892.txt"), after.at("Report 67892.txt")) << "it keeps the name it was shown by";
+  EXPECT_EQ(OpenFile(before.at("Report January.txt").c_str(), &of, OF_EXIST), HFILE_ERROR) << "names nothing";
+
+  // Another instance shows a newcomer while this one runs; then comes one
+  // that would take its name. Once this instance lists the folder again it
+  // names it as the other showed it.
+  make({"march.txt"});
+  const pid_t other = fork();
+  if (other == 0) {
+    testhelpers::MapDrives(map);
+    const auto shown = SearchAndSave();
+    _exit(shown.count("march.txt") && shown.at("march.txt") == "C:\\DOCS\\MARCH.TXT" ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(other, &status, 0), other);
+  ASSERT_EQ(status, 0) << "the other instance showed march.txt as MARCH.TXT";
+  make({"March.txt"});
+  std::string march;
+  for (int i = 0; i < 2000 && march != "C:\\DOCS\\MARCH.TXT"; ++i) {  // the book is looked at every fifth of a second
+    march = SearchAndSave().at("march.txt");
+    if (march != "C:\\DOCS\\MARCH.TXT") usleep(1000);
+  }
+  EXPECT_EQ(march, "C:\\DOCS\\MARCH.TXT");
+  EXPECT_NE(SearchAndSave().at("March.txt"), march);
+  fs::remove_all(root);
 }
 
 TEST(DriveMap, EveryEntryIsReadOrTheWholeMapRefusedWithWhatIsWrong) {

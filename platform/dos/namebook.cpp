@@ -1,0 +1,259 @@
+// The book of names given (see namebook.h): records in memory by
+// directory, in shards so that the workers reading ahead of a walk seldom
+// wait for each other, and the journal file they come from and go to.
+#include "dos/namebook.h"
+
+#include "dos/dos.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <unordered_map>
+
+namespace plat::dos {
+namespace {
+
+constexpr std::uint64_t kFnvOffset = 14695981039346656037ull, kFnvPrime = 1099511628211ull;
+
+std::uint64_t Fnv(std::uint64_t h, std::string_view bytes) {
+  for (unsigned char c : bytes) h = (h ^ c) * kFnvPrime;
+  return h;
+}
+
+long long NowMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+  return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// Seconds since 2020, which fit 31 bits until 2088.
+std::uint32_t Stamp() { return static_cast<std::uint32_t>(std::max<std::time_t>(std::time(nullptr) - 1577836800, 1)) & 0x7FFFFFFFu; }
+
+bool WriteAll(int fd, const char* bytes, std::size_t size) {
+  for (std::size_t at = 0; at < size;) {
+    const ssize_t n = write(fd, bytes + at, size - at);
+    if (n <= 0) return false;
+    at += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+// The root is keyed as the empty path, so that a child's key is its
+// parent's followed by "/name" whatever the parent.
+std::uint64_t NameBook::DirKey(std::string_view dir) { return Fnv(kFnvOffset, dir == "/" ? std::string_view() : dir); }
+std::uint64_t NameBook::NameKey(std::uint64_t dir_key, std::string_view name) { return Fnv(Fnv(dir_key, "/"), name); }
+
+NameBook::NameBook(std::string file) : file_(std::move(file)) {}
+
+bool NameBook::Merge(Record& into, const Record& r) {
+  const std::uint32_t when = into.stamp & ~kGoneBit, now = r.stamp & ~kGoneBit;
+  if (std::memcmp(into.dos, r.dos, sizeof r.dos) == 0) {
+    // Given again as it was within the day: nothing new.
+    const bool same_state = (into.stamp & kGoneBit) == (r.stamp & kGoneBit);
+    if (now < when || (same_state && now - when < 86400)) return false;
+    into.stamp = r.stamp;
+    into.first = std::min(into.first, r.first);
+    return true;
+  }
+  if (into.first < r.first || (into.first == r.first && std::memcmp(into.dos, r.dos, sizeof r.dos) < 0)) return false;
+  into = r;
+  return true;
+}
+
+NameBook::Record& NameBook::Shard::Find(std::uint64_t key, std::uint32_t dir, bool& added) {
+  added = false;
+  if (2 * (records.size() + 1) > slots.size()) {
+    slots.assign(std::max<std::size_t>(64, 2 * slots.size()), 0);
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      std::size_t at = records[i].key & mask;
+      while (slots[at]) at = (at + 1) & mask;
+      slots[at] = static_cast<std::uint32_t>(i + 1);
+    }
+  }
+  const std::size_t mask = slots.size() - 1;
+  std::size_t at = key & mask;
+  for (; slots[at]; at = (at + 1) & mask) {
+    if (records[slots[at] - 1].key == key) return records[slots[at] - 1];
+  }
+  added = true;
+  slots[at] = static_cast<std::uint32_t>(records.size() + 1);
+  auto [head, fresh] = last.try_emplace(dir, static_cast<std::uint32_t>(records.size()));
+  next.push_back(fresh ? kNone : head->second);
+  head->second = static_cast<std::uint32_t>(records.size());
+  records.emplace_back();
+  return records.back();
+}
+
+void NameBook::Shard::Clear() {
+  records = {};
+  next = {};
+  slots = {};
+  last = {};
+}
+
+void NameBook::Put(const Record& r) {
+  Shard& s = ShardOf(r.dir);
+  std::lock_guard lock(s.mutex);
+  bool added;
+  Record& into = s.Find(r.key, r.dir, added);
+  if (added) into = r;
+  else Merge(into, r);
+}
+
+std::vector<NameBook::Kept> NameBook::For(std::uint64_t dir_key) {
+  const auto dir = static_cast<std::uint32_t>(dir_key);
+  Shard& s = ShardOf(dir);
+  std::lock_guard lock(s.mutex);
+  std::vector<Kept> out;
+  const auto it = s.last.find(dir);
+  if (it == s.last.end()) return out;
+  for (std::uint32_t i = it->second; i != kNone; i = s.next[i]) {
+    const Record& r = s.records[i];
+    out.push_back({r.key, std::string(r.dos, strnlen(r.dos, sizeof r.dos)), (r.stamp & kGoneBit) != 0});
+  }
+  return out;
+}
+
+void NameBook::Note(std::uint64_t dir_key, std::uint64_t key, std::string_view dos, bool gone) {
+  Record r;
+  r.key = key;
+  r.dir = static_cast<std::uint32_t>(dir_key);
+  std::memcpy(r.dos, dos.data(), std::min(dos.size(), sizeof r.dos));
+  r.first = Stamp();
+  r.stamp = r.first | (gone ? kGoneBit : 0);
+  {
+    Shard& s = ShardOf(r.dir);
+    std::lock_guard lock(s.mutex);
+    bool added;
+    Record& into = s.Find(key, r.dir, added);
+    if (added) into = r;
+    else if (!Merge(into, r)) return;
+  }
+  bool full;
+  {
+    std::lock_guard lock(journal_mutex_);
+    pending_.append(reinterpret_cast<const char*>(&r), sizeof r);
+    full = pending_.size() >= kFlushAt;
+  }
+  if (full) Flush();  // a large search's hits go on their way, not all at its end
+}
+
+void NameBook::ReadFrom(int fd, off_t from) {
+  char buffer[64 * sizeof(Record)];
+  for (;;) {
+    const ssize_t n = pread(fd, buffer, sizeof buffer, from);
+    const std::size_t whole = n > 0 ? static_cast<std::size_t>(n) / sizeof(Record) : 0;
+    for (std::size_t i = 0; i < whole; ++i) {
+      Record r;
+      std::memcpy(&r, buffer + i * sizeof r, sizeof r);
+      Put(r);
+    }
+    from += static_cast<off_t>(whole * sizeof(Record));
+    if (whole < 64) break;  // the end, or a record cut short by a writer killed on its way
+  }
+  read_to_ = from;
+}
+
+void NameBook::Catch() {
+  std::lock_guard lock(journal_mutex_);
+  const long long now = NowMs();
+  if (file_.empty() || (looked_ms_ >= 0 && now - looked_ms_ < 200)) return;
+  looked_ms_ = now;
+  const int fd = open(file_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return;
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    if (st.st_ino != inode_) {
+      // Written anew (by this process or another): read whole, then what
+      // this one noted and has not written yet.
+      for (Shard& s : shards_) {
+        std::lock_guard shard(s.mutex);
+        s.Clear();
+      }
+      inode_ = st.st_ino;
+      ReadFrom(fd, 0);
+      for (std::size_t at = 0; at + sizeof(Record) <= pending_.size(); at += sizeof(Record)) {
+        Record r;
+        std::memcpy(&r, pending_.data() + at, sizeof r);
+        Put(r);
+      }
+    } else if (st.st_size > read_to_) {
+      ReadFrom(fd, read_to_);
+    }
+  }
+  close(fd);
+}
+
+void NameBook::Flush() {
+  std::lock_guard lock(journal_mutex_);
+  if (pending_.empty()) return;
+  if (file_.empty()) {
+    pending_.clear();
+    return;
+  }
+  constexpr int kFlags = O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW;
+  int fd = open(file_.c_str(), kFlags, 0600);
+  if (fd < 0 && errno == ENOENT && MakePrivateFolders(file_.substr(0, file_.rfind('/')))) fd = open(file_.c_str(), kFlags, 0600);
+  if (fd < 0) return;  // kept for the next flush
+  flock(fd, LOCK_EX);
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && WriteAll(fd, pending_.data(), pending_.size())) {
+    // Read to here already, unless another process wrote meanwhile: then
+    // the next look reads its records and these again.
+    if (st.st_ino == inode_ && st.st_size == read_to_) read_to_ += static_cast<off_t>(pending_.size());
+    pending_.clear();
+    if (static_cast<std::size_t>(st.st_size) / sizeof(Record) > 2 * kMost) Compact(fd);
+  }
+  flock(fd, LOCK_UN);
+  close(fd);
+}
+
+void NameBook::Compact(int fd) {
+  // The file's latest record of each file, the newest of those still there
+  // first, then the newest of those gone, up to kMost.
+  std::unordered_map<std::uint64_t, Record> latest;
+  char buffer[64 * sizeof(Record)];
+  for (off_t from = 0;;) {
+    const ssize_t n = pread(fd, buffer, sizeof buffer, from);
+    const std::size_t whole = n > 0 ? static_cast<std::size_t>(n) / sizeof(Record) : 0;
+    for (std::size_t i = 0; i < whole; ++i) {
+      Record r;
+      std::memcpy(&r, buffer + i * sizeof r, sizeof r);
+      auto [it, added] = latest.try_emplace(r.key, r);
+      if (!added) Merge(it->second, r);
+    }
+    from += static_cast<off_t>(whole * sizeof(Record));
+    if (whole < 64) break;
+  }
+  std::vector<Record> all;
+  all.reserve(latest.size());
+  for (const auto& [key, r] : latest) all.push_back(r);
+  std::sort(all.begin(), all.end(), [](const Record& a, const Record& b) {
+    const bool a_gone = a.stamp & kGoneBit, b_gone = b.stamp & kGoneBit;
+    return a_gone != b_gone ? b_gone : (a.stamp & ~kGoneBit) > (b.stamp & ~kGoneBit);
+  });
+  all.resize(std::min(all.size(), kMost));
+  const std::string fresh = file_ + "." + std::to_string(getpid());
+  const int out = open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (out < 0) return;
+  const bool written = WriteAll(out, reinterpret_cast<const char*>(all.data()), all.size() * sizeof(Record)) && fsync(out) == 0;
+  close(out);
+  if (!written || rename(fresh.c_str(), file_.c_str()) != 0) {
+    unlink(fresh.c_str());
+    return;
+  }
+  // The next look reads the new file whole: the records kept and no more.
+  inode_ = 0;
+  looked_ms_ = -1;
+}
+
+}  // namespace plat::dos

@@ -1,0 +1,100 @@
+// The user's book of the DOS names the program was given for host files
+// whose DOS name is not their host name (aliases, and valid names shown in
+// another case). An alias depends on a folder's other names, so a sibling
+// that comes later could take it; a directory's names are settled with the
+// book's first (AssignNames in names.h), so a name once shown, saved,
+// dragged or started keeps naming its file while the file exists, across
+// runs and instances, and a name whose file is gone names nothing until
+// its record ages out.
+//
+// A record is 32 bytes: a hash of the whole host path, one of the
+// directory's, the DOS name and when it was first and last given. The book is
+// one file in the user's data folder, a journal appended to under a lock
+// (a later record of a file overrides an earlier one) and written anew,
+// newest records first, past kMost records. Start reading at Dos::Named.
+#pragma once
+
+#include <sys/types.h>
+
+#include <array>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace plat::dos {
+
+class NameBook {
+ public:
+  static constexpr std::size_t kMost = 1 << 18;  // records kept: 8 MB of them
+  static constexpr std::size_t kFlushAt = 1 << 18;  // bytes of records noted that go to the file at once
+
+  // Keys of a host directory and of a name in it: a name's key is the key
+  // of the directory it would be.
+  static std::uint64_t DirKey(std::string_view dir);
+  static std::uint64_t NameKey(std::uint64_t dir_key, std::string_view name);
+
+  struct Kept {
+    std::uint64_t key;
+    std::string dos;
+    bool gone;  // found gone when its directory was read
+  };
+
+  // The book in `file` (none: in memory only).
+  explicit NameBook(std::string file);
+  // The names kept for the files of a directory (any thread).
+  std::vector<Kept> For(std::uint64_t dir_key);
+  // A name given: kept from now on (any thread). A file found gone is
+  // noted as such, and goes first when the book is full.
+  void Note(std::uint64_t dir_key, std::uint64_t key, std::string_view dos, bool gone = false);
+  // What other processes wrote since it was last looked at (at most every
+  // fifth of a second), and what this one noted goes to the file.
+  void Catch();
+  void Flush();
+
+ private:
+  struct Record {
+    std::uint64_t key = 0;
+    std::uint32_t dir = 0;    // the directory's key, cut to its group
+    std::uint32_t first = 0;  // seconds since 2020 when the name was first given
+    std::uint32_t stamp = 0;  // when last given; the top bit: the file was gone
+    char dos[12] = {};
+  };
+  static_assert(sizeof(Record) == 32);
+  static constexpr std::uint32_t kGoneBit = 0x80000000u;
+  // A record of a file the book has: the same name keeps its first time and
+  // takes the newer record's; of two names, the first given stays (the
+  // earlier, else the lower), so every instance keeps the same one. True
+  // when `into` changed.
+  static bool Merge(Record& into, const Record& r);
+  // A shard's records in one block, found by key through a table of
+  // their places and by directory through a chain from the last of each:
+  // a search of a million entries notes its hits in a few megabytes.
+  struct Shard {
+    std::mutex mutex;
+    std::vector<Record> records;
+    std::vector<std::uint32_t> next;   // the directory's record before this one, or kNone
+    std::vector<std::uint32_t> slots;  // places + 1 by key, 0 free; a power of two, at most half full
+    std::unordered_map<std::uint32_t, std::uint32_t> last;  // a directory's last record
+    // The record of `key`, added empty when there is none (and then `added`).
+    Record& Find(std::uint64_t key, std::uint32_t dir, bool& added);
+    void Clear();
+  };
+  static constexpr std::uint32_t kNone = ~std::uint32_t{0};
+  Shard& ShardOf(std::uint32_t dir) { return shards_[dir % shards_.size()]; }
+  void Put(const Record& r);  // into memory, replacing the file's earlier record
+  void ReadFrom(int fd, off_t from);
+  void Compact(int fd);        // the file locked
+
+  std::string file_;
+  std::array<Shard, 64> shards_;
+  std::mutex journal_mutex_;  // below: the file's side
+  std::string pending_;       // records noted since the last flush
+  ino_t inode_ = 0;
+  off_t read_to_ = 0;
+  long long looked_ms_ = -1;
+};
+
+}  // namespace plat::dos
