@@ -55,8 +55,11 @@ static short ListDirectory(LPCSTR copy, HGLOBAL* subdirs, DWORD* subdirCount) {
   BOOL countShown = FALSE;
   DWORD room = 0;
 
-  // Names and kinds are enough to walk; only a match is looked at (its size).
-  if (_dos_findfirst("*.*", _A_RDONLY | _A_HIDDEN | _A_SYSTEM | _A_SUBDIR | _A_NAMESONLY, &entry) != 0) return 0;
+  // Names and kinds are enough to walk; only a match is looked at (its size),
+  // most while the listing is read ahead.
+  if (_dos_findfirstex("*.*", _A_RDONLY | _A_HIDDEN | _A_SYSTEM | _A_SUBDIR | _A_NAMESONLY, RunPattern, &entry) != 0) {
+    return 0;
+  }
   do {
     if (entry.attrib == _A_SUBDIR) {
       if (*subdirCount == room) {

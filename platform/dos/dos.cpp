@@ -219,8 +219,17 @@ Dos::Dos() : book_(BookFile()) {
   for (int d = 0; d < 26 && !drives_[static_cast<std::size_t>(current_)]; ++d) current_ = d;
 }
 
+void Dos::SetStatusFor(std::string_view pattern) {
+  if (Roots()->status_for == pattern) return;
+  auto set = std::make_shared<RootSet>(*Roots());
+  set->status_for = pattern;
+  std::lock_guard lock(roots_mutex_);
+  roots_ = std::move(set);
+}
+
 void Dos::UpdateRoots() {
   auto roots = std::make_shared<RootSet>();
+  roots->status_for = Roots()->status_for;
   for (const auto& d : drives_) {
     if (!d) continue;
     roots->roots.push_back(d->root);

@@ -195,6 +195,9 @@ class Dos {
   // caller that shows sizes and times asks for `status` too (one stat an
   // entry instead of mostly none).
   const Listing* List(const std::string& host_dir, bool fresh, bool read_ahead = false, bool status = false);
+  // The entries of listings by names and kinds that match `pattern` are
+  // read with their status (the walk will ask for it).
+  void SetStatusFor(std::string_view pattern);
   // Completes an entry of `host_dir` read without its status; false when
   // the entry is gone.
   bool Complete(const std::string& host_dir, std::string_view host_name, Entry& entry);
@@ -241,8 +244,10 @@ class Dos {
   // The drives' roots, and the pseudo file systems' mounts as paths below
   // them: a directory mounted there is a system one, and one inside is
   // read with every entry's status.
+  // With them, the pattern of the entries a walk keeps (_dos_findfirstex).
   struct RootSet {
     std::vector<std::string> roots, pseudo;
+    std::string status_for;
   };
   std::set<unsigned long> pseudo_devices_, remote_devices_;
   std::vector<std::string> pseudo_mounts_;  // where pseudo file systems are mounted, as the kernel names it

@@ -39,9 +39,14 @@ void Store(find_t* f, std::uint32_t id, std::uint32_t pos) {
 }  // namespace plat::dos
 
 unsigned _dos_findfirst(LPCSTR pattern, unsigned attributes, find_t* entry) {
+  return _dos_findfirstex(pattern, attributes, nullptr, entry);
+}
+
+unsigned _dos_findfirstex(LPCSTR pattern, unsigned attributes, LPCSTR status_for, find_t* entry) {
   using namespace plat::dos;
   if (!pattern || !entry) return ERROR_FILE_NOT_FOUND;
   Dos& dos = TheDos();
+  if (attributes & _A_NAMESONLY) dos.SetStatusFor(status_for ? status_for : "");
   // The directory part ends at the last real separator (a trail byte may be 0x5C).
   const std::string_view text(pattern);
   std::size_t cut = std::string_view::npos;

@@ -261,6 +261,25 @@ std::unique_ptr<Listing> Dos::ReadListing(const RootSet& set, const std::string&
     // A valid 8.3 name is at most 12 bytes; the entry never holds more.
     entries[i].dos_size = static_cast<std::uint8_t>(std::min(dos[i].size(), sizeof entries[i].dos_name - 1));
     std::memcpy(entries[i].dos_name, dos[i].data(), entries[i].dos_size);
+    // An entry the walk will likely keep is looked at here, on the thread
+    // that reads ahead, not on the walk's when it asks.
+    Entry& e = entries[i];
+    if ((e.attrib & kPending) && !(e.attrib & _A_SUBDIR) && !set.status_for.empty() &&
+        MatchesPattern(set.status_for, e.dos())) {
+      char name[256];
+      std::memcpy(name, names.data() + e.host_at, e.host_size);
+      name[e.host_size] = 0;
+      Entry read;
+      if (ReadEntry(fd, name, read)) {
+        e.attrib = read.attrib;
+        e.size = read.size;
+        e.date = read.date;
+        e.time = read.time;
+      } else {
+        e.attrib = kGone;
+      }
+      --pending;
+    }
   }
   // Sorted by DOS name: the order of every listing.
   std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.dos() < b.dos(); });

@@ -35,7 +35,15 @@ constexpr std::size_t kBatch = 4;
 }  // namespace
 
 Prefetcher::Prefetcher(Reader read, Children children, std::size_t ahead)
-    : read_(std::move(read)), children_(std::move(children)), ahead_(ahead) {}
+    : read_(std::move(read)), children_(std::move(children)), ahead_(ahead) {
+  // Held for moments by many workers: spinning a moment before sleeping
+  // spares most of the wake-ups (glibc's adaptive mutex).
+  pthread_mutexattr_t attr;
+  pthread_mutexattr_init(&attr);
+  pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_ADAPTIVE_NP);
+  pthread_mutex_init(mutex_.native_handle(), &attr);
+  pthread_mutexattr_destroy(&attr);
+}
 
 Prefetcher::~Prefetcher() {
   {

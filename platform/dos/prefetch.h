@@ -38,7 +38,7 @@ class Prefetcher {
   // The directories of a listing that a walk enters, as host paths, in order.
   using Children = std::function<std::vector<std::string>(const std::string& host, const Listing&)>;
 
-  Prefetcher(Reader read, Children children, std::size_t ahead = 1024);
+  Prefetcher(Reader read, Children children, std::size_t ahead = 4096);
   ~Prefetcher();
   Prefetcher(const Prefetcher&) = delete;
   Prefetcher& operator=(const Prefetcher&) = delete;

@@ -460,11 +460,25 @@ TEST_F(Dos, AWalkByNamesAndKindsSeesWhatAWalkByStatusSees) {
   }
   dos.HideKindsForTesting(false);
 
+  // Told what the walk will keep, the listings bring those entries' status
+  // along (the others still come without): a size is there before it is asked for.
+  ASSERT_EQ(_chdir("C:\\A\\MANY"), 0);
+  find_t f;
+  std::size_t sized = 0;
+  for (unsigned r = _dos_findfirstex("*.*", 0x17 | _A_NAMESONLY, "F1*.TXT", &f); r == 0; r = _dos_findnext(&f)) {
+    const std::string name = f.name;
+    if (name[0] == '.') continue;
+    const bool told = name.rfind("F1", 0) == 0;
+    EXPECT_EQ(f.size, told ? std::stoul(name.substr(1)) : 0u) << name;
+    sized += told;
+    ASSERT_EQ(_dos_findstatus(&f), 0u);
+    EXPECT_EQ(f.size, std::stoul(name.substr(1))) << name;
+  }
+  EXPECT_EQ(sized, 11u) << "F1 and F10 to F19";
+
   // A file changed between the listing and the look is seen as it is then;
   // one gone is no entry.
   ASSERT_EQ(_chdir("C:\\"), 0);
-  find_t f;
-  std::map<std::string, find_t> found;
   for (unsigned r = _dos_findfirst("*.*", 0x17 | _A_NAMESONLY, &f); r == 0; r = _dos_findnext(&f)) {
     if (std::string(f.name) == "PLAIN.TXT") {
       std::ofstream(root / "c/plain.txt", std::ios::app) << "678";

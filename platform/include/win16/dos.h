@@ -46,6 +46,10 @@ unsigned _dos_findnext(find_t* entry);
 // gone meanwhile).
 inline constexpr unsigned _A_NAMESONLY = 0x8000;
 unsigned _dos_findstatus(find_t* entry);
+// As _dos_findfirst; with _A_NAMESONLY, the entries that are no directories
+// and match `status_for` (a DOS pattern, or nullptr) come with their status
+// already, here and in the listings read ahead of the walk.
+unsigned _dos_findfirstex(LPCSTR pattern, unsigned attributes, LPCSTR status_for, find_t* entry);
 
 // Drives: 1 = A. Selecting a drive that is not mapped leaves the current one.
 void _dos_getdrive(unsigned* drive);
