@@ -237,6 +237,27 @@ TEST_F(DesktopDragAndDrop, AFileDroppedOnSlotTwoOpensItsRegistrationAndWhatNoDri
   Shell("xdotool key Escape");
 }
 
+// Under a window manager the dialog a drop opens is the window the keys go
+// to, not the drag source the user pressed on: Escape closes it.
+TEST_F(DesktopDragAndDrop, UnderAWindowManagerTheDialogADropOpensHasTheKeyboard) {
+  testhelpers::Openbox wm(xvfb_->display());
+  ASSERT_TRUE(wm.ready()) << "openbox runs";
+  Process& app = StartProgram("app");
+  std::vector<int> slot2;
+  ASSERT_TRUE(WaitUntil([&] { return (slot2 = RectOf(Inspect(app), "\"id\":201")).size() == 4; }));
+  Process& source = StartPeer({"source", "600", "400", "file://" + (c_ / "SUB" / "B.TXT").string()});
+  PressAndMoveVia(700, 475, slot2[0] + 19, 300, slot2[0] + 19, slot2[1] + 19);
+  ASSERT_TRUE(source.WaitPrinted("status accepted")) << source.lines;
+  Release();
+  std::string json;
+  ASSERT_TRUE(WaitUntil([&] { return (json = Inspect(app)).find(kRegistration) != std::string::npos; })) << json;
+  std::string focus;
+  EXPECT_TRUE(WaitUntil([&] { return (focus = Shell("xdotool getwindowfocus getwindowname")).find(kRegistration) != std::string::npos; }))
+      << "the keyboard is with " << focus;
+  Shell("xdotool key Escape");
+  EXPECT_TRUE(WaitUntil([&] { return Inspect(app).find(kRegistration) == std::string::npos; })) << "Escape reached the dialog";
+}
+
 TEST_F(DesktopDragAndDrop, FoundLinesDraggedOntoAGtkTargetArriveAsFileUrisInListOrder) {
   const std::string alias = DosPath(c_ / "My Report.final.pdf"), japanese = DosPath(c_ / u8"SUB/表計算ファイル名.TXT");
   ASSERT_NE(alias.find('~'), std::string::npos) << alias;
@@ -295,6 +316,10 @@ TEST_F(DesktopDragAndDrop, ALineDraggedOntoAnotherInstancesSlotGivesItTheSenders
   EXPECT_NE(json.find(std::string("\"desktopDrop\":\"") + header + "433a5c5355425c422e5458540000\""), std::string::npos)
       << json.substr(json.find("desktopDrop"));
   EXPECT_NE(json.find("\"text\":\"C:\\\\SUB\\\\B.TXT\""), std::string::npos);
+  // The sender took the keyboard when its line was pressed; the dialog the
+  // drop opened takes it from there: Escape closes the dialog.
+  Shell("xdotool key Escape");
+  EXPECT_TRUE(WaitUntil([&] { return Inspect(*receiver).find(kRegistration) == std::string::npos; })) << "Escape reached the dialog";
 }
 
 // The last move and the release reach the program together (a quick flick

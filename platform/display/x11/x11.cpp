@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "gdi/gdi.h"
@@ -269,6 +270,7 @@ void X11Display::TopLevelChanged(HWND top, const TopLevel& d) {
     XMapRaised(dpy_, tw.xid);
     tw.mapped = true;
     ++tw.own_maps;
+    ActivateForDrop(tw);
   } else if (!d.shown && tw.mapped) {
     ++tw.own_unmaps;
     // Minimized under a window manager: its icon, from which the user restores it.
@@ -319,6 +321,29 @@ void X11Display::ActiveChanged(HWND top) {
   if (it == tops_.end() || !it->second.mapped || WindowManagerRunning() || !KeyboardIsOurs()) return;
   XSetInputFocus(dpy_, it->second.xid, RevertToParent, CurrentTime);
   XFlush(dpy_);
+}
+
+// A window a drop opened (the registration of a dropped file) is what the
+// user works with next, but the keyboard is still with the drag source the
+// button was pressed on. The window manager is asked to activate it, with
+// the drop's time so that its focus-stealing rules know the user acted
+// (EWMH _NET_ACTIVE_WINDOW from an application). Without one, the active
+// window takes the keyboard when it is shown (MapNotify).
+void X11Display::ActivateForDrop(TopWindow& tw) {
+  if (dropped_time_ == CurrentTime || now() - dropped_at_ > 5000 || KeyboardIsOurs() || !WindowManagerRunning()) return;
+  const long user_time = static_cast<long>(std::exchange(dropped_time_, CurrentTime));
+  XChangeProperty(dpy_, tw.xid, XInternAtom(dpy_, "_NET_WM_USER_TIME", False), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&user_time), 1);
+  XEvent m{};
+  m.xclient.type = ClientMessage;
+  m.xclient.window = tw.xid;
+  m.xclient.message_type = XInternAtom(dpy_, "_NET_ACTIVE_WINDOW", False);
+  m.xclient.format = 32;
+  m.xclient.data.l[0] = 1;  // from an application
+  m.xclient.data.l[1] = user_time;
+  auto active = tops_.find(active_.value);
+  m.xclient.data.l[2] = active != tops_.end() && active->second.mapped ? static_cast<long>(active->second.xid) : 0;
+  XSendEvent(dpy_, RootWindow(dpy_, screen_), False, SubstructureRedirectMask | SubstructureNotifyMask, &m);
 }
 
 void X11Display::GiveKeyboard(HWND top) {

@@ -201,6 +201,11 @@ class X11Display final : public Display {
   HWND active_;
   ::Window focus_before_ = 0;  // the X focus when the display opened: where it goes back when the process's windows are gone
   Time offered_time_ = CurrentTime;  // of the window manager's last WM_TAKE_FOCUS
+  // A drop's time: the user acted on the program then, and the window the
+  // drop opens (shown within a few seconds) asks to be activated with it.
+  Time dropped_time_ = CurrentTime;
+  DWORD dropped_at_ = 0;
+  void ActivateForDrop(TopWindow& tw);
   std::deque<InputEvent> events_;
   std::map<WORD, Cursor> cursors_;  // by cursor handle, until it is destroyed
   Cursor cursor_ = 0;

@@ -368,6 +368,8 @@ void X11Display::XdndSelectionNotify(const XSelectionEvent& e) {
   drop.dropped = std::move(got.bytes);
   drop.dropped_block = in_.type == block_type_;
   in_.answering = true;
+  dropped_time_ = in_.drop_time;
+  dropped_at_ = now();
   events_.push_back(std::move(drop));
 }
 
