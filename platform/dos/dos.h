@@ -218,6 +218,7 @@ class Dos {
   std::size_t kept_bytes() const { return kept_bytes_; }
   void SetKeptBudgetForTesting(std::size_t bytes) { kept_budget_ = bytes; }
   std::size_t ReadAheadForTesting() { return prefetch_->ReadyForTesting(); }
+  std::size_t ReadAheadWorkersForTesting() const { return prefetch_->WorkersForTesting(); }
   // The status calls made (each fstatat), and listings read as if the file
   // system gave no entry kinds (as some network and FUSE ones do).
   std::size_t StatsForTesting() const { return stats_.load(); }
@@ -252,6 +253,9 @@ class Dos {
   std::set<unsigned long> pseudo_devices_, remote_devices_;
   std::vector<std::string> pseudo_mounts_;  // where pseudo file systems are mounted, as the kernel names it
   void ReadMounts();
+  // Whether host directory `dir` lies on a drive of type DRIVE_REMOTE (the
+  // map says so, or the mount table).
+  bool OnRemoteDrive(const std::string& dir) const;
   bool ReadEntry(int fd, const char* name, Entry& entry) const;
   // The whole 8.3 listing of host directory `dir` open as `fd`, its
   // entries' status left to be completed where their kinds tell enough;

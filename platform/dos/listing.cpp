@@ -317,7 +317,7 @@ const Listing* Dos::List(const std::string& dir, bool fresh, bool read_ahead, bo
       return nullptr;
     }
     listing = ReadListing(*set, dir, fd);
-    if (read_ahead) prefetch_->ReadBy(dir, *listing);
+    if (read_ahead) prefetch_->ReadBy(dir, *listing, OnRemoteDrive(dir));
   }
   if (status && listing->pending()) CompleteAll(dir, *listing);
   const auto [it, added] = cache_.try_emplace(dir);
@@ -351,6 +351,14 @@ void Dos::Forget(const std::string& dir) {
 }
 
 void Dos::FilesChanged() { prefetch_->Forget(); }
+
+bool Dos::OnRemoteDrive(const std::string& dir) const {
+  const Drive* holder = nullptr;
+  for (const auto& d : drives_) {
+    if (d && Inside(dir, d->root) && (!holder || d->root.size() > holder->root.size())) holder = &*d;
+  }
+  return holder && holder->type == DRIVE_REMOTE;
+}
 
 bool Dos::Complete(const std::string& dir, std::string_view host_name, Entry& entry) {
   char name[256];

@@ -51,6 +51,7 @@ Prefetcher::~Prefetcher() {
     stop_ = true;
   }
   work_ready_.notify_all();
+  parked_.notify_all();
   for (std::thread& t : workers_) t.join();
 }
 
@@ -161,7 +162,7 @@ void Prefetcher::Discard(std::unique_ptr<Listing> listing) {
   }
 }
 
-void Prefetcher::ReadBy(const std::string& host, const Listing& listing) {
+void Prefetcher::ReadBy(const std::string& host, const Listing& listing, bool remote) {
   std::vector<std::string> children = children_(host, listing);
   Graves free_now;  // freed after the lock
   std::lock_guard lock(mutex_);
@@ -181,12 +182,14 @@ void Prefetcher::ReadBy(const std::string& host, const Listing& listing) {
     ClearLocked();
   }
   if (children.empty()) return;
-  if (workers_.empty()) {
-    const unsigned n = Workers();
-    for (unsigned i = 0; i < n; ++i) {
-      workers_.emplace_back([this] { Work(); });
-      pthread_setname_np(workers_.back().native_handle(), "read-ahead");  // as ps and profilers show it
-    }
+  // A local walk keeps to the processors: more workers only wait for the lock.
+  const std::size_t working = remote ? std::max(Workers(), kRemoteWorkers) : Workers();
+  if (working < working_) work_ready_.notify_all();  // those past it park
+  if (working > working_) parked_.notify_all();
+  working_ = working;
+  for (std::size_t i = workers_.size(); i < working_; ++i) {
+    workers_.emplace_back([this, i] { Work(i); });
+    pthread_setname_np(workers_.back().native_handle(), "read-ahead");  // as ps and profilers show it
   }
   Staged staged;
   Stage(staged, key, children);
@@ -204,16 +207,19 @@ void Prefetcher::Forget() {
   ClearLocked();
 }
 
-void Prefetcher::Work() {
+void Prefetcher::Work(std::size_t index) {
   Staged staged;  // kept: its table's buckets are made once
   std::vector<decltype(queue_)::node_type> taken, spent;  // this round's directories, the last round's
   std::vector<Done::node_type> done;                      // this round's listings
   std::unique_lock lock(mutex_);
   for (;;) {
+    // Beyond what the walk in progress uses (a local walk after a remote one), parked.
+    parked_.wait(lock, [&] { return stop_ || index < working_; });
     ++idle_;
-    work_ready_.wait(lock, [&] { return stop_ || (!queue_.empty() && done_.size() + busy_ + held_ < ahead_); });
+    work_ready_.wait(lock, [&] { return stop_ || index >= working_ || (!queue_.empty() && done_.size() + busy_ + held_ < ahead_); });
     --idle_;
     if (stop_) return;
+    if (index >= working_) continue;
     Graves graves;
     std::swap(graves, graves_);
     ForgetTakenLocked(graves);
@@ -222,7 +228,7 @@ void Prefetcher::Work() {
     // taken once for several: taken once a directory, it kept the workers
     // waiting for each other.
     const std::size_t room = ahead_ - (done_.size() + busy_ + held_);
-    const std::size_t share = std::min({kBatch, room, (queue_.size() + workers_.size() - 1) / workers_.size()});
+    const std::size_t share = std::min({kBatch, room, (queue_.size() + working_ - 1) / working_});
     std::swap(taken, spent);  // (freed after the lock)
     for (std::size_t i = 0; i < share; ++i) {
       taken.push_back(queue_.extract(queue_.begin()));

@@ -29,6 +29,9 @@ struct Listing;
 // listings many to a lock, every worker up to 15 made the search faster
 // (4: 2.4 s, 8: 1.3 s, 15: 1.2 s); the cap is only beyond what was measured.
 inline constexpr int kMaxWorkers = 16;
+// A file server answers many listings at once (fd keeps 15 in flight); each
+// worker waits for its answer most of the time.
+inline constexpr unsigned kRemoteWorkers = 32;
 
 class Prefetcher {
  public:
@@ -50,8 +53,11 @@ class Prefetcher {
   void Discard(std::unique_ptr<Listing> listing);
   // The caller read `host` itself: its children are what the walk needs
   // next. A directory that no walk in progress was heading for starts a new
-  // walk, and everything read ahead for the old one goes.
-  void ReadBy(const std::string& host, const Listing& listing);
+  // walk, and everything read ahead for the old one goes. `remote`: the
+  // walk is on a network file system, bound by its round trips rather than
+  // by processors, and kRemoteWorkers listings are read at once.
+  void ReadBy(const std::string& host, const Listing& listing, bool remote = false);
+  std::size_t WorkersForTesting() const { return workers_.size(); }
   // Drops everything read ahead: the files changed.
   void Forget();
   // How many listings were read ahead and not yet taken (for tests, which
@@ -62,7 +68,7 @@ class Prefetcher {
   // A directory's place in the walk: its position in its listing, after its
   // parent's place. In this order the walk reaches them (depth first).
   using WalkKey = std::vector<std::uint32_t>;
-  void Work();
+  void Work(std::size_t index);
   struct Staged;
   // A listing's children made ready for the queue before the lock (their
   // names move out of `hosts`), and queued with it held.
@@ -82,7 +88,7 @@ class Prefetcher {
   Children children_;
   const std::size_t ahead_;
   std::mutex mutex_;
-  std::condition_variable work_ready_, listing_done_;
+  std::condition_variable work_ready_, listing_done_, parked_;
   std::map<WalkKey, std::string> queue_;  // the first is needed soonest
   std::size_t busy_ = 0;  // listings being read
   Done done_;
@@ -102,6 +108,7 @@ class Prefetcher {
   const std::string* awaited_ = nullptr;   // the listing being read that the walk waits for
   bool stop_ = false;
   std::vector<std::thread> workers_;
+  std::size_t working_ = 0;  // the first this many workers read for the walk in progress
   // The memory of dead listings and of the hand-over's own nodes goes back
   // on the workers' side: they allocated it and allocate again, so freeing
   // it there is cheap, where the program's thread would free it into their

@@ -518,6 +518,34 @@ TEST(DosPseudoFileSystems, TheirFoldersAreSystemOnesWhicheverWayTheyAreListed) {
   }
 }
 
+// A file server is bound by its round trips: a walk of a remote drive
+// reads many listings at once, in the walk's order all the same, and a
+// local walk after it keeps to the processors.
+TEST(DosRemote, AWalkOfARemoteDriveReadsManyListingsAtOnceAndSeesWhatALocalOneSees) {
+  // The same tree twice: on a local drive and on one the map calls remote.
+  const fs::path root = testhelpers::FreshDirectory("dos_remote");
+  for (const char* drive : {"local", "share"}) {
+    for (int i = 0; i < 60; ++i) {
+      const fs::path dir = root / drive / ("T" + std::to_string(i % 6)) / ("S" + std::to_string(i));
+      fs::create_directories(dir);
+      std::ofstream(dir / "F.TXT") << i;
+    }
+  }
+  testhelpers::MapDrives("C=" + (root / "local").string() + ";R=" + (root / "share").string() + ":remote");
+  const std::vector<std::string> local = Walk("C:\\");
+  ASSERT_EQ(local.size(), 6u + 60u + 60u);
+  EXPECT_LE(plat::dos::TheDos().ReadAheadWorkersForTesting(), static_cast<std::size_t>(plat::dos::kMaxWorkers));
+  unsigned drives = 0;
+  _dos_setdrive(18, &drives);
+  std::vector<std::string> remote = Walk("R:\\");
+  EXPECT_GE(plat::dos::TheDos().ReadAheadWorkersForTesting(), plat::dos::kRemoteWorkers);
+  for (std::string& p : remote) p[0] = 'C';
+  EXPECT_EQ(remote, local);
+  _dos_setdrive(3, &drives);
+  EXPECT_EQ(Walk("C:\\"), local) << "and locally again, with the workers a local walk has";
+  fs::remove_all(root);
+}
+
 TEST_F(Dos, DrivesAndTheirCurrentDirectories) {
   fs::create_directories(root / "c/X/Y");
   fs::create_directories(root / "d/Q");
