@@ -2,10 +2,14 @@
 // insertion into the real sorted list box, the path and count shown) over
 // generated trees, against the tools a user would pick instead, in paired
 // rounds on the same warm tree: find -iname -printf, fdfind with all its
-// threads and with one, and a bare single-threaded readdir and fstatat walk.
+// threads and with one, a bare single-threaded readdir and fstatat walk, and
+// a bare parallel walk with as many threads as the program reads ahead with
+// that stats only folders and matches (what the disk allows at the least).
 // Prints the median of the ratios of each pair, the processors this process
 // may use, and the memory the run keeps.
-//   search_bench            trees of 300k and 1M entries, *.TXT and *.LZH
+//   search_bench [-p N]     trees of 300k and 1M entries, *.TXT and *.LZH;
+//                           -p: on the first N processors allowed, the
+//                           tools it runs too (as taskset would)
 //   search_bench shapes     100k photos, 100k Japanese names, 100k folders
 //                           in one folder, 36k files at depth 60
 //   search_bench run TREE [PATTERN]   one run alone, for a profiler
@@ -16,13 +20,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/globals.h"
@@ -63,6 +73,50 @@ long BareWalk(const std::string& tree, const char* pattern) {
     ++hits;
   };
   bench::BareWalk(open(tree.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), tree, match);
+  return hits;
+}
+
+// The bare parallel walk: `threads` threads take folders from one queue,
+// read them with getdents (readdir), stat each folder and each match.
+long ParallelWalk(const std::string& tree, const char* pattern, int threads) {
+  std::mutex mutex;
+  std::condition_variable more;
+  std::vector<std::string> queue{tree};
+  int busy = 0;
+  std::atomic<long> hits{0};
+  auto work = [&] {
+    std::unique_lock lock(mutex);
+    for (;;) {
+      more.wait(lock, [&] { return !queue.empty() || busy == 0; });
+      if (queue.empty()) return;
+      const std::string dir = std::move(queue.back());
+      queue.pop_back();
+      ++busy;
+      lock.unlock();
+      std::vector<std::string> subdirs;
+      if (DIR* d = opendir(dir.c_str())) {
+        const int fd = dirfd(d);
+        while (dirent* e = readdir(d)) {
+          if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
+          struct stat st;
+          if (e->d_type == DT_DIR) {
+            if (fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) subdirs.push_back(dir + "/" + e->d_name);
+          } else if (fnmatch(pattern, e->d_name, FNM_CASEFOLD) == 0 && fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            benchmark::DoNotOptimize((dir + "/" + e->d_name).size());
+            ++hits;
+          }
+        }
+        closedir(d);
+      }
+      lock.lock();
+      --busy;
+      for (std::string& s : subdirs) queue.push_back(std::move(s));
+      more.notify_all();
+    }
+  };
+  std::vector<std::thread> pool;
+  for (int i = 0; i < threads; ++i) pool.emplace_back(work);
+  for (std::thread& t : pool) t.join();
   return hits;
 }
 
@@ -108,7 +162,8 @@ void Compare(const Windows& w, const std::string& label, const std::string& tree
   const bool have_fd = std::system("command -v fdfind >/dev/null 2>&1") == 0;
   const int rounds = std::getenv("BENCH_ROUNDS") ? std::atoi(std::getenv("BENCH_ROUNDS")) : 5;
   BareWalk(tree, pattern);  // warm for all
-  std::vector<double> r_find, r_fd, r_fd1, r_bare, runs;
+  std::vector<double> r_find, r_fd, r_fd1, r_bare, r_par, runs;
+  const int threads = std::min(Processors(), plat::dos::kMaxWorkers);
   long hits = 0, find_hits = 0, fd_hits = 0;
   long kept_kb = 0;
   for (int round = 0; round < rounds; ++round) {
@@ -125,11 +180,12 @@ void Compare(const Windows& w, const std::string& label, const std::string& tree
       r_fd1.push_back(run / bench::Seconds([&] { Lines(fd1); }));
     }
     r_bare.push_back(run / bench::Seconds([&] { BareWalk(tree, pattern); }));
+    r_par.push_back(run / bench::Seconds([&] { ParallelWalk(tree, pattern, threads); }));
   }
   std::printf("%-28s %-6s hits %ld (find %ld, fd %ld)  run %.3f s  /find %.2f  /fd %.2f  /fd-j1 %.2f  /bare %.2f"
-              "  listings kept %ld MB, resident %ld MB\n",
+              "  /bare-%d-threads %.2f  listings kept %ld MB, resident %ld MB\n",
               label.c_str(), pattern, hits, find_hits, fd_hits, Median(runs), Median(r_find), Median(r_fd),
-              Median(r_fd1), Median(r_bare), kept_kb / 1024, ResidentKb() / 1024);
+              Median(r_fd1), Median(r_bare), threads, Median(r_par), kept_kb / 1024, ResidentKb() / 1024);
   std::fflush(stdout);
 }
 
@@ -167,14 +223,51 @@ std::string Deep(int depth, int files) {
 
 }  // namespace
 
+// Keeps this process, and what it starts, to the first `n` processors it may use.
+void UseProcessors(int n) {
+  cpu_set_t allowed, use;
+  CPU_ZERO(&use);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
+  for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < n; ++cpu) {
+    if (CPU_ISSET(cpu, &allowed)) {
+      CPU_SET(cpu, &use);
+      ++taken;
+    }
+  }
+  sched_setaffinity(0, sizeof use, &use);
+}
+
+// A tree the search can walk as drive B:, or the reason it cannot (a search
+// of a drive that is not there would stop at a message box nobody answers).
+bool UsableTree(const std::string& tree) {
+  std::string error;
+  const auto map = plat::dos::ParseDriveMap("B=" + tree, error);
+  if (!map || map->empty()) {
+    std::fprintf(stderr, "search_bench: %s\n", error.c_str());
+    return false;
+  }
+  setenv("TAMROD_DRIVES", ("B=" + tree).c_str(), 1);
+  plat::dos::ResetDosForTesting();
+  if (GetDriveType(1) < 2) {
+    std::fprintf(stderr, "search_bench: %s is not a folder this user can read\n", tree.c_str());
+    return false;
+  }
+  return true;
+}
+
 int main(int argc, char** argv) {
   setenv("TAMROD_DISPLAY", "headless", 1);
+  if (argc > 2 && std::strcmp(argv[1], "-p") == 0) {
+    UseProcessors(std::max(1, std::atoi(argv[2])));
+    argc -= 2;
+    argv += 2;
+  }
   plat::TheDisplay();
   const Windows w = MakeWindows();
   std::printf("processors this process may use: %d\n", Processors());
   if (argc > 2 && std::strcmp(argv[1], "run") == 0) {
     // One search run alone, for a profiler: search_bench run TREE [PATTERN]
-    setenv("TAMROD_DRIVES", (std::string("B=") + argv[2]).c_str(), 1);
+    if (!UsableTree(argv[2])) return 2;
     BYTE marks[26] = {};
     marks[1] = 1;
     StartDirBlock = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 26 * 256);
