@@ -122,9 +122,9 @@ bool MakePrivateFolders(const std::string& dir) {
 namespace {
 
 // The user's book of names given, in the data folder (made when first written).
-std::string BookFile() {
+std::string BookFolder() {
   const std::string dir = UserDataFolder();
-  return dir.empty() ? std::string() : dir + "/names.book";
+  return dir.empty() ? std::string() : dir + "/book";
 }
 
 }  // namespace
@@ -156,7 +156,7 @@ void Dos::NamedPath(const std::string& host_dir) {
   FromHost(host_dir);  // names each component as it goes
 }
 
-Dos::Dos() : book_(BookFile()) {
+Dos::Dos() : book_(BookFolder()) {
   // A write past the process's file-size limit fails (EFBIG) as a full disk
   // does, and is reported as any failed write; the signal would end the
   // process with the user's list in it.

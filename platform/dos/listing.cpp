@@ -307,7 +307,6 @@ const Listing* Dos::List(const std::string& dir, bool fresh, bool read_ahead, bo
       return it->second.listing.get();
     }
   }
-  book_.Catch();  // names other instances were given since, for naming this one
   std::unique_ptr<Listing> listing = read_ahead ? prefetch_->Take(dir) : nullptr;
   if (!listing) {
     const std::shared_ptr<const RootSet> set = Roots();

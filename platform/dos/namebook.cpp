@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <unordered_map>
@@ -51,7 +52,7 @@ bool WriteAll(int fd, const char* bytes, std::size_t size) {
 std::uint64_t NameBook::DirKey(std::string_view dir) { return Fnv(kFnvOffset, dir == "/" ? std::string_view() : dir); }
 std::uint64_t NameBook::NameKey(std::uint64_t dir_key, std::string_view name) { return Fnv(Fnv(dir_key, "/"), name); }
 
-NameBook::NameBook(std::string file) : file_(std::move(file)) {}
+NameBook::NameBook(std::string dir) : dir_(std::move(dir)) {}
 
 bool NameBook::Merge(Record& into, const Record& r) {
   const std::uint32_t when = into.stamp & ~kGoneBit, now = r.stamp & ~kGoneBit;
@@ -100,19 +101,24 @@ void NameBook::Shard::Clear() {
   last = {};
 }
 
-void NameBook::Put(const Record& r) {
-  Shard& s = ShardOf(r.dir);
-  std::lock_guard lock(s.mutex);
+void NameBook::Shard::Put(const Record& r) {
   bool added;
-  Record& into = s.Find(r.key, r.dir, added);
+  Record& into = Find(r.key, r.dir, added);
   if (added) into = r;
   else Merge(into, r);
+}
+
+std::string NameBook::FileOf(const Shard& s) const {
+  char name[8];
+  std::snprintf(name, sizeof name, "/%02zx", static_cast<std::size_t>(&s - shards_.data()));
+  return dir_ + name;
 }
 
 std::vector<NameBook::Kept> NameBook::For(std::uint64_t dir_key) {
   const auto dir = static_cast<std::uint32_t>(dir_key);
   Shard& s = ShardOf(dir);
   std::lock_guard lock(s.mutex);
+  CatchLocked(s);
   std::vector<Kept> out;
   const auto it = s.last.find(dir);
   if (it == s.last.end()) return out;
@@ -130,130 +136,108 @@ void NameBook::Note(std::uint64_t dir_key, std::uint64_t key, std::string_view d
   std::memcpy(r.dos, dos.data(), std::min(dos.size(), sizeof r.dos));
   r.first = Stamp();
   r.stamp = r.first | (gone ? kGoneBit : 0);
-  {
-    Shard& s = ShardOf(r.dir);
-    std::lock_guard lock(s.mutex);
-    bool added;
-    Record& into = s.Find(key, r.dir, added);
-    if (added) into = r;
-    else if (!Merge(into, r)) return;
-  }
-  bool full;
-  {
-    std::lock_guard lock(journal_mutex_);
-    pending_.append(reinterpret_cast<const char*>(&r), sizeof r);
-    full = pending_.size() >= kFlushAt;
-  }
-  if (full) Flush();  // a large search's hits go on their way, not all at its end
+  Shard& s = ShardOf(r.dir);
+  std::lock_guard lock(s.mutex);
+  bool added;
+  Record& into = s.Find(key, r.dir, added);
+  if (added) into = r;
+  else if (!Merge(into, r)) return;
+  s.pending.append(reinterpret_cast<const char*>(&r), sizeof r);
+  if (s.pending.size() >= kFlushAt) FlushLocked(s);  // a large search's hits go on their way, not all at its end
 }
 
-void NameBook::ReadFrom(int fd, off_t from) {
-  char buffer[64 * sizeof(Record)];
+void NameBook::ReadFromLocked(Shard& s, int fd, off_t from) {
+  std::vector<Record> buffer(2048);
   for (;;) {
-    const ssize_t n = pread(fd, buffer, sizeof buffer, from);
+    const ssize_t n = pread(fd, buffer.data(), buffer.size() * sizeof(Record), from);
     const std::size_t whole = n > 0 ? static_cast<std::size_t>(n) / sizeof(Record) : 0;
-    for (std::size_t i = 0; i < whole; ++i) {
-      Record r;
-      std::memcpy(&r, buffer + i * sizeof r, sizeof r);
-      Put(r);
-    }
+    for (std::size_t i = 0; i < whole; ++i) s.Put(buffer[i]);
     from += static_cast<off_t>(whole * sizeof(Record));
-    if (whole < 64) break;  // the end, or a record cut short by a writer killed on its way
+    if (whole < buffer.size()) break;  // the end, or a record cut short by a writer killed on its way
   }
-  read_to_ = from;
+  s.read_to = from;
 }
 
-void NameBook::Catch() {
-  std::lock_guard lock(journal_mutex_);
+void NameBook::CatchLocked(Shard& s) {
   const long long now = NowMs();
-  if (file_.empty() || (looked_ms_ >= 0 && now - looked_ms_ < 200)) return;
-  looked_ms_ = now;
-  const int fd = open(file_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (dir_.empty() || (s.looked_ms >= 0 && now - s.looked_ms < 200)) return;
+  s.looked_ms = now;
+  const int fd = open(FileOf(s).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return;
   struct stat st {};
   if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    if (st.st_ino != inode_) {
+    if (st.st_ino != s.inode) {
       // Written anew (by this process or another): read whole, then what
       // this one noted and has not written yet.
-      for (Shard& s : shards_) {
-        std::lock_guard shard(s.mutex);
-        s.Clear();
-      }
-      inode_ = st.st_ino;
-      ReadFrom(fd, 0);
-      for (std::size_t at = 0; at + sizeof(Record) <= pending_.size(); at += sizeof(Record)) {
+      s.Clear();
+      s.inode = st.st_ino;
+      ReadFromLocked(s, fd, 0);
+      for (std::size_t at = 0; at + sizeof(Record) <= s.pending.size(); at += sizeof(Record)) {
         Record r;
-        std::memcpy(&r, pending_.data() + at, sizeof r);
-        Put(r);
+        std::memcpy(&r, s.pending.data() + at, sizeof r);
+        s.Put(r);
       }
-    } else if (st.st_size > read_to_) {
-      ReadFrom(fd, read_to_);
+    } else if (st.st_size > s.read_to) {
+      ReadFromLocked(s, fd, s.read_to);
     }
   }
   close(fd);
 }
 
 void NameBook::Flush() {
-  std::lock_guard lock(journal_mutex_);
-  if (pending_.empty()) return;
-  if (file_.empty()) {
-    pending_.clear();
+  for (Shard& s : shards_) {
+    std::lock_guard lock(s.mutex);
+    FlushLocked(s);
+  }
+}
+
+void NameBook::FlushLocked(Shard& s) {
+  if (s.pending.empty()) return;
+  if (dir_.empty()) {
+    s.pending.clear();
     return;
   }
   constexpr int kFlags = O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW;
-  int fd = open(file_.c_str(), kFlags, 0600);
-  if (fd < 0 && errno == ENOENT && MakePrivateFolders(file_.substr(0, file_.rfind('/')))) fd = open(file_.c_str(), kFlags, 0600);
+  const std::string file = FileOf(s);
+  int fd = open(file.c_str(), kFlags, 0600);
+  if (fd < 0 && errno == ENOENT && MakePrivateFolders(dir_)) fd = open(file.c_str(), kFlags, 0600);
   if (fd < 0) return;  // kept for the next flush
   flock(fd, LOCK_EX);
   struct stat st {};
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && WriteAll(fd, pending_.data(), pending_.size())) {
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && WriteAll(fd, s.pending.data(), s.pending.size())) {
     // Read to here already, unless another process wrote meanwhile: then
     // the next look reads its records and these again.
-    if (st.st_ino == inode_ && st.st_size == read_to_) read_to_ += static_cast<off_t>(pending_.size());
-    pending_.clear();
-    if (static_cast<std::size_t>(st.st_size) / sizeof(Record) > 2 * kMost) Compact(fd);
+    if (st.st_ino == s.inode && st.st_size == s.read_to) s.read_to += static_cast<off_t>(s.pending.size());
+    s.pending.clear();
+    if (static_cast<std::size_t>(st.st_size) / sizeof(Record) > 2 * kMost / kShards) CompactLocked(s, fd);
   }
   flock(fd, LOCK_UN);
   close(fd);
 }
 
-void NameBook::Compact(int fd) {
+void NameBook::CompactLocked(Shard& s, int fd) {
   // The file's latest record of each file, the newest of those still there
-  // first, then the newest of those gone, up to kMost.
-  std::unordered_map<std::uint64_t, Record> latest;
-  char buffer[64 * sizeof(Record)];
-  for (off_t from = 0;;) {
-    const ssize_t n = pread(fd, buffer, sizeof buffer, from);
-    const std::size_t whole = n > 0 ? static_cast<std::size_t>(n) / sizeof(Record) : 0;
-    for (std::size_t i = 0; i < whole; ++i) {
-      Record r;
-      std::memcpy(&r, buffer + i * sizeof r, sizeof r);
-      auto [it, added] = latest.try_emplace(r.key, r);
-      if (!added) Merge(it->second, r);
-    }
-    from += static_cast<off_t>(whole * sizeof(Record));
-    if (whole < 64) break;
-  }
-  std::vector<Record> all;
-  all.reserve(latest.size());
-  for (const auto& [key, r] : latest) all.push_back(r);
+  // first, then the newest of those gone, up to the group's share.
+  Shard whole;
+  ReadFromLocked(whole, fd, 0);
+  std::vector<Record> all = std::move(whole.records);
   std::sort(all.begin(), all.end(), [](const Record& a, const Record& b) {
     const bool a_gone = a.stamp & kGoneBit, b_gone = b.stamp & kGoneBit;
     return a_gone != b_gone ? b_gone : (a.stamp & ~kGoneBit) > (b.stamp & ~kGoneBit);
   });
-  all.resize(std::min(all.size(), kMost));
-  const std::string fresh = file_ + "." + std::to_string(getpid());
+  all.resize(std::min(all.size(), kMost / kShards));
+  const std::string file = FileOf(s), fresh = file + "." + std::to_string(getpid());
   const int out = open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (out < 0) return;
   const bool written = WriteAll(out, reinterpret_cast<const char*>(all.data()), all.size() * sizeof(Record)) && fsync(out) == 0;
   close(out);
-  if (!written || rename(fresh.c_str(), file_.c_str()) != 0) {
+  if (!written || rename(fresh.c_str(), file.c_str()) != 0) {
     unlink(fresh.c_str());
     return;
   }
   // The next look reads the new file whole: the records kept and no more.
-  inode_ = 0;
-  looked_ms_ = -1;
+  s.inode = 0;
+  s.looked_ms = -1;
 }
 
 }  // namespace plat::dos

@@ -8,10 +8,12 @@
 // its record ages out.
 //
 // A record is 32 bytes: a hash of the whole host path, one of the
-// directory's, the DOS name and when it was first and last given. The book is
-// one file in the user's data folder, a journal appended to under a lock
-// (a later record of a file overrides an earlier one) and written anew,
-// newest records first, past kMost records. Start reading at Dos::Named.
+// directory's, the DOS name and when it was first and last given. The book
+// is a folder in the user's data folder with a file for each of 64 groups
+// of directories, so that a start reads only the groups of the folders it
+// names: each file a journal appended to under a lock (a later record of a
+// file is merged with the earlier one) and written anew, newest records
+// first, past twice its share of kMost. Start reading at Dos::Named.
 #pragma once
 
 #include <sys/types.h>
@@ -29,7 +31,7 @@ namespace plat::dos {
 class NameBook {
  public:
   static constexpr std::size_t kMost = 1 << 18;  // records kept: 8 MB of them
-  static constexpr std::size_t kFlushAt = 1 << 18;  // bytes of records noted that go to the file at once
+  static constexpr std::size_t kFlushAt = 1 << 12;  // bytes of a group's records noted that go to its file at once
 
   // Keys of a host directory and of a name in it: a name's key is the key
   // of the directory it would be.
@@ -42,16 +44,16 @@ class NameBook {
     bool gone;  // found gone when its directory was read
   };
 
-  // The book in `file` (none: in memory only).
-  explicit NameBook(std::string file);
-  // The names kept for the files of a directory (any thread).
+  // The book in folder `dir` (none: in memory only).
+  explicit NameBook(std::string dir);
+  // The names kept for the files of a directory (any thread). What other
+  // processes wrote in its group since it was last looked at (at most
+  // every fifth of a second) is read first.
   std::vector<Kept> For(std::uint64_t dir_key);
   // A name given: kept from now on (any thread). A file found gone is
   // noted as such, and goes first when the book is full.
   void Note(std::uint64_t dir_key, std::uint64_t key, std::string_view dos, bool gone = false);
-  // What other processes wrote since it was last looked at (at most every
-  // fifth of a second), and what this one noted goes to the file.
-  void Catch();
+  // What this process noted goes to the files.
   void Flush();
 
  private:
@@ -71,30 +73,35 @@ class NameBook {
   static bool Merge(Record& into, const Record& r);
   // A shard's records in one block, found by key through a table of
   // their places and by directory through a chain from the last of each:
-  // a search of a million entries notes its hits in a few megabytes.
+  // a search of a million entries notes its hits in a few megabytes. With
+  // them, its file's side: what it read of the file, what is to be written.
   struct Shard {
     std::mutex mutex;
     std::vector<Record> records;
     std::vector<std::uint32_t> next;   // the directory's record before this one, or kNone
     std::vector<std::uint32_t> slots;  // places + 1 by key, 0 free; a power of two, at most half full
     std::unordered_map<std::uint32_t, std::uint32_t> last;  // a directory's last record
+    std::string pending;               // records noted since the last flush
+    ino_t inode = 0;
+    off_t read_to = 0;
+    long long looked_ms = -1;
     // The record of `key`, added empty when there is none (and then `added`).
     Record& Find(std::uint64_t key, std::uint32_t dir, bool& added);
+    void Put(const Record& r);  // replacing or merged with the earlier record
     void Clear();
   };
   static constexpr std::uint32_t kNone = ~std::uint32_t{0};
-  Shard& ShardOf(std::uint32_t dir) { return shards_[dir % shards_.size()]; }
-  void Put(const Record& r);  // into memory, replacing the file's earlier record
-  void ReadFrom(int fd, off_t from);
-  void Compact(int fd);        // the file locked
+  static constexpr std::size_t kShards = 64;
+  Shard& ShardOf(std::uint32_t dir) { return shards_[dir % kShards]; }
+  std::string FileOf(const Shard& s) const;
+  // With the shard's mutex held.
+  void CatchLocked(Shard& s);
+  void FlushLocked(Shard& s);
+  void ReadFromLocked(Shard& s, int fd, off_t from);
+  void CompactLocked(Shard& s, int fd);
 
-  std::string file_;
-  std::array<Shard, 64> shards_;
-  std::mutex journal_mutex_;  // below: the file's side
-  std::string pending_;       // records noted since the last flush
-  ino_t inode_ = 0;
-  off_t read_to_ = 0;
-  long long looked_ms_ = -1;
+  std::string dir_;
+  std::array<Shard, kShards> shards_;
 };
 
 }  // namespace plat::dos
