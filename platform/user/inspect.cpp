@@ -131,6 +131,7 @@ std::string WindowsJson() {
   out += "],\"cursor\":" + JsonString(cursor ? cursor->name : "") + ",\"capture\":" +
          std::to_string(user.capture.value) + ",\"focus\":" + std::to_string(user.focus.value) +
          ",\"active\":" + std::to_string(user.active.value) +
+         ",\"desktopFocus\":" + (user.desktop_focus ? "true" : "false") +
          ",\"inputMethod\":" + (HasDisplay() && TheDisplay().HasInputMethod() ? "true" : "false") +
          ",\"desktopDrop\":\"";
   // The last block made of files another program dropped, as hex bytes.

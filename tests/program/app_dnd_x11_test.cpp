@@ -256,6 +256,10 @@ TEST_F(DesktopDragAndDrop, UnderAWindowManagerTheDialogADropOpensHasTheKeyboard)
       << "the keyboard is with " << focus;
   Shell("xdotool key Escape");
   EXPECT_TRUE(WaitUntil([&] { return Inspect(app).find(kRegistration) == std::string::npos; })) << "Escape reached the dialog";
+  // The keyboard goes on to the source: the program's caption no longer says it has it.
+  Shell("xdotool search --name '^dnd source$' windowactivate --sync");
+  EXPECT_TRUE(WaitUntil([&] { return Inspect(app).find("\"desktopFocus\":false") != std::string::npos; }))
+      << Shell("xdotool getwindowfocus getwindowname");
 }
 
 TEST_F(DesktopDragAndDrop, FoundLinesDraggedOntoAGtkTargetArriveAsFileUrisInListOrder) {

@@ -288,6 +288,17 @@ void X11Display::TopLevelDestroyed(HWND top) {
   if (it == tops_.end()) return;
   DropImage(it->second);
   if (it->second.ic && InputMethodAlive()) XDestroyIC(it->second.ic);
+  // A window with the keyboard that goes hears no FocusOut, nor do the
+  // others: under a window manager, which decides where the keyboard goes
+  // now, the process has it no longer until a FocusIn says so.
+  ::Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(dpy_, &focus, &revert);
+  if (focus == it->second.xid && WindowManagerRunning()) {
+    InputEvent left;
+    left.kind = InputEvent::Kind::Focused;
+    events_.push_back(left);
+  }
   XDestroyWindow(dpy_, it->second.xid);
   if (grab_ == it->second.xid) grab_ = 0;
   if (in_.window == it->second.xid) {
