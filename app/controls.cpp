@@ -55,7 +55,7 @@ static LRESULT OnKey(short index, HWND hwnd, UINT message, WPARAM wParam, LPARAM
   if (wParam == VK_TAB) {
     if (message == WM_KEYDOWN) {
       // Shift+Tab goes back one control, as a person expects.
-      const short next = (GetKeyState(VK_SHIFT) < 0) ? (index + 6) % 7 : (index + 1) % 7;
+      const short next = (short)((GetKeyState(VK_SHIFT) < 0) ? (index + 6) % 7 : (index + 1) % 7);
       SetFocus(ChildControlTable[next].window);
     }
   } else if (wParam == VK_RETURN && index <= 5) {

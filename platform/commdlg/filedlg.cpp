@@ -174,7 +174,7 @@ void Refresh(HWND dialog, FileDialog& d) {
   FillDirs(dialog, d);
   const unsigned drive = CurrentDrive();
   for (std::size_t i = 0; i < d.drives.size(); ++i) {
-    if (d.drives[i] == drive) SendDlgItemMessage(dialog, cmb2, CB_SETCURSEL, i, 0);
+    if (d.drives[i] == drive) SendDlgItemMessage(dialog, cmb2, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
   }
 }
 
@@ -262,7 +262,7 @@ void InitDialog(HWND dialog, FileDialog& d) {
   }
   const std::size_t chosen = ofn.nFilterIndex >= 1 && ofn.nFilterIndex <= d.patterns.size() ? ofn.nFilterIndex - 1 : 0;
   d.pattern = d.patterns.empty() ? "*.*" : d.patterns[chosen];
-  SendMessage(types, CB_SETCURSEL, chosen, 0);
+  SendMessage(types, CB_SETCURSEL, static_cast<WPARAM>(chosen), 0);
   for (unsigned drive = 1; drive <= 26; ++drive) {
     if (GetDriveType(static_cast<int>(drive) - 1) <= DRIVE_NO_ROOT_DIR) continue;  // not there, or unreadable
     const char name[] = {static_cast<char>('A' + drive - 1), ':', '\0'};

@@ -211,9 +211,9 @@ AliasParts PartsOf(std::string_view host, bool ascii, const Converted& known) {
   const bool has_ext = last_dot != std::string::npos && last_dot != 0;
   const std::string_view base = has_ext ? host.substr(0, last_dot) : host;
   AliasParts parts;
-  auto take = [&](std::string_view b, std::string_view e, bool ascii) {
-    parts.base_size = static_cast<std::uint8_t>(Usable(b, ascii, parts.base, sizeof parts.base));
-    if (has_ext) parts.ext_size = static_cast<std::uint8_t>(Usable(e, ascii, parts.ext, sizeof parts.ext));
+  auto take = [&](std::string_view b, std::string_view e, bool only_ascii) {
+    parts.base_size = static_cast<std::uint8_t>(Usable(b, only_ascii, parts.base, sizeof parts.base));
+    if (has_ext) parts.ext_size = static_cast<std::uint8_t>(Usable(e, only_ascii, parts.ext, sizeof parts.ext));
   };
   if (ascii) {  // read any way, the same bytes: nothing to convert
     take(base, has_ext ? host.substr(last_dot + 1) : std::string_view(), true);

@@ -19,21 +19,21 @@ namespace plat {
 
 class Pen final : public HandleObject {
  public:
-  Pen(int style, COLORREF colour) : style(style), colour(colour) {}
+  Pen(int pen_style, COLORREF pen_colour) : style(pen_style), colour(pen_colour) {}
   int style;
   COLORREF colour;
 };
 
 class Brush final : public HandleObject {
  public:
-  explicit Brush(COLORREF colour, bool hollow = false) : colour(colour), hollow(hollow) {}
+  explicit Brush(COLORREF brush_colour, bool is_hollow = false) : colour(brush_colour), hollow(is_hollow) {}
   COLORREF colour;
   bool hollow;
 };
 
 class Font final : public HandleObject {
  public:
-  explicit Font(const FontSet* set) : set(set) {}
+  explicit Font(const FontSet* faces) : set(faces) {}
   const FontSet* set;
 };
 

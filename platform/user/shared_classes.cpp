@@ -34,7 +34,7 @@ std::string ImageSource(WORD handle, HandleKind kind) {
 }
 
 LPCSTR ResourceName(const std::string& source) {
-  if (source.size() > 1 && source[0] == '#') return MAKEINTRESOURCE(std::atoi(source.c_str() + 1));
+  if (source.size() > 1 && source[0] == '#') return MAKEINTRESOURCE(static_cast<WORD>(std::atoi(source.c_str() + 1)));
   return source.c_str();
 }
 
@@ -76,7 +76,7 @@ std::shared_ptr<WindowClass> ClassFromRecord(const std::string& record, HINSTANC
   if (auto icon = hex("icon"); icon && !icon->empty()) cls->icon = LoadIcon(instance, ResourceName(*icon));
   if (auto cursor = hex("cursor"); cursor && !cursor->empty()) cls->cursor = LoadCursor(instance, ResourceName(*cursor));
   if (const std::string& bg = fields["background"]; !bg.empty()) {
-    cls->background = bg == "hollow" ? HBRUSH(GetStockObject(NULL_BRUSH).value) : CreateSolidBrush(std::strtoul(bg.c_str(), nullptr, 10));
+    cls->background = bg == "hollow" ? HBRUSH(GetStockObject(NULL_BRUSH).value) : CreateSolidBrush(static_cast<COLORREF>(std::strtoul(bg.c_str(), nullptr, 10)));
   }
   return cls;
 }

@@ -500,12 +500,12 @@ Window* DeepestAt(Window* w, POINT pt) {
   const RECT c = plat::ClientArea(w);
   if (!plat::Contains({o.x, o.y, o.x + c.right - c.left, o.y + c.bottom - c.top}, pt.x, pt.y)) return w;
   for (HWND h : w->children) {
-    Window* c = TheUser().Find(h);
-    if (!c || !c->visible || !plat::Contains(plat::ScreenRect(c), pt.x, pt.y)) continue;
-    if (c->style & WS_DISABLED) return w;
+    Window* child = TheUser().Find(h);
+    if (!child || !child->visible || !plat::Contains(plat::ScreenRect(child), pt.x, pt.y)) continue;
+    if (child->style & WS_DISABLED) return w;
     // A group box lets the mouse through to the buttons inside it.
-    if (plat::Send(c, WM_NCHITTEST, 0, plat::PackPoint(pt.x, pt.y)) == HTTRANSPARENT) continue;
-    return DeepestAt(c, pt);
+    if (plat::Send(child, WM_NCHITTEST, 0, plat::PackPoint(pt.x, pt.y)) == HTTRANSPARENT) continue;
+    return DeepestAt(child, pt);
   }
   return w;
 }

@@ -400,10 +400,10 @@ TEST(ListItems, InsertsAndErasesKeepTextsDataAndSelectionInStep) {
       // A quarter of short texts of bytes that make the order's hard cases:
       // letters of both cases, lead bytes, trail bytes that are letters or a
       // backslash, bytes that can be neither, a lead byte at the end.
-      const unsigned kind = rng() % 5;
+      const auto kind = static_cast<unsigned>(rng() % 5);
       static const char tricky[] = {'a', 'A', 'b', '\x95', '\x81', '\\', ' ', '\x7f', '\xfd', 'z'};
       std::string odd = rng() % 2 ? shared : std::string();
-      for (unsigned n = rng() % 7; n > 0; --n) odd += tricky[rng() % sizeof tricky];
+      for (auto n = static_cast<unsigned>(rng() % 7); n > 0; --n) odd += tricky[rng() % sizeof tricky];
       const std::string t = kind == 0 && !last.empty() ? last
                           : kind == 1 && !last.empty() ? last + static_cast<char>('0' + rng() % 10)
                           : kind == 2                  ? odd

@@ -55,7 +55,7 @@ TEST(Resources, EveryStringHasTheTextOfTheDesign) {
   };
   for (const auto& s : strings) EXPECT_EQ(Load(s.id), s.text) << s.id;
   EXPECT_EQ(Load(327), "検索用ファイル %s に\n登録されていたアプリケイションです。\n\n%s\n\n起動してよろしいですか？");
-  for (UINT absent : {300, 301, 312, 328}) EXPECT_EQ(Load(absent), "") << absent;
+  for (UINT absent : {UINT{300}, UINT{301}, UINT{312}, UINT{328}}) EXPECT_EQ(Load(absent), "") << absent;
 }
 
 TEST(Resources, StringsAreShiftJisBytes) {

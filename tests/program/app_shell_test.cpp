@@ -146,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(Tails, StartState,
                                            StartCase{"  C:\\RES\\A.TMD  more", 0, 0, "C:\\RES\\A.TMD", "A.TMD"},
                                            StartCase{"\tC:\\\x95\x5C\\B.TMD", 0, 0, "C:\\\x95\x5C\\B.TMD", "B.TMD"},
                                            StartCase{"C:\\RES\\", 0, 1, "C:\\RES\\", ""}),
-                         [](const auto& info) { return "Tail" + std::to_string(info.index); });
+                         [](const auto& param) { return "Tail" + std::to_string(param.index); });
 
 TEST_F(Shell, ANormalCloseEndsWithStatusZero) {
   Run();

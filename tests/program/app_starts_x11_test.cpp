@@ -88,6 +88,6 @@ INSTANTIATE_TEST_SUITE_P(
                       Start{"InsideADrive", "My Docs/SUB", false, "C:\\MYDO~"},
                       Start{"OutsideEveryDrive", "/outside", false, "C:\\"},
                       Start{"FromHomeWithTheDefaultMap", "", true, "C:\\"}),
-    [](const ::testing::TestParamInfo<Start>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<Start>& start) { return std::string(start.param.name); });
 
 }  // namespace

@@ -40,8 +40,8 @@ void X11Display::AnswerSelectionRequest(const XSelectionRequestEvent& request) {
   if (!offered || !offered->owns) {
     property = None;
   } else if (request.target == targets_) {
-    const Atom offered[] = {targets_, utf8_string_, XA_STRING};
-    XChangeProperty(dpy_, request.requestor, property, XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(offered), 3);
+    const Atom targets[] = {targets_, utf8_string_, XA_STRING};
+    XChangeProperty(dpy_, request.requestor, property, XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(targets), 3);
   } else if (request.target == utf8_string_ || request.target == XA_STRING) {
     // STRING is Latin-1: only text that is ASCII goes out as it is.
     const std::string& text = offered->utf8;

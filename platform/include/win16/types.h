@@ -37,8 +37,9 @@ inline constexpr BOOL FALSE = 0;
 // function type that casts to and from any other without a warning.
 using FARPROC = void (*)();
 
-constexpr WORD LOWORD(DWORD l) { return static_cast<WORD>(l & 0xFFFF); }
-constexpr WORD HIWORD(DWORD l) { return static_cast<WORD>((l >> 16) & 0xFFFF); }
+// Of a WPARAM, a DWORD or an LPARAM alike (an LPARAM is wider than DWORD here).
+constexpr WORD LOWORD(unsigned long l) { return static_cast<WORD>(l & 0xFFFF); }
+constexpr WORD HIWORD(unsigned long l) { return static_cast<WORD>((l >> 16) & 0xFFFF); }
 constexpr BYTE LOBYTE(WORD w) { return static_cast<BYTE>(w & 0xFF); }
 constexpr BYTE HIBYTE(WORD w) { return static_cast<BYTE>((w >> 8) & 0xFF); }
 constexpr LONG MAKELONG(WORD low, WORD high) {

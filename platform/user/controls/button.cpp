@@ -255,11 +255,11 @@ LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       InvalidateRect(hwnd, nullptr, TRUE);
       return TRUE;
     case BM_GETCHECK: return s.check;
-    case BM_SETCHECK: SetCheck(w, wParam); return 0;
+    case BM_SETCHECK: SetCheck(w, static_cast<UINT>(wParam)); return 0;
     case BM_GETSTATE: return s.check | (s.pushed ? 4 : 0) | (s.focus ? 8 : 0);
     case BM_SETSTATE: SetPushed(w, wParam != 0); return 0;
     case BM_SETSTYLE:
-      w->style = (w->style & ~0x0FUL) | (wParam & 0x0F);
+      w->style = (w->style & ~DWORD{0x0F}) | static_cast<DWORD>(wParam & 0x0F);
       if (lParam) InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
   }

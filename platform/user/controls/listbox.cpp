@@ -464,7 +464,7 @@ LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       InvalidateRect(hwnd, nullptr, TRUE);
       return TRUE;
     }
-    case LB_DIR: return AddDirectory(w, s, wParam, reinterpret_cast<LPCSTR>(lParam));
+    case LB_DIR: return AddDirectory(w, s, static_cast<UINT>(wParam), reinterpret_cast<LPCSTR>(lParam));
     case LB_GETTOPINDEX: return s.top;
     case LB_SETTOPINDEX:
       if (index < 0 || index >= std::max<long>(count, 1)) return LB_ERR;

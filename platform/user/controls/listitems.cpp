@@ -94,7 +94,7 @@ void ListItems::Block::Take(const Block& other, std::size_t from, std::size_t to
   taken.reserve(to - from);
   for (std::size_t i = from; i < to; ++i) {
     Item item = other.items[i];
-    item.start = static_cast<std::uint32_t>(texts.size());
+    item.start = static_cast<std::uint32_t>(texts.size()) & 0x7FFFFFu;  // below a block's bound
     const std::string_view t = other.Text(i);
     texts.insert(texts.end(), t.begin(), t.end());
     taken.push_back(item);
@@ -277,7 +277,9 @@ void ListItems::Insert(std::size_t index, std::string_view text, std::uint32_t d
   const auto at = static_cast<std::ptrdiff_t>(pos);
   MakeRoom(b.chars, text.size());
   MakeRoom(b.items, 1);
-  b.items.insert(b.items.begin() + at, Block::Item{static_cast<std::uint32_t>(b.chars.size()), static_cast<std::uint32_t>(text.size()), 0});
+  // (Both fit their fields: a block's characters and a text are bounded, see Block.)
+  b.items.insert(b.items.begin() + at, Block::Item{static_cast<std::uint32_t>(b.chars.size()) & 0x7FFFFFu,
+                                                   static_cast<std::uint32_t>(text.size()) & 0xFFu, 0});
   b.chars.insert(b.chars.end(), text.begin(), text.end());
   if (data != 0 || !b.data.empty()) {  // the words are kept from the first one set on
     b.data.resize(b.count() - 1);
