@@ -62,7 +62,8 @@ TEST_P(ProgramStarts, ASearchAResultFileAndTheStartDirectoryWork) {
 
   {  // A search of C:, started with /I as the new-search command starts one.
     Program p(TAMROD_EXE, {"/I"}, folder, root / "inspect1");
-    ASSERT_EQ(p.Windows().size(), 2u) << "the main window and the search dialog; " << p.Errors();
+    // (Shown one after the other: the dialog may come a moment after the main window.)
+    ASSERT_TRUE(testhelpers::WaitUntil([&] { return p.Windows().size() == 2; })) << "the main window and the search dialog; " << p.Errors();
     ASSERT_TRUE(p.Search("*.txt", 1)) << p.json();
     EXPECT_NE(p.json().find("\"items\":[\"C:\\\\A.TXT\",\"C:\\\\MYDO~"), std::string::npos) << p.json();
     EXPECT_NE(p.json().find("\\\\SUB\\\\B.TXT\"]"), std::string::npos) << p.json();
