@@ -6,7 +6,8 @@
 # once with its caches off and once with its defaults, and at round trips of
 # 0 and 1 ms the program (search_bench run, which finds the mount remote in
 # the mount table) against find and fd with all their threads and with one.
-# Prints the median time of each and the program's ratios. Everything it
+# After a warm-up of each, rounds in rotating order; prints the median time
+# of each and the program's ratios. Everything it
 # starts is stopped and removed at the end, whatever happens.
 #   bench/remote_bench.sh [ENTRIES]     (default 33000; BENCH_ROUNDS, default 3)
 set -euo pipefail
@@ -98,11 +99,17 @@ for rtt in 0 1; do
     [ "$caching" = off ] && options+=(-o "dir_cache=no,entry_timeout=0,attr_timeout=0,negative_timeout=0")
     sshfs "root@127.0.0.1:$work/tree" "$work/mnt" "${options[@]}"
     program=() find=() fd=() fd1=()
-    for _ in $(seq "$rounds"); do
-      program+=("$("$BENCH" run "$work/mnt" '*.TXT' | awk '/one run/{print $3}')")
-      find+=("$(seconds find "$work/mnt" -iname '*.txt' -printf '%s %p\n')")
-      fd+=("$(seconds fdfind -u -i -g '*.txt' "$work/mnt")")
-      fd1+=("$(seconds fdfind -u -i -j1 -g '*.txt' "$work/mnt")")
+    run_program() { program+=("$("$BENCH" run "$work/mnt" '*.TXT' | awk '/one run/{print $3}')"); }
+    run_find() { find+=("$(seconds find "$work/mnt" -iname '*.txt' -printf '%s %p\n')"); }
+    run_fd() { fd+=("$(seconds fdfind -u -i -g '*.txt' "$work/mnt")"); }
+    run_fd1() { fd1+=("$(seconds fdfind -u -i -j1 -g '*.txt' "$work/mnt")"); }
+    # One warm-up of each (not counted), then rounds in rotating order: with
+    # sshfs's caches on, whoever comes first after a while pays for them.
+    run_program; run_find; run_fd; run_fd1
+    program=() find=() fd=() fd1=()
+    tools=(run_program run_find run_fd run_fd1)
+    for round in $(seq "$rounds"); do
+      for i in 0 1 2 3; do "${tools[$(( (i + round) % 4 ))]}"; done
     done
     p=$(printf '%s\n' "${program[@]}" | median) f=$(printf '%s\n' "${find[@]}" | median)
     d=$(printf '%s\n' "${fd[@]}" | median) d1=$(printf '%s\n' "${fd1[@]}" | median)

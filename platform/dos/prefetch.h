@@ -30,8 +30,9 @@ struct Listing;
 // (4: 2.4 s, 8: 1.3 s, 15: 1.2 s); the cap is only beyond what was measured.
 inline constexpr int kMaxWorkers = 16;
 // A file server answers many listings at once (fd keeps 15 in flight); each
-// worker waits for its answer most of the time.
-inline constexpr unsigned kRemoteWorkers = 32;
+// worker waits for its answer most of the time. Over sshfs at a 1 ms round
+// trip a 10k-entry search took 3.0 s with 32 and 2.7 s with 64.
+inline constexpr unsigned kRemoteWorkers = 64;
 
 class Prefetcher {
  public:
