@@ -55,8 +55,7 @@ LRESULT GetText(const plat::Window* w, WPARAM size, LPARAM lParam) {
 // A press on the frame: moving or sizing, the minimize box, the menu bar,
 // the scroll bar, each in a loop of its own.
 LRESULT OnNonClientPress(plat::Window* w, WPARAM wParam, LPARAM lParam) {
-  const POINT p{static_cast<std::int16_t>(LOWORD(static_cast<DWORD>(lParam))),
-                static_cast<std::int16_t>(HIWORD(static_cast<DWORD>(lParam)))};
+  const POINT p = plat::UnpackPoint(lParam);
   const int hit = static_cast<int>(wParam);
   if (hit == HTCAPTION || (hit >= HTLEFT && hit <= HTBOTTOMRIGHT && (w->style & WS_THICKFRAME))) {
     plat::MoveSizeLoop(w, hit, p);
@@ -140,8 +139,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_SETREDRAW: w->redraw = wParam != 0; return 0;
     case WM_NCHITTEST: {
-      const POINT p{static_cast<std::int16_t>(LOWORD(static_cast<DWORD>(lParam))),
-                    static_cast<std::int16_t>(HIWORD(static_cast<DWORD>(lParam)))};
+      const POINT p = plat::UnpackPoint(lParam);
       return plat::HitTestFrame(w, p);
     }
     case WM_SETCURSOR: return plat::SetCursorFor(w, HWND(static_cast<WORD>(wParam)), lParam);

@@ -6,6 +6,7 @@
 // move and size loop) and defwindow.cpp (DefWindowProc).
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -183,5 +184,10 @@ void PaintScrollBar(Window* w, HDC window_dc);
 void TrackScrollBar(Window* w, POINT screen);
 void TrackMenu(Window* top, int bar_item, bool open_popup);
 LPARAM PackPoint(int x, int y);
+// The point a mouse message carries: two signed 16-bit coordinates (a point
+// left of or above a window is negative).
+inline POINT UnpackPoint(LPARAM lp) {
+  return {static_cast<std::int16_t>(LOWORD(static_cast<DWORD>(lp))), static_cast<std::int16_t>(HIWORD(static_cast<DWORD>(lp)))};
+}
 
 }  // namespace plat

@@ -184,8 +184,8 @@ void Click(Window* w) {
 bool Inside(Window* w, LPARAM lParam) {
   RECT r;
   GetClientRect(w->hwnd, &r);
-  return Contains(r, static_cast<std::int16_t>(LOWORD(static_cast<DWORD>(lParam))),
-                  static_cast<std::int16_t>(HIWORD(static_cast<DWORD>(lParam))));
+  const POINT p = UnpackPoint(lParam);
+  return Contains(r, p.x, p.y);
 }
 
 }  // namespace

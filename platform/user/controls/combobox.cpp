@@ -290,8 +290,8 @@ LRESULT ComboDropDownProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
   if (!combo) return DefWindowProc(hwnd, message, wParam, lParam);
   auto& s = EnsureState<ComboState>(combo);
   auto item_at = [&](LPARAM lp) {
-    const int y = static_cast<std::int16_t>(HIWORD(static_cast<DWORD>(lp)));
-    const int x = static_cast<std::int16_t>(LOWORD(static_cast<DWORD>(lp)));
+    const int y = UnpackPoint(lp).y;
+    const int x = UnpackPoint(lp).x;
     RECT r;
     GetClientRect(hwnd, &r);
     if (!Contains(r, x, y)) return -1;
@@ -321,8 +321,7 @@ LRESULT ComboDropDownProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_LBUTTONDOWN:
       // A press outside the list closes it unchanged; inside, the release chooses.
       if (item_at(lParam) < 0) {
-        POINT p{static_cast<std::int16_t>(LOWORD(static_cast<DWORD>(lParam))),
-                static_cast<std::int16_t>(HIWORD(static_cast<DWORD>(lParam)))};
+        POINT p = UnpackPoint(lParam);
         ClientToScreen(hwnd, &p);
         RECT sb;
         GetWindowRect(hwnd, &sb);

@@ -178,7 +178,7 @@ LRESULT OnButtonDown(Window* w, EditState& s, UINT message, LPARAM lParam, bool 
     OfferSelection(w);
     return 0;
   }
-  MoveCaret(w, PosFromX(w, static_cast<std::int16_t>(LOWORD(static_cast<DWORD>(lParam)))), shift);
+  MoveCaret(w, PosFromX(w, UnpackPoint(lParam).x), shift);
   SetCapture(w->hwnd);
   s.tracking = true;
   return 0;
@@ -279,7 +279,7 @@ LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: return OnButtonDown(w, s, message, lParam, shift);
     case WM_MOUSEMOVE:
-      if (s.tracking) MoveCaret(w, PosFromX(w, static_cast<std::int16_t>(LOWORD(static_cast<DWORD>(lParam)))), true);
+      if (s.tracking) MoveCaret(w, PosFromX(w, UnpackPoint(lParam).x), true);
       return 0;
     case WM_LBUTTONUP:
       if (s.tracking) {
@@ -290,7 +290,7 @@ LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_MBUTTONDOWN:  // the primary selection pasted where it is pressed
       SetFocus(hwnd);
-      MoveCaret(w, PosFromX(w, static_cast<std::int16_t>(LOWORD(static_cast<DWORD>(lParam)))), false);
+      MoveCaret(w, PosFromX(w, UnpackPoint(lParam).x), false);
       Paste(w, true);
       return 0;
     case WM_KEYDOWN: return OnKeyDown(w, s, wParam, shift, ctrl);

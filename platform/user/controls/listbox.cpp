@@ -163,7 +163,7 @@ void Choose(Window* w, ListState& s, long i, bool shift, bool ctrl, bool toggle)
 }
 
 long ItemAt(Window* w, ListState& s, LPARAM lParam) {
-  const int y = static_cast<std::int16_t>(HIWORD(static_cast<DWORD>(lParam)));
+  const int y = UnpackPoint(lParam).y;
   return s.top + (y < 0 ? -1 : y / ItemHeight(w, s));
 }
 
