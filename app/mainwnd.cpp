@@ -25,24 +25,6 @@
 #include "slots/slotbutton.h"
 #include "win16/shell.h"
 
-void RefreshSlotButtons(int slot) {
-  int i;
-
-  for (i = 0; i < 3; i++) {
-    if (slot != -1 && slot != i) continue;
-    UpdateWindow(ChildControlTable[i].window);
-    InvalidateRect(ChildControlTable[i].window, NULL, TRUE);
-    RefreshSlotIcon(i);
-  }
-}
-
-void UpdateSortMenuChecks(HWND hwnd) {
-  HMENU menu = GetMenu(hwnd);
-
-  CheckMenuItem(menu, IDM_SORTPATH, MF_BYCOMMAND | (ResultOrder == 1 ? MF_CHECKED : MF_UNCHECKED));
-  CheckMenuItem(menu, IDM_SORTNAME, MF_BYCOMMAND | (ResultOrder == 1 ? MF_UNCHECKED : MF_CHECKED));
-}
-
 static LRESULT OnCreate(HWND hwnd) {
   int i;
 

@@ -5,7 +5,6 @@
 
 #include "app/globals.h"
 #include "app/layout.h"
-#include "app/mainwnd.h"
 #include "app/modal.h"
 #include "app/resultlist.h"
 #include "listfile/datafile.h"

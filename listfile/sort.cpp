@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "app/globals.h"
-#include "app/mainwnd.h"
 #include "app/modal.h"
 #include "app/resultlist.h"
 #include "listfile/resultread.h"

@@ -60,10 +60,9 @@ static HWND DropTarget(POINT screen, BOOL* accepts) {
     ScreenToClient(MainWindow, &client);
     *accepts = FALSE;
     for (slot = 0; slot < 3; slot++) {
-      const ChildControl* c = &ChildControlTable[slot];
-      if (client.x >= c->x && client.x <= c->x + c->width - 1 && client.y >= c->y && client.y <= c->y + c->width - 1) {
-        *accepts = TRUE;
-      }
+      RECT place;
+      GetSlotButtonRect(slot, &place);
+      if (PtInRect(&place, client)) *accepts = TRUE;
     }
   }
   return target;

@@ -4,6 +4,7 @@
 #include "slots/slotbutton.h"
 
 #include "app/globals.h"
+#include "app/resultlist.h"
 #include "slots/launch.h"
 #include "win16/gdi.h"
 #include "win16/shell.h"
@@ -38,7 +39,9 @@ void RefreshSlotIcon(int slot) {
 // The button's face, raised or pressed, in coordinates from its top-left
 // corner; each polyline colours up to, not including, its end point.
 static void DrawFace(HDC hdc, int slot, BOOL pressed, HBRUSH face, HPEN highlight, HPEN shadow) {
-  const int s = ChildControlTable[slot].width;
+  RECT place;
+  GetSlotButtonRect(slot, &place);
+  const int s = place.right - place.left;
   HGDIOBJ oldBrush = SelectObject(hdc, face);
   HGDIOBJ oldPen;
   int k;

@@ -35,6 +35,11 @@ void Store(find_t* f, std::uint32_t id, std::uint32_t pos) {
   std::memcpy(f->reserved + 4, &pos, 4);
 }
 
+void Load(const find_t* f, std::uint32_t& id, std::uint32_t& pos) {
+  std::memcpy(&id, f->reserved, 4);
+  std::memcpy(&pos, f->reserved + 4, 4);
+}
+
 }  // namespace
 }  // namespace plat::dos
 
@@ -116,8 +121,7 @@ unsigned _dos_findnext(find_t* entry) {
   using namespace plat::dos;
   if (!entry) return ERROR_NO_MORE_FILES;
   std::uint32_t id, pos;
-  std::memcpy(&id, entry->reserved, 4);
-  std::memcpy(&pos, entry->reserved + 4, 4);
+  Load(entry, id, pos);
   auto& open = TheDos().searches;
   for (auto it = open.begin(); it != open.end(); ++it) {
     if (it->id != id) continue;
@@ -136,8 +140,7 @@ unsigned _dos_findstatus(find_t* entry) {
   using namespace plat::dos;
   if (!entry) return ERROR_FILE_NOT_FOUND;
   std::uint32_t id, pos;
-  std::memcpy(&id, entry->reserved, 4);
-  std::memcpy(&pos, entry->reserved + 4, 4);
+  Load(entry, id, pos);
   Dos& dos = TheDos();
   for (Dos::Search& s : dos.searches) {
     if (s.id != id || pos == 0 || pos > s.found.size()) continue;

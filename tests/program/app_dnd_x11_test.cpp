@@ -172,6 +172,22 @@ class DesktopDragAndDrop : public ::testing::Test {
     Move(tx, ty);
   }
   static void Release() { Shell("xdotool mouseup 1"); }
+  // C:\SUB\B.TXT dragged from a GTK source onto the program's slot 2 (at
+  // `slot2`) and dropped; true once the registration it opens is shown, with
+  // `json` the dump then (or the source's story when it never was).
+  bool DropOntoSlotTwo(Process& app, const std::vector<int>& slot2, std::string& json) {
+    Process& source = StartPeer({"source", "600", "400", "file://" + (c_ / "SUB" / "B.TXT").string()});
+    // A GTK source drops where it last heard from the target; passing over the
+    // main window (which takes files too) could leave that answer the main
+    // window's when the button comes up.
+    PressAndMoveVia(700, 475, slot2[0] + 19, 300, slot2[0] + 19, slot2[1] + 19);
+    if (!source.WaitPrinted("status accepted")) {
+      json = source.lines;
+      return false;
+    }
+    Release();
+    return WaitUntil([&] { return (json = Inspect(app)).find(kRegistration) != std::string::npos; });
+  }
 
   // The DOS path the program shows for a host file (its 8.3 aliases).
   std::string DosPath(const fs::path& host) {
@@ -224,15 +240,8 @@ TEST_F(DesktopDragAndDrop, AFileDroppedOnSlotTwoOpensItsRegistrationAndWhatNoDri
     EXPECT_EQ(json.find(kRegistration), std::string::npos) << "nothing was dropped";
     EXPECT_NE(json.find("\"desktopDrop\":\"\""), std::string::npos) << "no block was made";
   }
-  Process& source = StartPeer({"source", "600", "400", "file://" + (c_ / "SUB" / "B.TXT").string()});
-  // A GTK source drops where it last heard from the target; passing over the
-  // main window (which takes files too) could leave that answer the main
-  // window's when the button comes up.
-  PressAndMoveVia(700, 475, slot2[0] + 19, 300, slot2[0] + 19, slot2[1] + 19);
-  ASSERT_TRUE(source.WaitPrinted("status accepted")) << source.lines;
-  Release();
   std::string json;
-  ASSERT_TRUE(WaitUntil([&] { return (json = Inspect(app)).find(kRegistration) != std::string::npos; })) << json;
+  ASSERT_TRUE(DropOntoSlotTwo(app, slot2, json)) << json;
   EXPECT_NE(json.find("\"text\":\"C:\\\\SUB\\\\B.TXT\""), std::string::npos) << json;
   Shell("xdotool key Escape");
 }
@@ -245,12 +254,8 @@ TEST_F(DesktopDragAndDrop, UnderAWindowManagerTheDialogADropOpensHasTheKeyboard)
   Process& app = StartProgram("app");
   std::vector<int> slot2;
   ASSERT_TRUE(WaitUntil([&] { return (slot2 = RectOf(Inspect(app), "\"id\":201")).size() == 4; }));
-  Process& source = StartPeer({"source", "600", "400", "file://" + (c_ / "SUB" / "B.TXT").string()});
-  PressAndMoveVia(700, 475, slot2[0] + 19, 300, slot2[0] + 19, slot2[1] + 19);
-  ASSERT_TRUE(source.WaitPrinted("status accepted")) << source.lines;
-  Release();
   std::string json;
-  ASSERT_TRUE(WaitUntil([&] { return (json = Inspect(app)).find(kRegistration) != std::string::npos; })) << json;
+  ASSERT_TRUE(DropOntoSlotTwo(app, slot2, json)) << json;
   std::string focus;
   EXPECT_TRUE(WaitUntil([&] { return (focus = Shell("xdotool getwindowfocus getwindowname")).find(kRegistration) != std::string::npos; }))
       << "the keyboard is with " << focus;
