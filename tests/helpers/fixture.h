@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "dos/dos.h"
 
 namespace testhelpers {
@@ -17,6 +19,11 @@ inline std::filesystem::path FreshDirectory(const std::string& name) {
   std::filesystem::remove_all(root);
   std::filesystem::create_directories(root);
   return root;
+}
+
+// One for the test that runs now: `name` and the test's own name.
+inline std::filesystem::path FreshTestDirectory(const std::string& name) {
+  return FreshDirectory(name + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
 }
 
 // Maps the DOS layer's drives as `map` says (TAMROD_DRIVES:

@@ -21,9 +21,7 @@ namespace fs = std::filesystem;
 class Associations : public ::testing::Test {
  protected:
   void SetUp() override {
-    root = fs::temp_directory_path() / ("assoc_test_" + std::to_string(getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root);
+    root = testhelpers::FreshTestDirectory("assoc_test");
     fs::create_directories(root / "c/DOC");
     fs::create_directories(root / "c/BIN");
     fs::create_directories(root / "data/mime");

@@ -74,8 +74,7 @@ int DialogMain(HINSTANCE, HINSTANCE, LPSTR, int) {
 class FileDialogs : public ::testing::Test {
  protected:
   void SetUp() override {
-    root = fs::temp_directory_path() / ("commdlg_test_" + std::to_string(getpid()));
-    fs::remove_all(root);
+    root = testhelpers::FreshDirectory("commdlg_test");
     fs::create_directories(root / "c/WORK/SUB");
     fs::create_directories(root / "d/DATA");
     for (const char* f : {"c/A.TXT", "c/B.TMD", "c/RESULT1.TMD", "c/WORK/C.TMD", "c/WORK/NOTES.TXT", "d/D.TMD"}) {

@@ -44,9 +44,7 @@ std::string U8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
 class Dos : public ::testing::Test {
  protected:
   void SetUp() override {
-    root = fs::temp_directory_path() / ("dos_test_" + std::to_string(getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root);
+    root = testhelpers::FreshTestDirectory("dos_test");
     fs::create_directories(root / "c");
     fs::create_directories(root / "d");
     const std::string map = "C=" + (root / "c").string() + ";D=" + (root / "d").string() + ":removable;E=" +

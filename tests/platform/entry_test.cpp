@@ -12,12 +12,14 @@
 #include <iterator>
 #include <string>
 
+#include "tests/helpers/fixture.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
 TEST(Entry, ArgumentsBecomeTheCommandTail) {
-  const fs::path root = fs::temp_directory_path() / ("entry_test_" + std::to_string(getpid()));
+  const fs::path root = testhelpers::FreshDirectory("entry_test");
   fs::create_directories(root / "c/Some Dir");
   std::ofstream(root / "c/Some Dir/result.tmd") << "x";
   const std::string out = (root / "out.txt").string();
@@ -41,8 +43,7 @@ TEST(Entry, ArgumentsBecomeTheCommandTail) {
 // Only "--help" (-h) and "--version" (-V) alone are answered, before anything else
 // (no display, no WinMain); any other word is the program's.
 TEST(Entry, HelpAndVersionAloneAreAnsweredOnStandardOutput) {
-  const fs::path root = fs::temp_directory_path() / ("entry_usage_" + std::to_string(getpid()));
-  fs::create_directories(root);
+  const fs::path root = testhelpers::FreshDirectory("entry_usage");
   const std::string out = (root / "out.txt").string(), printed = (root / "printed.txt").string();
   auto run = [&](const std::string& words) {
     fs::remove(out);

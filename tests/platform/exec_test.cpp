@@ -24,9 +24,7 @@ namespace fs = std::filesystem;
 class Exec : public ::testing::Test {
  protected:
   void SetUp() override {
-    root = fs::temp_directory_path() / ("exec_test_" + std::to_string(getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root);
+    root = testhelpers::FreshTestDirectory("exec_test");
     fs::create_directories(root / "c/WORK");
     fs::copy_file(ECHO_ARGS, root / "c/ECHO", fs::copy_options::overwrite_existing);
     std::ofstream(root / "c/WORK/A.TXT") << "a";

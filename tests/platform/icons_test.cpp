@@ -196,9 +196,7 @@ Bytes Ne(const std::vector<Res>& resources) {
 class Icons : public ::testing::Test {
  protected:
   void SetUp() override {
-    root = fs::temp_directory_path() / ("icons_test_" + std::to_string(getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(root);
+    root = testhelpers::FreshTestDirectory("icons_test");
     testhelpers::MapDrives("C=" + root.string() + ";Z=/");
   }
   void TearDown() override { fs::remove_all(root); }

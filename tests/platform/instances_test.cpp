@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/helpers/fixture.h"
 #include "gdi/gdi.h"
 #include "kernel/exports.h"
 #include "user/shared_classes.h"
@@ -29,8 +30,7 @@ namespace fs = std::filesystem;
 class Instances : public ::testing::Test {
  protected:
   void SetUp() override {
-    root = fs::temp_directory_path() / ("instances_test_" + std::to_string(getpid()));
-    fs::remove_all(root);
+    root = testhelpers::FreshDirectory("instances_test");
     fs::create_directories(root / "run");
     fs::permissions(root / "run", fs::perms::owner_all);
   }

@@ -87,8 +87,7 @@ struct Process {
 class DesktopDragAndDrop : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("app_dnd_x11_" + std::to_string(getpid()));
-    fs::remove_all(root_);
+    root_ = testhelpers::FreshDirectory("app_dnd_x11");
     c_ = root_ / "c";
     fs::create_directories(c_ / "SUB");
     for (const char8_t* f : {u8"A.TXT", u8"SUB/B.TXT", u8"My Report.final.pdf", u8"SUB/表計算ファイル名.TXT"}) std::ofstream(c_ / f) << "x";

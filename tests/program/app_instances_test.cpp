@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/helpers/fixture.h"
+
 extern char** environ;
 
 namespace {
@@ -26,8 +28,7 @@ namespace fs = std::filesystem;
 class TwoInstances : public ::testing::Test {
  protected:
   void SetUp() override {
-    root = fs::temp_directory_path() / ("app_instances_" + std::to_string(getpid()));
-    fs::remove_all(root);
+    root = testhelpers::FreshDirectory("app_instances");
     fs::create_directories(root / "run");
     fs::permissions(root / "run", fs::perms::owner_all);
   }

@@ -85,8 +85,7 @@ std::vector<std::string> Windows(pid_t pid) {
 
 TEST(ProgramOnX11, ASearchRunFromTheKeyboardAndMouseFillsTheList) {
   namespace fs = std::filesystem;
-  const fs::path root = fs::temp_directory_path() / ("app_x11_search_" + std::to_string(getpid()));
-  fs::remove_all(root);
+  const fs::path root = testhelpers::FreshDirectory("app_x11_search");
   fs::create_directories(root / "c" / "SUB");
   fs::create_directories(root / "inspect");
   for (const char* f : {"A.TXT", "SUB/B.TXT", "SUB/C.DOC"}) std::ofstream(root / "c" / f) << "x";
