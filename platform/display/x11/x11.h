@@ -178,7 +178,17 @@ class X11Display final : public Display {
   void SetTitle(TopWindow& tw, const std::string& sjis);
   void SetSizeHints(const TopWindow& tw, const TopLevel& d);
   void DropImage(TopWindow& tw);
-  void Translate(XEvent& xe);
+  void Translate(XEvent& xe);  // one handler an event, below
+  void Queue(InputEvent e);     // for USER, stamped with the time
+  void OnButton(const XButtonEvent& b);
+  void OnMotion(XEvent& xe);
+  void OnExpose(const XExposeEvent& x);
+  void OnMap(const XMapEvent& m);
+  void OnUnmap(const XUnmapEvent& u);
+  void OnFocusIn(const XFocusChangeEvent& f);
+  void OnFocusOut(const XFocusChangeEvent& f);
+  void OnConfigure(XEvent& xe);
+  void OnClientMessage(const XClientMessageEvent& m);
   void KeyEvent(XKeyEvent& ke, bool down);
   InputEvent HeldModifiers();  // a Modifiers event from the server's keymap
   void AnswerSelectionRequest(const XSelectionRequestEvent& request);

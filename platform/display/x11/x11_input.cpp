@@ -110,170 +110,198 @@ bool X11Display::Poll(InputEvent& event) {
   return true;
 }
 
+// One X event: the server's clock taken (for the selections the process
+// owns and the XDND messages it sends), then a handler of its kind, which
+// queues what USER is to hear of it, if anything.
 void X11Display::Translate(XEvent& xe) {
-  InputEvent e;
-  e.time = now();
-  // The server's clock, for the selections the process owns and the XDND messages it sends.
   switch (xe.type) {
     case ButtonPress:
-    case ButtonRelease: last_time_ = xe.xbutton.time; break;
-    case MotionNotify: last_time_ = xe.xmotion.time; break;
+    case ButtonRelease: last_time_ = xe.xbutton.time; OnButton(xe.xbutton); return;
+    case MotionNotify: OnMotion(xe); return;
     case KeyPress:
-    case KeyRelease: last_time_ = xe.xkey.time; break;
-    default: break;
-  }
-  switch (xe.type) {
-    case ButtonPress:
-    case ButtonRelease:
-      if (xe.xbutton.button == Button4 || xe.xbutton.button == Button5) {
-        if (xe.type != ButtonPress) return;
-        e.kind = InputEvent::Kind::Wheel;
-        e.wheel = xe.xbutton.button == Button4 ? 1 : -1;
-        e.pos = {xe.xbutton.x_root, xe.xbutton.y_root};
-        break;
-      }
-      if (xe.xbutton.button != Button1 && xe.xbutton.button != Button2 && xe.xbutton.button != Button3) return;
-      e.kind = xe.type == ButtonPress ? InputEvent::Kind::ButtonDown : InputEvent::Kind::ButtonUp;
-      e.button = xe.xbutton.button == Button1 ? 0 : xe.xbutton.button == Button3 ? 1 : 2;
-      e.pos = {xe.xbutton.x_root, xe.xbutton.y_root};
-      break;
-    case MotionNotify:
-      // Moves that follow one another are one move; a press or a release
-      // between them keeps its place (a drag starts with the move after it).
-      while (XEventsQueued(dpy_, QueuedAlready) > 0) {
-        XEvent next;
-        XPeekEvent(dpy_, &next);
-        if (next.type != MotionNotify || next.xmotion.window != xe.xmotion.window) break;
-        XNextEvent(dpy_, &xe);
-      }
-      last_time_ = xe.xmotion.time;
-      e.kind = InputEvent::Kind::MouseMove;
-      e.pos = {xe.xmotion.x_root, xe.xmotion.y_root};
-      break;
-    case KeyPress:
-    case KeyRelease: KeyEvent(xe.xkey, xe.type == KeyPress); return;
-    case Expose: {
-      // USER shows it again from the framebuffer; the program is not asked to paint.
-      const HWND h = HandleOf(xe.xexpose.window);
-      if (!h) return;
-      e.kind = InputEvent::Kind::Exposed;
-      e.window = h;
-      e.rect = {xe.xexpose.x, xe.xexpose.y, xe.xexpose.x + xe.xexpose.width, xe.xexpose.y + xe.xexpose.height};
-      break;
-    }
-    case MapNotify: {
-      TopWindow* tw = Find(xe.xmap.window);
-      if (!tw) return;
-      const HWND h = HandleOf(tw->xid);
-      if (tw->own_maps > 0) --tw->own_maps;
-      else if (!tw->mapped) {
-        // The window manager restored it from its icon.
-        tw->mapped = true;
-        e.kind = InputEvent::Kind::Shown;
-        e.window = h;
-        e.show = SW_RESTORE;
-        break;
-      }
-      // Without a window manager nobody else gives the keyboard to the active window.
-      if (tw->mapped && h == active_ && !WindowManagerRunning()) {
-        XSetInputFocus(dpy_, tw->xid, RevertToParent, CurrentTime);
-      }
-      return;
-    }
-    case UnmapNotify: {
-      TopWindow* tw = Find(xe.xunmap.window);
-      if (!tw) return;
-      if (tw->own_unmaps > 0) {
-        --tw->own_unmaps;  // the platform's own
-        return;
-      }
-      if (!tw->mapped || !Iconic(tw->xid)) return;  // a window manager reparenting, not iconifying
-      // The window manager iconified it (from a task bar, a key).
-      tw->mapped = false;
-      e.kind = InputEvent::Kind::Shown;
-      e.window = HandleOf(tw->xid);
-      e.show = SW_MINIMIZE;
-      break;
-    }
-    case FocusIn: {
-      TopWindow* tw = Find(xe.xfocus.window);
-      if (!tw) return;
-      if (tw->ic) XSetICFocus(tw->ic);
-      // Keys let go while the keyboard was elsewhere (a window manager's
-      // grab for Alt+F4, another program) never reached us: ask the server.
-      events_.push_back(HeldModifiers());
-      if (xe.xfocus.mode == NotifyGrab || xe.xfocus.mode == NotifyUngrab) return;
-      // A notice that is already out of date (the focus has moved on, perhaps
-      // by the platform itself) activates nothing.
-      ::Window focus = 0;
-      int revert = 0;
-      XGetInputFocus(dpy_, &focus, &revert);
-      if (focus != tw->xid) return;
-      e.kind = InputEvent::Kind::Focused;
-      e.window = HandleOf(tw->xid);
-      break;
-    }
-    case FocusOut: {
-      TopWindow* tw = Find(xe.xfocus.window);
-      if (!tw) return;
-      if (tw->ic) XUnsetICFocus(tw->ic);
-      if (xe.xfocus.mode == NotifyGrab || xe.xfocus.mode == NotifyUngrab || xe.xfocus.detail == NotifyInferior) return;
-      // Gone to another program's window (a window manager's included), not
-      // to one of ours and not merely to wherever the pointer is.
-      ::Window focus = 0;
-      int revert = 0;
-      XGetInputFocus(dpy_, &focus, &revert);
-      if (focus <= PointerRoot || Find(focus)) return;
-      e.kind = InputEvent::Kind::Focused;
-      break;
-    }
+    case KeyRelease: last_time_ = xe.xkey.time; KeyEvent(xe.xkey, xe.type == KeyPress); return;
+    case Expose: OnExpose(xe.xexpose); return;
+    case MapNotify: OnMap(xe.xmap); return;
+    case UnmapNotify: OnUnmap(xe.xunmap); return;
+    case FocusIn: OnFocusIn(xe.xfocus); return;
+    case FocusOut: OnFocusOut(xe.xfocus); return;
     case MappingNotify: XRefreshKeyboardMapping(&xe.xmapping); return;
     case SelectionRequest: AnswerSelectionRequest(xe.xselectionrequest); return;
     case SelectionNotify: XdndSelectionNotify(xe.xselection); return;
-    case ConfigureNotify: {
-      TopWindow* tw = Find(xe.xconfigure.window);
-      if (!tw) return;
-      while (XCheckTypedWindowEvent(dpy_, xe.xconfigure.window, ConfigureNotify, &xe)) {
-      }
-      // A reparenting window manager reports the place inside its frame: ask for the root's.
-      int x = xe.xconfigure.x, y = xe.xconfigure.y;
-      if (!xe.xconfigure.send_event) {
-        ::Window child;
-        XTranslateCoordinates(dpy_, tw->xid, RootWindow(dpy_, screen_), 0, 0, &x, &y, &child);
-      }
-      const RECT placed{x, y, x + xe.xconfigure.width, y + xe.xconfigure.height};
-      if (placed == tw->rect) return;  // where the platform itself put it
-      if (placed.right - placed.left != tw->rect.right - tw->rect.left || placed.bottom - placed.top != tw->rect.bottom - tw->rect.top) {
-        DropImage(*tw);
-      }
-      tw->rect = placed;
-      e.kind = InputEvent::Kind::Placed;
-      e.window = HandleOf(tw->xid);
-      e.rect = placed;
-      break;
-    }
+    case ConfigureNotify: OnConfigure(xe); return;
     case SelectionClear:
       if (xe.xselectionclear.selection == clipboard_) clipboard_text_.owns = false;
       if (xe.xselectionclear.selection == XA_PRIMARY) primary_text_.owns = false;
       return;
-    case ClientMessage:
-      if (XdndMessage(xe.xclient)) return;
-      if (xe.xclient.message_type == wm_protocols_ && static_cast<Atom>(xe.xclient.data.l[0]) == wm_take_focus_) {
-        // The window manager offers the keyboard: USER says who takes it (the
-        // window, or the dialog that keeps it disabled) through GiveKeyboard.
-        offered_time_ = static_cast<Time>(xe.xclient.data.l[1]);
-        e.kind = InputEvent::Kind::Focused;
-        e.window = HandleOf(xe.xclient.window);
-        e.offered = true;
-        break;
-      }
-      if (xe.xclient.message_type != wm_protocols_ || static_cast<Atom>(xe.xclient.data.l[0]) != wm_delete_) return;
-      e.kind = InputEvent::Kind::Close;
-      e.window = HandleOf(xe.xclient.window);
-      break;
+    case ClientMessage: OnClientMessage(xe.xclient); return;
     default: return;
   }
+}
+
+void X11Display::Queue(InputEvent e) {
+  e.time = now();
   events_.push_back(std::move(e));
+}
+
+void X11Display::OnButton(const XButtonEvent& b) {
+  InputEvent e;
+  e.pos = {b.x_root, b.y_root};
+  if (b.button == Button4 || b.button == Button5) {
+    if (b.type != ButtonPress) return;
+    e.kind = InputEvent::Kind::Wheel;
+    e.wheel = b.button == Button4 ? 1 : -1;
+    Queue(std::move(e));
+    return;
+  }
+  if (b.button != Button1 && b.button != Button2 && b.button != Button3) return;
+  e.kind = b.type == ButtonPress ? InputEvent::Kind::ButtonDown : InputEvent::Kind::ButtonUp;
+  e.button = b.button == Button1 ? 0 : b.button == Button3 ? 1 : 2;
+  Queue(std::move(e));
+}
+
+void X11Display::OnMotion(XEvent& xe) {
+  // Moves that follow one another are one move; a press or a release
+  // between them keeps its place (a drag starts with the move after it).
+  while (XEventsQueued(dpy_, QueuedAlready) > 0) {
+    XEvent next;
+    XPeekEvent(dpy_, &next);
+    if (next.type != MotionNotify || next.xmotion.window != xe.xmotion.window) break;
+    XNextEvent(dpy_, &xe);
+  }
+  last_time_ = xe.xmotion.time;
+  InputEvent e;
+  e.kind = InputEvent::Kind::MouseMove;
+  e.pos = {xe.xmotion.x_root, xe.xmotion.y_root};
+  Queue(std::move(e));
+}
+
+void X11Display::OnExpose(const XExposeEvent& x) {
+  // USER shows it again from the framebuffer; the program is not asked to paint.
+  const HWND h = HandleOf(x.window);
+  if (!h) return;
+  InputEvent e;
+  e.kind = InputEvent::Kind::Exposed;
+  e.window = h;
+  e.rect = {x.x, x.y, x.x + x.width, x.y + x.height};
+  Queue(std::move(e));
+}
+
+void X11Display::OnMap(const XMapEvent& m) {
+  TopWindow* tw = Find(m.window);
+  if (!tw) return;
+  const HWND h = HandleOf(tw->xid);
+  if (tw->own_maps > 0) {
+    --tw->own_maps;
+  } else if (!tw->mapped) {
+    // The window manager restored it from its icon.
+    tw->mapped = true;
+    InputEvent e;
+    e.kind = InputEvent::Kind::Shown;
+    e.window = h;
+    e.show = SW_RESTORE;
+    Queue(std::move(e));
+    return;
+  }
+  // Without a window manager nobody else gives the keyboard to the active window.
+  if (tw->mapped && h == active_ && !WindowManagerRunning()) {
+    XSetInputFocus(dpy_, tw->xid, RevertToParent, CurrentTime);
+  }
+}
+
+void X11Display::OnUnmap(const XUnmapEvent& u) {
+  TopWindow* tw = Find(u.window);
+  if (!tw) return;
+  if (tw->own_unmaps > 0) {
+    --tw->own_unmaps;  // the platform's own
+    return;
+  }
+  if (!tw->mapped || !Iconic(tw->xid)) return;  // a window manager reparenting, not iconifying
+  // The window manager iconified it (from a task bar, a key).
+  tw->mapped = false;
+  InputEvent e;
+  e.kind = InputEvent::Kind::Shown;
+  e.window = HandleOf(tw->xid);
+  e.show = SW_MINIMIZE;
+  Queue(std::move(e));
+}
+
+void X11Display::OnFocusIn(const XFocusChangeEvent& f) {
+  TopWindow* tw = Find(f.window);
+  if (!tw) return;
+  if (tw->ic) XSetICFocus(tw->ic);
+  // Keys let go while the keyboard was elsewhere (a window manager's
+  // grab for Alt+F4, another program) never reached us: ask the server.
+  events_.push_back(HeldModifiers());
+  if (f.mode == NotifyGrab || f.mode == NotifyUngrab) return;
+  // A notice that is already out of date (the focus has moved on, perhaps
+  // by the platform itself) activates nothing.
+  ::Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(dpy_, &focus, &revert);
+  if (focus != tw->xid) return;
+  InputEvent e;
+  e.kind = InputEvent::Kind::Focused;
+  e.window = HandleOf(tw->xid);
+  Queue(std::move(e));
+}
+
+void X11Display::OnFocusOut(const XFocusChangeEvent& f) {
+  TopWindow* tw = Find(f.window);
+  if (!tw) return;
+  if (tw->ic) XUnsetICFocus(tw->ic);
+  if (f.mode == NotifyGrab || f.mode == NotifyUngrab || f.detail == NotifyInferior) return;
+  // Gone to another program's window (a window manager's included), not
+  // to one of ours and not merely to wherever the pointer is.
+  ::Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(dpy_, &focus, &revert);
+  if (focus <= PointerRoot || Find(focus)) return;
+  InputEvent e;
+  e.kind = InputEvent::Kind::Focused;
+  Queue(std::move(e));
+}
+
+void X11Display::OnConfigure(XEvent& xe) {
+  TopWindow* tw = Find(xe.xconfigure.window);
+  if (!tw) return;
+  while (XCheckTypedWindowEvent(dpy_, xe.xconfigure.window, ConfigureNotify, &xe)) {
+  }
+  // A reparenting window manager reports the place inside its frame: ask for the root's.
+  int x = xe.xconfigure.x, y = xe.xconfigure.y;
+  if (!xe.xconfigure.send_event) {
+    ::Window child;
+    XTranslateCoordinates(dpy_, tw->xid, RootWindow(dpy_, screen_), 0, 0, &x, &y, &child);
+  }
+  const RECT placed{x, y, x + xe.xconfigure.width, y + xe.xconfigure.height};
+  if (placed == tw->rect) return;  // where the platform itself put it
+  if (placed.right - placed.left != tw->rect.right - tw->rect.left || placed.bottom - placed.top != tw->rect.bottom - tw->rect.top) {
+    DropImage(*tw);
+  }
+  tw->rect = placed;
+  InputEvent e;
+  e.kind = InputEvent::Kind::Placed;
+  e.window = HandleOf(tw->xid);
+  e.rect = placed;
+  Queue(std::move(e));
+}
+
+void X11Display::OnClientMessage(const XClientMessageEvent& m) {
+  if (XdndMessage(m)) return;
+  if (m.message_type != wm_protocols_) return;
+  InputEvent e;
+  e.window = HandleOf(m.window);
+  if (static_cast<Atom>(m.data.l[0]) == wm_take_focus_) {
+    // The window manager offers the keyboard: USER says who takes it (the
+    // window, or the dialog that keeps it disabled) through GiveKeyboard.
+    offered_time_ = static_cast<Time>(m.data.l[1]);
+    e.kind = InputEvent::Kind::Focused;
+    e.offered = true;
+  } else if (static_cast<Atom>(m.data.l[0]) == wm_delete_) {
+    e.kind = InputEvent::Kind::Close;
+  } else {
+    return;
+  }
+  Queue(std::move(e));
 }
 
 void X11Display::KeyEvent(XKeyEvent& ke, bool down) {
