@@ -257,6 +257,9 @@ class Dos {
   // map says so, or the mount table).
   bool OnRemoteDrive(const std::string& dir) const;
   bool ReadEntry(int fd, const char* name, Entry& entry) const;
+  // An entry read by its kind given its status (its names kept), from its
+  // directory open as `fd`; false when it is gone.
+  bool LookAt(int fd, std::string_view host_name, Entry& entry) const;
   // The whole 8.3 listing of host directory `dir` open as `fd`, its
   // entries' status left to be completed where their kinds tell enough;
   // any thread may call it.

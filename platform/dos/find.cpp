@@ -108,8 +108,9 @@ unsigned _dos_findfirstex(LPCSTR pattern, unsigned attributes, LPCSTR status_for
     search.dir_key = NameBook::DirKey(*host);
   } else {
     // Shown to the program as they are: these names keep naming these files.
+    const std::uint64_t dir_key = NameBook::DirKey(*host);
     for (const Entry& x : found) {
-      if (x.host_size) dos.Named(*host, l->host(x), x.dos());
+      if (x.host_size) dos.Named(dir_key, l->host(x), x.dos());
     }
   }
   dos.searches.push_back(std::move(search));

@@ -266,18 +266,7 @@ std::unique_ptr<Listing> Dos::ReadListing(const RootSet& set, const std::string&
     Entry& e = entries[i];
     if ((e.attrib & kPending) && !(e.attrib & _A_SUBDIR) && !set.status_for.empty() &&
         MatchesPattern(set.status_for, e.dos())) {
-      char name[256];
-      std::memcpy(name, names.data() + e.host_at, e.host_size);
-      name[e.host_size] = 0;
-      Entry read;
-      if (ReadEntry(fd, name, read)) {
-        e.attrib = read.attrib;
-        e.size = read.size;
-        e.date = read.date;
-        e.time = read.time;
-      } else {
-        e.attrib = kGone;
-      }
+      if (!LookAt(fd, hosts[i], e)) e.attrib = kGone;
       --pending;
     }
   }
@@ -359,19 +348,23 @@ bool Dos::OnRemoteDrive(const std::string& dir) const {
   return holder && holder->type == DRIVE_REMOTE;
 }
 
-bool Dos::Complete(const std::string& dir, std::string_view host_name, Entry& entry) {
+bool Dos::LookAt(int fd, std::string_view host_name, Entry& entry) const {
   char name[256];
   const std::size_t n = std::min(host_name.size(), sizeof name - 1);
   std::memcpy(name, host_name.data(), n);
   name[n] = 0;
-  const int fd = chain_.Reach(dir, Roots()->roots);
   Entry read;
-  if (fd < 0 || !ReadEntry(fd, name, read)) return false;
+  if (!ReadEntry(fd, name, read)) return false;
   entry.attrib = read.attrib;
   entry.size = read.size;
   entry.date = read.date;
   entry.time = read.time;
   return true;
+}
+
+bool Dos::Complete(const std::string& dir, std::string_view host_name, Entry& entry) {
+  const int fd = chain_.Reach(dir, Roots()->roots);
+  return fd >= 0 && LookAt(fd, host_name, entry);
 }
 
 void Dos::CompleteAll(const std::string& dir, Listing& listing) {

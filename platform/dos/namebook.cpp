@@ -101,11 +101,12 @@ void NameBook::Shard::Clear() {
   last = {};
 }
 
-void NameBook::Shard::Put(const Record& r) {
+bool NameBook::Shard::Put(const Record& r) {
   bool added;
   Record& into = Find(r.key, r.dir, added);
-  if (added) into = r;
-  else Merge(into, r);
+  if (!added) return Merge(into, r);
+  into = r;
+  return true;
 }
 
 std::string NameBook::FileOf(const Shard& s) const {
@@ -138,10 +139,7 @@ void NameBook::Note(std::uint64_t dir_key, std::uint64_t key, std::string_view d
   r.stamp = r.first | (gone ? kGoneBit : 0);
   Shard& s = ShardOf(r.dir);
   std::lock_guard lock(s.mutex);
-  bool added;
-  Record& into = s.Find(key, r.dir, added);
-  if (added) into = r;
-  else if (!Merge(into, r)) return;
+  if (!s.Put(r)) return;  // given again as it was
   s.pending.append(reinterpret_cast<const char*>(&r), sizeof r);
   if (s.pending.size() >= kFlushAt) FlushLocked(s);  // a large search's hits go on their way, not all at its end
 }

@@ -87,7 +87,7 @@ class NameBook {
     long long looked_ms = -1;
     // The record of `key`, added empty when there is none (and then `added`).
     Record& Find(std::uint64_t key, std::uint32_t dir, bool& added);
-    void Put(const Record& r);  // replacing or merged with the earlier record
+    bool Put(const Record& r);  // merged with the earlier record; false when that did not change
     void Clear();
   };
   static constexpr std::uint32_t kNone = ~std::uint32_t{0};

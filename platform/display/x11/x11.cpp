@@ -291,9 +291,7 @@ void X11Display::TopLevelDestroyed(HWND top) {
   // A window with the keyboard that goes hears no FocusOut, nor do the
   // others: under a window manager, which decides where the keyboard goes
   // now, the process has it no longer until a FocusIn says so.
-  ::Window focus = 0;
-  int revert = 0;
-  XGetInputFocus(dpy_, &focus, &revert);
+  const ::Window focus = KeyboardWindow();
   if (focus == it->second.xid && WindowManagerRunning()) {
     InputEvent left;
     left.kind = InputEvent::Kind::Focused;
@@ -316,10 +314,15 @@ void X11Display::TopLevelDestroyed(HWND top) {
   XFlush(dpy_);
 }
 
-bool X11Display::KeyboardIsOurs() {
+::Window X11Display::KeyboardWindow() {
   ::Window focus = 0;
   int revert = 0;
   XGetInputFocus(dpy_, &focus, &revert);
+  return focus;
+}
+
+bool X11Display::KeyboardIsOurs() {
+  const ::Window focus = KeyboardWindow();
   return focus == None || focus == PointerRoot || focus == RootWindow(dpy_, screen_) || Find(focus);
 }
 

@@ -193,6 +193,7 @@ class X11Display final : public Display {
   InputEvent HeldModifiers();  // a Modifiers event from the server's keymap
   void AnswerSelectionRequest(const XSelectionRequestEvent& request);
   bool WindowManagerRunning();
+  ::Window KeyboardWindow();  // the X window with the keyboard now
   bool KeyboardIsOurs();  // the X focus is on one of the process's windows, or nowhere in particular
   bool Iconic(::Window xid);
 

@@ -138,6 +138,17 @@ void X11Display::Translate(XEvent& xe) {
   }
 }
 
+namespace {
+
+InputEvent Of(InputEvent::Kind kind, HWND window) {
+  InputEvent e;
+  e.kind = kind;
+  e.window = window;
+  return e;
+}
+
+}  // namespace
+
 void X11Display::Queue(InputEvent e) {
   e.time = now();
   events_.push_back(std::move(e));
@@ -179,9 +190,7 @@ void X11Display::OnExpose(const XExposeEvent& x) {
   // USER shows it again from the framebuffer; the program is not asked to paint.
   const HWND h = HandleOf(x.window);
   if (!h) return;
-  InputEvent e;
-  e.kind = InputEvent::Kind::Exposed;
-  e.window = h;
+  InputEvent e = Of(InputEvent::Kind::Exposed, h);
   e.rect = {x.x, x.y, x.x + x.width, x.y + x.height};
   Queue(std::move(e));
 }
@@ -195,9 +204,7 @@ void X11Display::OnMap(const XMapEvent& m) {
   } else if (!tw->mapped) {
     // The window manager restored it from its icon.
     tw->mapped = true;
-    InputEvent e;
-    e.kind = InputEvent::Kind::Shown;
-    e.window = h;
+    InputEvent e = Of(InputEvent::Kind::Shown, h);
     e.show = SW_RESTORE;
     Queue(std::move(e));
     return;
@@ -218,9 +225,7 @@ void X11Display::OnUnmap(const XUnmapEvent& u) {
   if (!tw->mapped || !Iconic(tw->xid)) return;  // a window manager reparenting, not iconifying
   // The window manager iconified it (from a task bar, a key).
   tw->mapped = false;
-  InputEvent e;
-  e.kind = InputEvent::Kind::Shown;
-  e.window = HandleOf(tw->xid);
+  InputEvent e = Of(InputEvent::Kind::Shown, HandleOf(tw->xid));
   e.show = SW_MINIMIZE;
   Queue(std::move(e));
 }
@@ -235,14 +240,9 @@ void X11Display::OnFocusIn(const XFocusChangeEvent& f) {
   if (f.mode == NotifyGrab || f.mode == NotifyUngrab) return;
   // A notice that is already out of date (the focus has moved on, perhaps
   // by the platform itself) activates nothing.
-  ::Window focus = 0;
-  int revert = 0;
-  XGetInputFocus(dpy_, &focus, &revert);
+  const ::Window focus = KeyboardWindow();
   if (focus != tw->xid) return;
-  InputEvent e;
-  e.kind = InputEvent::Kind::Focused;
-  e.window = HandleOf(tw->xid);
-  Queue(std::move(e));
+  Queue(Of(InputEvent::Kind::Focused, HandleOf(tw->xid)));
 }
 
 void X11Display::OnFocusOut(const XFocusChangeEvent& f) {
@@ -252,13 +252,9 @@ void X11Display::OnFocusOut(const XFocusChangeEvent& f) {
   if (f.mode == NotifyGrab || f.mode == NotifyUngrab || f.detail == NotifyInferior) return;
   // Gone to another program's window (a window manager's included), not
   // to one of ours and not merely to wherever the pointer is.
-  ::Window focus = 0;
-  int revert = 0;
-  XGetInputFocus(dpy_, &focus, &revert);
+  const ::Window focus = KeyboardWindow();
   if (focus <= PointerRoot || Find(focus)) return;
-  InputEvent e;
-  e.kind = InputEvent::Kind::Focused;
-  Queue(std::move(e));
+  Queue(Of(InputEvent::Kind::Focused, HWND()));  // gone to another program
 }
 
 void X11Display::OnConfigure(XEvent& xe) {
@@ -278,9 +274,7 @@ void X11Display::OnConfigure(XEvent& xe) {
     DropImage(*tw);
   }
   tw->rect = placed;
-  InputEvent e;
-  e.kind = InputEvent::Kind::Placed;
-  e.window = HandleOf(tw->xid);
+  InputEvent e = Of(InputEvent::Kind::Placed, HandleOf(tw->xid));
   e.rect = placed;
   Queue(std::move(e));
 }
