@@ -4,7 +4,7 @@
 // Shift-JIS; one blank between them) and calls the program's WinMain with
 // the show state WinExec asked for (SW_SHOWNORMAL otherwise), and with the
 // previous instance the instance registry knows of. A drive map that cannot
-// be read stops the start first (exit status 2).
+// be read, or a scale that is not one, stops the start first (exit status 2).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +17,7 @@
 
 #include "core/handles.h"
 #include "display/display.h"
+#include "display/scale.h"
 #include "dos/dos.h"
 #include "kernel/instances.h"
 #include "kernel/module.h"
@@ -65,6 +66,8 @@ bool AnsweredUsage(int argc, char** argv) {
       "                     (types removable, fixed, remote); without it C: is $HOME, Z: is /\n"
       "  TAMROD_EXTENSIONS  programs for extensions before the desktop's: TXT=Z:\\USR\\BIN\\MOUSEPAD;...\n"
       "  TAMROD_DISPLAY     headless: a virtual screen instead of $DISPLAY\n"
+      "  TAMROD_SCALE       1, 2 or 3: each pixel shown that many times larger (a 4K screen: 2);\n"
+      "                     without it GDK_SCALE, then the X resource Xft.dpi (168: 2, 264: 3)\n"
       "\n"
       "The history of saved result files is kept in %sTAMROD.DAT: beside the\n"
       "program when its folder is your own, else in $XDG_DATA_HOME/tamrod\n"
@@ -111,11 +114,21 @@ void CheckDriveMap() {
   if (!unreadable.empty()) Tell(unreadable, MB_ICONEXCLAMATION);
 }
 
+// A scale other than 1, 2 or 3 stops the start (exit status 2); the box
+// that says so is shown at the scale the desktop would have chosen.
+void CheckScale() {
+  const char* scale = std::getenv("TAMROD_SCALE");
+  if (!scale || !*scale || plat::ParseScale(scale)) return;
+  Tell({std::string("TAMROD_SCALE \"") + scale + "\": the scale is 1, 2 or 3"}, MB_ICONSTOP);
+  std::exit(2);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (AnsweredUsage(argc, argv)) return 0;
   plat::InstallInspectionSignal();  // from here on a request is answered at the program's first wait
+  CheckScale();
   CheckDriveMap();
   std::string tail;
   for (int i = 1; i < argc; ++i) {

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "display/scale.h"
 #include "gdi/gdi.h"
 #include "text/sjis.h"
 #include "win16/user.h"
@@ -100,14 +101,16 @@ std::unique_ptr<X11Display> X11Display::Open() {
     XCloseDisplay(dpy);
     return nullptr;
   }
-  return std::unique_ptr<X11Display>(new X11Display(dpy));
+  // The desktop's resources (RESOURCE_MANAGER) say the screen's dots per inch.
+  const int scale = ChooseScale(std::getenv("TAMROD_SCALE"), std::getenv("GDK_SCALE"), XGetDefault(dpy, "Xft", "dpi"));
+  return std::unique_ptr<X11Display>(new X11Display(dpy, scale));
 }
 
-X11Display::X11Display(::Display* dpy) : dpy_(dpy) {
+X11Display::X11Display(::Display* dpy, int scale) : scale_(scale), dpy_(dpy) {
   XSetErrorHandler(x11::NoteXError);
   screen_ = DefaultScreen(dpy_);
-  width_ = DisplayWidth(dpy_, screen_);
-  height_ = DisplayHeight(dpy_, screen_);
+  width_ = DisplayWidth(dpy_, screen_) / scale_;
+  height_ = DisplayHeight(dpy_, screen_) / scale_;
   visual_ = DefaultVisual(dpy_, screen_);
   depth_ = DefaultDepth(dpy_, screen_);
   shm_ = XShmQueryExtension(dpy_) && !std::getenv("TAMROD_NO_SHM");
@@ -154,6 +157,19 @@ X11Display::~X11Display() {
   }
 }
 
+int X11Display::Down(int v) const { return v >= 0 ? v / scale_ : -((-v + scale_ - 1) / scale_); }
+
+int X11Display::DownUp(int v) const { return -Down(-v); }
+
+POINT X11Display::ProgramPoint(::Window xid, int x, int y, int x_root, int y_root) {
+  if (const TopWindow* tw = Find(xid)) return {tw->rect.left + Down(x), tw->rect.top + Down(y)};
+  return {Down(x_root), Down(y_root)};
+}
+
+POINT X11Display::ScreenPoint(POINT p) const {
+  return {Down(pointer_root_.x) == p.x ? pointer_root_.x : Up(p.x), Down(pointer_root_.y) == p.y ? pointer_root_.y : Up(p.y)};
+}
+
 X11Display::TopWindow* X11Display::Find(::Window xid) {
   for (auto& [h, tw] : tops_) {
     if (tw.xid == xid) return &tw;
@@ -179,9 +195,9 @@ void X11Display::Create(HWND, TopWindow& tw, const TopLevel& d) {
   a.cursor = cursor_;
   a.event_mask = x11::kEventMask;
   tw.rect = d.rect;
-  tw.xid = XCreateWindow(dpy_, RootWindow(dpy_, screen_), d.rect.left, d.rect.top,
-                         static_cast<unsigned>(std::max<int>(d.rect.right - d.rect.left, 1)),
-                         static_cast<unsigned>(std::max<int>(d.rect.bottom - d.rect.top, 1)),
+  tw.xid = XCreateWindow(dpy_, RootWindow(dpy_, screen_), Up(d.rect.left), Up(d.rect.top),
+                         static_cast<unsigned>(Up(std::max<int>(d.rect.right - d.rect.left, 1))),
+                         static_cast<unsigned>(Up(std::max<int>(d.rect.bottom - d.rect.top, 1))),
                          0, CopyFromParent, InputOutput, CopyFromParent,
                          CWBackPixmap | CWBitGravity | CWOverrideRedirect | CWEventMask | (cursor_ ? CWCursor : 0), &a);
   XClassHint class_hint{const_cast<char*>("tamrod"), const_cast<char*>("Tamrod")};
@@ -203,10 +219,18 @@ void X11Display::Create(HWND, TopWindow& tw, const TopLevel& d) {
                     : d.kind == TopLevel::Kind::Dialog ? type_dialog_
                                                        : type_normal_;
   XChangeProperty(dpy_, tw.xid, net_wm_type_, XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&type), 1);
-  // The class icon, for the task bar and the window switcher.
+  // The class icon, for the task bar and the window switcher: on a scaled
+  // screen also at each multiple up to the scale, for a task bar that
+  // draws its icons larger.
   if (const Image* icon = d.icon) {
-    std::vector<long> data = {icon->width, icon->height};
-    for (std::uint32_t p : icon->pixels) data.push_back(static_cast<long>(p));
+    std::vector<long> data;
+    for (int n = 1; n <= scale_; ++n) {
+      data.push_back(icon->width * n);
+      data.push_back(icon->height * n);
+      for (std::uint32_t p : n == 1 ? icon->pixels : Scaled(icon->pixels, icon->width, icon->height, n)) {
+        data.push_back(static_cast<long>(p));
+      }
+    }
     XChangeProperty(dpy_, tw.xid, net_wm_icon_, XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
   }
@@ -214,20 +238,24 @@ void X11Display::Create(HWND, TopWindow& tw, const TopLevel& d) {
 }
 
 // The program chose the place and the size. A window with a sizing frame
-// goes down to what its frame needs; any other keeps the size it has.
+// goes down to what its frame needs; any other keeps the size it has. On
+// a scaled screen a size is a whole number of program pixels.
 void X11Display::SetSizeHints(const TopWindow& tw, const TopLevel& d) {
   XSizeHints size{};
   size.flags = PPosition | PSize | PMinSize;
-  size.x = d.rect.left;
-  size.y = d.rect.top;
-  size.width = std::max<int>(d.rect.right - d.rect.left, 1);
-  size.height = std::max<int>(d.rect.bottom - d.rect.top, 1);
-  size.min_width = d.sizable ? d.min_width : size.width;
-  size.min_height = d.sizable ? d.min_height : size.height;
+  size.x = Up(d.rect.left);
+  size.y = Up(d.rect.top);
+  size.width = Up(std::max<int>(d.rect.right - d.rect.left, 1));
+  size.height = Up(std::max<int>(d.rect.bottom - d.rect.top, 1));
+  size.min_width = d.sizable ? Up(d.min_width) : size.width;
+  size.min_height = d.sizable ? Up(d.min_height) : size.height;
   if (!d.sizable) {
     size.flags |= PMaxSize;
     size.max_width = size.width;
     size.max_height = size.height;
+  } else if (scale_ > 1) {
+    size.flags |= PResizeInc;
+    size.width_inc = size.height_inc = scale_;
   }
   XSetWMNormalHints(dpy_, tw.xid, &size);
 }
@@ -262,8 +290,8 @@ void X11Display::TopLevelChanged(HWND top, const TopLevel& d) {
     }
     tw.rect = d.rect;
     if (!d.sizable) SetSizeHints(tw, d);  // its one size is the new one
-    XMoveResizeWindow(dpy_, tw.xid, d.rect.left, d.rect.top, static_cast<unsigned>(std::max<int>(d.rect.right - d.rect.left, 1)),
-                      static_cast<unsigned>(std::max<int>(d.rect.bottom - d.rect.top, 1)));
+    XMoveResizeWindow(dpy_, tw.xid, Up(d.rect.left), Up(d.rect.top), static_cast<unsigned>(Up(std::max<int>(d.rect.right - d.rect.left, 1))),
+                      static_cast<unsigned>(Up(std::max<int>(d.rect.bottom - d.rect.top, 1))));
   }
   SetTitle(tw, d.title);
   if (d.shown && !tw.mapped) {
@@ -376,50 +404,74 @@ void X11Display::DropImage(TopWindow& tw) {
   tw.image = nullptr;
 }
 
+// The shared-memory image a top level's framebuffer is copied into, of the
+// window's size on the screen; none when the server cannot share memory
+// (one on another machine), and plain XPutImage is used from then on.
+void X11Display::MakeImage(TopWindow& tw, int width, int height) {
+  tw.image = XShmCreateImage(dpy_, visual_, static_cast<unsigned>(depth_), ZPixmap, nullptr, &tw.shm,
+                             static_cast<unsigned>(width), static_cast<unsigned>(height));
+  if (!tw.image) return;
+  tw.shm.shmid = shmget(IPC_PRIVATE, static_cast<std::size_t>(tw.image->bytes_per_line) * tw.image->height, IPC_CREAT | 0600);
+  tw.shm.shmaddr = tw.image->data = static_cast<char*>(tw.shm.shmid >= 0 ? shmat(tw.shm.shmid, nullptr, 0) : reinterpret_cast<void*>(-1));
+  tw.shm.readOnly = False;
+  x11::ErrorSeen(true);
+  const bool attached = tw.shm.shmaddr != reinterpret_cast<char*>(-1) && XShmAttach(dpy_, &tw.shm);
+  XSync(dpy_, False);
+  if (tw.shm.shmid >= 0) shmctl(tw.shm.shmid, IPC_RMID, nullptr);  // gone once both sides detach
+  if (!attached || x11::ErrorSeen()) {
+    if (tw.shm.shmaddr != reinterpret_cast<char*>(-1)) shmdt(tw.shm.shmaddr);
+    tw.image->data = nullptr;
+    XDestroyImage(tw.image);
+    tw.image = nullptr;
+    shm_ = false;
+  }
+}
+
+// The dirty rectangle goes to the screen once, scaled on the way when the
+// screen is: each program pixel an N x N block of the image.
 void X11Display::Present(HWND top, const Surface& surface, const RECT& dirty) {
   auto it = tops_.find(top.value);
   if (it == tops_.end() || !it->second.mapped) return;
   TopWindow& tw = it->second;
   const RECT r = Intersect(dirty, surface.bounds());
   if (r.right <= r.left || r.bottom <= r.top) return;
-  const unsigned cx = static_cast<unsigned>(r.right - r.left), cy = static_cast<unsigned>(r.bottom - r.top);
+  const int cx = r.right - r.left, cy = r.bottom - r.top;
+  const auto surface_stride = static_cast<std::size_t>(surface.width());
+  const auto ux = static_cast<unsigned>(Up(cx)), uy = static_cast<unsigned>(Up(cy));
   GC gc = DefaultGC(dpy_, screen_);
-  if (shm_ && !tw.image) {
-    tw.image = XShmCreateImage(dpy_, visual_, static_cast<unsigned>(depth_), ZPixmap, nullptr, &tw.shm,
-                               static_cast<unsigned>(surface.width()), static_cast<unsigned>(surface.height()));
-    if (tw.image) {
-      tw.shm.shmid = shmget(IPC_PRIVATE, static_cast<std::size_t>(tw.image->bytes_per_line) * tw.image->height, IPC_CREAT | 0600);
-      tw.shm.shmaddr = tw.image->data = static_cast<char*>(tw.shm.shmid >= 0 ? shmat(tw.shm.shmid, nullptr, 0) : reinterpret_cast<void*>(-1));
-      tw.shm.readOnly = False;
-      x11::ErrorSeen(true);
-      const bool attached = tw.shm.shmaddr != reinterpret_cast<char*>(-1) && XShmAttach(dpy_, &tw.shm);
-      XSync(dpy_, False);
-      if (tw.shm.shmid >= 0) shmctl(tw.shm.shmid, IPC_RMID, nullptr);  // gone once both sides detach
-      if (!attached || x11::ErrorSeen()) {
-        // A server on another machine: plain XPutImage from now on.
-        if (tw.shm.shmaddr != reinterpret_cast<char*>(-1)) shmdt(tw.shm.shmaddr);
-        tw.image->data = nullptr;
-        XDestroyImage(tw.image);
-        tw.image = nullptr;
-        shm_ = false;
-      }
-    }
-  }
+  if (shm_ && !tw.image) MakeImage(tw, Up(surface.width()), Up(surface.height()));
   if (tw.image && tw.image->bits_per_pixel == 32) {
-    for (int y = r.top; y < r.bottom; ++y) {
-      std::memcpy(tw.image->data + static_cast<std::size_t>(y) * tw.image->bytes_per_line + r.left * 4, surface.row(y) + r.left, cx * 4);
+    const auto image_stride = static_cast<std::size_t>(tw.image->bytes_per_line) / 4;
+    auto* pixels = reinterpret_cast<std::uint32_t*>(tw.image->data) + static_cast<std::size_t>(Up(r.top)) * image_stride + Up(r.left);
+    if (scale_ == 1) {
+      for (int y = r.top; y < r.bottom; ++y, pixels += image_stride) {
+        std::memcpy(pixels, surface.row(y) + r.left, static_cast<std::size_t>(cx) * 4);
+      }
+    } else {
+      ScaleBlock(surface.row(r.top) + r.left, surface_stride, cx, cy, scale_, pixels, image_stride);
     }
-    XShmPutImage(dpy_, tw.xid, gc, tw.image, r.left, r.top, r.left, r.top, cx, cy, False);
+    XShmPutImage(dpy_, tw.xid, gc, tw.image, Up(r.left), Up(r.top), Up(r.left), Up(r.top), ux, uy, False);
     XSync(dpy_, False);  // the server has read the segment before it is written again
     return;
   }
-  // The framebuffer's pixels are 0x00RRGGBB words: a 24-bit ZPixmap as it stands.
+  // The framebuffer's pixels are 0x00RRGGBB words: a 24-bit ZPixmap as they
+  // stand, or the rectangle's scaled copy.
+  std::vector<std::uint32_t> scaled;
+  const std::uint32_t* data = surface.row(0);
+  int width = surface.width(), height = surface.height(), x = r.left, y = r.top;
+  if (scale_ > 1) {
+    scaled.resize(static_cast<std::size_t>(ux) * uy);
+    ScaleBlock(surface.row(r.top) + r.left, surface_stride, cx, cy, scale_, scaled.data(), ux);
+    data = scaled.data();
+    width = static_cast<int>(ux);
+    height = static_cast<int>(uy);
+    x = y = 0;
+  }
   XImage* image = XCreateImage(dpy_, visual_, static_cast<unsigned>(depth_), ZPixmap, 0,
-                               reinterpret_cast<char*>(const_cast<std::uint32_t*>(surface.row(0))),
-                               static_cast<unsigned>(surface.width()), static_cast<unsigned>(surface.height()), 32,
-                               surface.width() * 4);
+                               reinterpret_cast<char*>(const_cast<std::uint32_t*>(data)), static_cast<unsigned>(width),
+                               static_cast<unsigned>(height), 32, width * 4);
   if (!image) return;
-  XPutImage(dpy_, tw.xid, gc, image, r.left, r.top, r.left, r.top, cx, cy);
+  XPutImage(dpy_, tw.xid, gc, image, x, y, Up(r.left), Up(r.top), ux, uy);
   image->data = nullptr;  // the surface's, not the image's
   XDestroyImage(image);
   XFlush(dpy_);
@@ -430,12 +482,15 @@ void X11Display::SetCursor(WORD handle, const Image* image) {
   if (handle && image) {
     auto it = cursors_.find(handle);
     if (it == cursors_.end()) {
-      // A two-colour X cursor: dark pixels black, light ones white, alpha as the mask.
-      const int stride = (image->width + 7) / 8;
-      std::vector<char> source(static_cast<std::size_t>(stride) * image->height), mask(source.size());
-      for (int y = 0; y < image->height; ++y) {
-        for (int x = 0; x < image->width; ++x) {
-          const std::uint32_t p = image->pixels[static_cast<std::size_t>(y) * image->width + x];
+      // A two-colour X cursor: dark pixels black, light ones white, alpha as
+      // the mask; on a scaled screen drawn as large as the program's pixels.
+      const int width = Up(image->width), height = Up(image->height);
+      const std::vector<std::uint32_t> pixels = scale_ == 1 ? image->pixels : Scaled(image->pixels, image->width, image->height, scale_);
+      const int stride = (width + 7) / 8;
+      std::vector<char> source(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height)), mask(source.size());
+      for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+          const std::uint32_t p = pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
           const int lum = ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF);
           const std::size_t at = static_cast<std::size_t>(y) * stride + x / 8;
           if ((p >> 24) >= 0x80) {
@@ -445,14 +500,14 @@ void X11Display::SetCursor(WORD handle, const Image* image) {
         }
       }
       const ::Window root = RootWindow(dpy_, screen_);
-      const auto cx = static_cast<unsigned>(image->width), cy = static_cast<unsigned>(image->height);
+      const auto cx = static_cast<unsigned>(width), cy = static_cast<unsigned>(height);
       Pixmap src = XCreateBitmapFromData(dpy_, root, source.data(), cx, cy);
       Pixmap msk = XCreateBitmapFromData(dpy_, root, mask.data(), cx, cy);
       XColor black{}, white{};
       white.red = white.green = white.blue = 0xFFFF;
       black.flags = white.flags = DoRed | DoGreen | DoBlue;
-      it = cursors_.emplace(handle, XCreatePixmapCursor(dpy_, src, msk, &black, &white, static_cast<unsigned>(image->hot_x),
-                                                       static_cast<unsigned>(image->hot_y))).first;
+      it = cursors_.emplace(handle, XCreatePixmapCursor(dpy_, src, msk, &black, &white, static_cast<unsigned>(Up(image->hot_x)),
+                                                       static_cast<unsigned>(Up(image->hot_y)))).first;
       XFreePixmap(dpy_, src);
       XFreePixmap(dpy_, msk);
     }
@@ -536,8 +591,9 @@ bool X11Display::BeginMoveSize(HWND top, int hit, POINT start) {
   xe.xclient.window = it->second.xid;
   xe.xclient.message_type = moveresize;
   xe.xclient.format = 32;
-  xe.xclient.data.l[0] = start.x;
-  xe.xclient.data.l[1] = start.y;
+  const POINT at = ScreenPoint(start);
+  xe.xclient.data.l[0] = at.x;
+  xe.xclient.data.l[1] = at.y;
   xe.xclient.data.l[2] = direction;
   xe.xclient.data.l[3] = Button1;
   xe.xclient.data.l[4] = 1;  // from a normal application
@@ -546,9 +602,10 @@ bool X11Display::BeginMoveSize(HWND top, int hit, POINT start) {
   return true;
 }
 
-std::vector<ForeignWindow> X11Display::ForeignWindowsAt(POINT screen) {
+std::vector<ForeignWindow> X11Display::ForeignWindowsAt(POINT point) {
   // The windows at the point from the root down, the topmost at each level.
   const ::Window root = RootWindow(dpy_, screen_);
+  const POINT screen = ScreenPoint(point);
   std::vector<::Window> path;
   ::Window at = root, child = 0;
   int x, y;
@@ -576,7 +633,7 @@ std::vector<ForeignWindow> X11Display::ForeignWindowsAt(POINT screen) {
     XTranslateCoordinates(dpy_, path[i], root, 0, 0, &rx, &ry, &child);
     ForeignWindow f;
     f.id = path[i];
-    f.rect = {rx, ry, rx + a.width, ry + a.height};
+    f.rect = {Down(rx), Down(ry), DownUp(rx + a.width), DownUp(ry + a.height)};
     f.accepts_files = x11::ReadProperty(dpy_, path[i], xdnd_aware, XA_ATOM, 1).type != None;
     chain.push_back(f);
   }

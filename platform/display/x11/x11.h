@@ -2,6 +2,9 @@
 // window (the platform draws its own frame and caption, so the window
 // manager is asked for no decorations), framebuffers put to the screen with
 // MIT-SHM when the server offers it, X input turned into raw input events.
+// On a screen with an integer scale (display/scale.h) every X coordinate is
+// N times the program's: the conversions are Up, Down, ProgramPoint and
+// ScreenPoint, and nothing the display reports is in screen pixels.
 // It knows the program's windows only as USER describes them (TopLevel).
 // Start reading at X11Display::Open. The class is split by concern:
 // x11.cpp windows, presenting and cursors; x11_input.cpp events, keys, the
@@ -145,7 +148,7 @@ class X11Display final : public Display {
     Time drop_time = CurrentTime;
   };
 
-  explicit X11Display(::Display* dpy);
+  X11Display(::Display* dpy, int scale);
   // The input method (x11_input.cpp): opened with the locale's modifiers;
   // while it is not running (or after it died) plain keys type through
   // "@im=none" and the method is taken up again when it starts.
@@ -196,6 +199,23 @@ class X11Display final : public Display {
   ::Window KeyboardWindow();  // the X window with the keyboard now
   bool KeyboardIsOurs();  // the X focus is on one of the process's windows, or nowhere in particular
   bool Iconic(::Window xid);
+  void MakeImage(TopWindow& tw, int width, int height);
+
+  // The screen's scale: an X window, a cursor, an icon is `scale_` times
+  // the program's; what X reports is divided down again.
+  int scale_ = 1;
+  int Up(int v) const { return v * scale_; }
+  RECT Up(const RECT& r) const { return {Up(r.left), Up(r.top), Up(r.right), Up(r.bottom)}; }
+  int Down(int v) const;    // the program coordinate of a screen one (rounded down)
+  int DownUp(int v) const;  // the same, rounded up (the right or bottom edge of what a rectangle covers)
+  // A point of an X event on `xid` (x, y within it; x_root, y_root on the
+  // screen): on one of the process's windows the program pixel shown there,
+  // wherever the window manager put the window; elsewhere the screen's.
+  POINT ProgramPoint(::Window xid, int x, int y, int x_root, int y_root);
+  // A program point on the screen: where the pointer is when it is over the
+  // block that shows the point (a drop lands under the pointer itself).
+  POINT ScreenPoint(POINT p) const;
+  POINT pointer_root_{-1, -1};  // the pointer on the screen at the latest motion
 
   ::Display* dpy_;
   int screen_;

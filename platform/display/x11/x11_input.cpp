@@ -156,7 +156,8 @@ void X11Display::Queue(InputEvent e) {
 
 void X11Display::OnButton(const XButtonEvent& b) {
   InputEvent e;
-  e.pos = {b.x_root, b.y_root};
+  pointer_root_ = {b.x_root, b.y_root};
+  e.pos = ProgramPoint(b.window, b.x, b.y, b.x_root, b.y_root);
   if (b.button == Button4 || b.button == Button5) {
     if (b.type != ButtonPress) return;
     e.kind = InputEvent::Kind::Wheel;
@@ -182,7 +183,8 @@ void X11Display::OnMotion(XEvent& xe) {
   last_time_ = xe.xmotion.time;
   InputEvent e;
   e.kind = InputEvent::Kind::MouseMove;
-  e.pos = {xe.xmotion.x_root, xe.xmotion.y_root};
+  pointer_root_ = {xe.xmotion.x_root, xe.xmotion.y_root};
+  e.pos = ProgramPoint(xe.xmotion.window, xe.xmotion.x, xe.xmotion.y, xe.xmotion.x_root, xe.xmotion.y_root);
   Queue(std::move(e));
 }
 
@@ -191,7 +193,7 @@ void X11Display::OnExpose(const XExposeEvent& x) {
   const HWND h = HandleOf(x.window);
   if (!h) return;
   InputEvent e = Of(InputEvent::Kind::Exposed, h);
-  e.rect = {x.x, x.y, x.x + x.width, x.y + x.height};
+  e.rect = {Down(x.x), Down(x.y), DownUp(x.x + x.width), DownUp(x.y + x.height)};
   Queue(std::move(e));
 }
 
@@ -268,7 +270,9 @@ void X11Display::OnConfigure(XEvent& xe) {
     ::Window child;
     XTranslateCoordinates(dpy_, tw->xid, RootWindow(dpy_, screen_), 0, 0, &x, &y, &child);
   }
-  const RECT placed{x, y, x + xe.xconfigure.width, y + xe.xconfigure.height};
+  // Scaled, the place is the program pixel the window's corner is in, and
+  // the size covers the whole window.
+  const RECT placed{Down(x), Down(y), Down(x) + DownUp(xe.xconfigure.width), Down(y) + DownUp(xe.xconfigure.height)};
   if (placed == tw->rect) return;  // where the platform itself put it
   if (placed.right - placed.left != tw->rect.right - tw->rect.left || placed.bottom - placed.top != tw->rect.bottom - tw->rect.top) {
     DropImage(*tw);
@@ -399,7 +403,7 @@ POINT X11Display::pointer() const {
   int rx = 0, ry = 0, wx, wy;
   unsigned mask;
   XQueryPointer(dpy_, RootWindow(dpy_, screen_), &root, &child, &rx, &ry, &wx, &wy, &mask);
-  return {rx, ry};
+  return {Down(rx), Down(ry)};
 }
 
 bool X11Display::button_down(int button) const {

@@ -121,8 +121,9 @@ void X11Display::XdndPosition(POINT screen) {
   }
   out_.unsent.reset();
   out_.awaiting_status = true;
+  const POINT at = ScreenPoint(screen);
   XdndSend(out_.target, xdnd_position_, static_cast<long>(selection_window_), 0,
-           (static_cast<long>(screen.x & 0xFFFF) << 16) | (screen.y & 0xFFFF), static_cast<long>(last_time_),
+           (static_cast<long>(at.x & 0xFFFF) << 16) | (at.y & 0xFFFF), static_cast<long>(last_time_),
            static_cast<long>(xdnd_copy_));
 }
 
@@ -267,7 +268,7 @@ bool X11Display::XdndMessage(const XClientMessageEvent& m) {
     return true;
   }
   if (type == xdnd_position_) {
-    in_.pos = {static_cast<int>((m.data.l[2] >> 16) & 0xFFFF), static_cast<int>(m.data.l[2] & 0xFFFF)};
+    in_.pos = {Down(static_cast<int>((m.data.l[2] >> 16) & 0xFFFF)), Down(static_cast<int>(m.data.l[2] & 0xFFFF))};
     const bool accept = in_.type && tw->desc.accepts_files && tw->desc.enabled && tw->mapped;
     if (accept && in_.type == uri_list_ && !in_.verdict) {
       // What the files are decides; the status waits until USER has looked.
