@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "display/display.h"
+#include "display/scale.h"
 #include "gdi/gdi.h"
 #include "tests/helpers/fixture.h"
 #include "tests/helpers/xvfb.h"
@@ -54,17 +55,20 @@ LRESULT CALLBACK Recorder(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 class X11 : public ::testing::Test {
  protected:
   void SetUp() override {
-    xvfb_ = std::make_unique<testhelpers::Xvfb>();
+    xvfb_ = std::make_unique<testhelpers::Xvfb>(screen_);
     display_ = xvfb_->display();
     ASSERT_FALSE(display_.empty()) << "Xvfb did not start";
     setenv("DISPLAY", display_.c_str(), 1);
     unsetenv("TAMROD_DISPLAY");
     unsetenv("XMODIFIERS");
+    unsetenv("GDK_SCALE");
+    if (scale_ > 1) setenv("TAMROD_SCALE", std::to_string(scale_).c_str(), 1);
+    else unsetenv("TAMROD_SCALE");
     peer_ = testhelpers::OpenDisplay(display_);
     ASSERT_TRUE(peer_);
 
-    // As a program's first GetMessage would.
-    ASSERT_EQ(plat::TheDisplay().width(), 800);
+    // As a program's first GetMessage would: the screen in the program's pixels.
+    ASSERT_EQ(plat::TheDisplay().width(), DisplayWidth(peer_, DefaultScreen(peer_)) / scale_);
 
     WNDCLASS wc{};
     wc.lpfnWndProc = Recorder;
@@ -135,7 +139,7 @@ class X11 : public ::testing::Test {
     unsigned long count, after;
     unsigned char* data = nullptr;
     std::string value;
-    if (XGetWindowProperty(peer_, xid, XInternAtom(peer_, name, False), 0, 4096, False, AnyPropertyType, &type, &format,
+    if (XGetWindowProperty(peer_, xid, XInternAtom(peer_, name, False), 0, 1 << 16, False, AnyPropertyType, &type, &format,
                            &count, &after, &data) == Success && data) {
       value.assign(reinterpret_cast<char*>(data), count * (format == 32 ? sizeof(long) : format / 8));
       XFree(data);
@@ -174,10 +178,21 @@ class X11 : public ::testing::Test {
     ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << args;
   }
 
+  const char* screen_ = "800x600x24";
+  int scale_ = 1;
   std::unique_ptr<testhelpers::Xvfb> xvfb_;
   std::string display_;
   ::Display* peer_ = nullptr;
   HWND hwnd_;
+};
+
+// The same window on a 4K screen at TAMROD_SCALE=2.
+class X11AtTwice : public X11 {
+ protected:
+  X11AtTwice() {
+    screen_ = "3840x2160x24";
+    scale_ = 2;
+  }
 };
 
 TEST_F(X11, TheWindowAppearsAtItsSizeWithTheFramebuffersPixels) {
@@ -750,6 +765,121 @@ TEST_F(X11, TheTitleIsCompoundTextForOldToolsAndUtf8ForNewOnes) {
   }
   EXPECT_EQ(Property(Find(), "_NET_WM_NAME"), reinterpret_cast<const char*>(u8"X11 テスト"));
   EXPECT_EQ(Property(Find(), "_NET_WM_ICON_NAME"), reinterpret_cast<const char*>(u8"X11 テスト"));
+}
+
+TEST_F(X11AtTwice, EachProgramPixelIsATwoByTwoBlockAndInputComesBackInProgramPixels) {
+  const ::Window xid = Find();
+  ASSERT_NE(xid, 0u);
+  XWindowAttributes a;
+  ASSERT_TRUE(XGetWindowAttributes(peer_, xid, &a));
+  EXPECT_EQ(std::make_tuple(a.x, a.y, a.width, a.height), std::make_tuple(80, 60, 600, 400));
+  RECT r;
+  GetWindowRect(hwnd_, &r);
+  EXPECT_EQ(std::make_tuple(r.left, r.top, r.right, r.bottom), std::make_tuple(40, 30, 340, 230)) << "the program's own";
+  XSizeHints hints{};
+  long supplied = 0;
+  ASSERT_TRUE(XGetWMNormalHints(peer_, xid, &hints, &supplied));
+  EXPECT_EQ(std::make_tuple(hints.x, hints.width, hints.height), std::make_tuple(80, 600, 400));
+  EXPECT_EQ(hints.min_width % 2, 0);
+  EXPECT_EQ(hints.flags & PResizeInc, PResizeInc) << "sized by whole program pixels";
+  EXPECT_EQ(hints.width_inc, 2);
+
+  // The icon at 32 and at 64 pixels, the larger each pixel doubled.
+  const std::string icon = Property(xid, "_NET_WM_ICON");
+  ASSERT_EQ(icon.size(), (2 + 32 * 32 + 2 + 64 * 64) * sizeof(long));
+  const long* words = reinterpret_cast<const long*>(icon.data());
+  const long* big = words + 2 + 32 * 32;
+  EXPECT_EQ(std::make_pair(big[0], big[1]), std::make_pair(64L, 64L));
+  const plat::Image* hand = plat::TheGdi().FindImage(LoadIcon(HINSTANCE(), MAKEINTRESOURCE(IDI_HAND)).value, plat::HandleKind::Icon);
+  ASSERT_TRUE(hand);
+  int icon_differ = 0;
+  for (int y = 0; y < 64; ++y) {
+    for (int x = 0; x < 64; ++x) icon_differ += static_cast<std::uint32_t>(big[2 + y * 64 + x]) != hand->pixels[static_cast<std::size_t>(y / 2 * 32 + x / 2)];
+  }
+  EXPECT_EQ(icon_differ, 0);
+
+  // The screen shows framebuffer pixel (x, y) at (2x, 2y) to (2x+1, 2y+1).
+  Pump([] { return false; }, 200);
+  XImage* shot = XGetImage(peer_, DefaultRootWindow(peer_), 80, 60, 600, 400, AllPlanes, ZPixmap);
+  ASSERT_TRUE(shot);
+  const plat::Window* w = plat::TheUser().Find(hwnd_);
+  ASSERT_TRUE(w && w->surface);
+  int differ = 0;
+  for (int y = 0; y < 400; ++y) {
+    for (int x = 0; x < 600; ++x) differ += (XGetPixel(shot, x, y) & 0xFFFFFF) != w->surface->at(x / 2, y / 2);
+  }
+  XDestroyImage(shot);
+  EXPECT_EQ(differ, 0);
+
+  // A click on either pixel of a block is a click on its program pixel.
+  POINT p{140, 150};
+  ScreenToClient(hwnd_, &p);
+  for (const char* at : {"280 300", "281 301"}) {
+    seen.clear();
+    Xdotool(std::string("mousemove ") + at + " click 1");
+    ASSERT_TRUE(Pump([] { return Seen(WM_LBUTTONUP, 0); })) << at;
+    bool at_point = false;
+    for (const MSG& m : seen) at_point |= m.message == WM_LBUTTONDOWN && LOWORD(m.lParam) == p.x && HIWORD(m.lParam) == p.y;
+    EXPECT_TRUE(at_point) << "the click at " << at << " is at client " << p.x << "," << p.y;
+  }
+  POINT pointer{};
+  GetCursorPos(&pointer);
+  EXPECT_EQ(std::make_pair(pointer.x, pointer.y), std::make_pair(140, 150));
+
+  // The cursor is drawn twice as large, its hot spot with it.
+  SetCursor(LoadCursor(HINSTANCE(), MAKEINTRESOURCE(IDC_WAIT)));
+  XFixesCursorImage* cursor = XFixesGetCursorImage(peer_);
+  ASSERT_TRUE(cursor);
+  EXPECT_EQ(std::make_tuple(cursor->width, cursor->xhot, cursor->yhot), std::make_tuple(64, 14, 18));
+  XFree(cursor);
+
+  // Another program's window, 200 x 160 screen pixels at (1000, 600), is
+  // 100 x 80 program pixels at (500, 300).
+  const ::Window other = XCreateSimpleWindow(peer_, DefaultRootWindow(peer_), 1000, 600, 200, 160, 0, 0, 0);
+  XMapWindow(peer_, other);
+  XSync(peer_, False);
+  const HWND foreign = WindowFromPoint({515, 315});
+  ASSERT_TRUE(foreign);
+  EXPECT_NE(foreign, hwnd_);
+  GetWindowRect(foreign, &r);
+  EXPECT_EQ(std::make_tuple(r.left, r.top, r.right, r.bottom), std::make_tuple(500, 300, 600, 380));
+  XDestroyWindow(peer_, other);
+}
+
+TEST(X11Scale, TheScaleIsTheVariablesElseTheDesktopsElseTheScreensDotsPerInch) {
+  for (const char* good : {"1", "2", "3"}) EXPECT_EQ(plat::ParseScale(good), good[0] - '0');
+  for (const char* bad : {"", "0", "4", "7", "2x", "02", " 2", "-1"}) EXPECT_FALSE(plat::ParseScale(bad)) << bad;
+  struct Case {
+    const char *tamrod, *gdk, *dpi;
+    int scale;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, nullptr, 1}, {"3", "2", "192", 3},     {"7", "2", nullptr, 2},       {"", nullptr, "192", 2},
+      {nullptr, "2", "96", 2},        {nullptr, "5", nullptr, 3}, {nullptr, "0", "192", 2},     {nullptr, "x", "96", 1},
+      {nullptr, nullptr, "167", 1},   {nullptr, nullptr, "168", 2}, {nullptr, nullptr, "264.0", 3}, {nullptr, nullptr, "192x", 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(plat::ChooseScale(c.tamrod, c.gdk, c.dpi), c.scale)
+        << (c.tamrod ? c.tamrod : "-") << " " << (c.gdk ? c.gdk : "-") << " " << (c.dpi ? c.dpi : "-");
+  }
+
+  // The desktop's resources on the screen say 192 dpi, and nothing else is set.
+  testhelpers::Xvfb xvfb("3840x2160x24");
+  ASSERT_FALSE(xvfb.display().empty());
+  ::Display* peer = testhelpers::OpenDisplay(xvfb.display());
+  ASSERT_TRUE(peer);
+  const std::string resources = "Xft.dpi:\t192\nXft.antialias:\t1\n";
+  XChangeProperty(peer, DefaultRootWindow(peer), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(resources.data()), static_cast<int>(resources.size()));
+  XSync(peer, False);
+  setenv("DISPLAY", xvfb.display().c_str(), 1);
+  unsetenv("TAMROD_DISPLAY");
+  unsetenv("TAMROD_SCALE");
+  unsetenv("GDK_SCALE");
+  EXPECT_EQ(plat::TheDisplay().width(), 1920);
+  EXPECT_EQ(plat::TheDisplay().height(), 1080);
+  plat::SetDisplay(nullptr);
+  XCloseDisplay(peer);
 }
 
 // A real input method server (uim-xim) that dies while the program runs:

@@ -161,9 +161,11 @@ int X11Display::Down(int v) const { return v >= 0 ? v / scale_ : -((-v + scale_ 
 
 int X11Display::DownUp(int v) const { return -Down(-v); }
 
-POINT X11Display::ProgramPoint(::Window xid, int x, int y, int x_root, int y_root) {
-  if (const TopWindow* tw = Find(xid)) return {tw->rect.left + Down(x), tw->rect.top + Down(y)};
-  return {Down(x_root), Down(y_root)};
+// The window's corner is taken from the event itself (x_root - x): the
+// place the display knows may already be one the server has not reached.
+POINT X11Display::ProgramPoint(::Window xid, int x, int y, int x_root, int y_root) const {
+  if (scale_ == 1 || !HandleOf(xid)) return {Down(x_root), Down(y_root)};
+  return {Down(x_root - x) + Down(x), Down(y_root - y) + Down(y)};
 }
 
 POINT X11Display::ScreenPoint(POINT p) const {

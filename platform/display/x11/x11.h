@@ -211,7 +211,7 @@ class X11Display final : public Display {
   // A point of an X event on `xid` (x, y within it; x_root, y_root on the
   // screen): on one of the process's windows the program pixel shown there,
   // wherever the window manager put the window; elsewhere the screen's.
-  POINT ProgramPoint(::Window xid, int x, int y, int x_root, int y_root);
+  POINT ProgramPoint(::Window xid, int x, int y, int x_root, int y_root) const;
   // A program point on the screen: where the pointer is when it is over the
   // block that shows the point (a drop lands under the pointer itself).
   POINT ScreenPoint(POINT p) const;
