@@ -1,6 +1,8 @@
 // The program itself on a private Xvfb, driven by real X input: its main
 // window appears laid out around a five-line list, and the keyboard moves
-// between its controls and clicks the exit button.
+// between its controls and clicks the exit button; the same at twice the
+// size on a 4K screen (TAMROD_SCALE=2), where the window is its picture at
+// 1x with every pixel doubled.
 #include <gtest/gtest.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -33,12 +35,29 @@ unsigned long PixelAt(::Display* x, int px, int py) {
   return p;
 }
 
-TEST(ProgramOnX11, TheMainWindowIsLaidOutAndTheKeyboardReachesItsButtons) {
-  testhelpers::Xvfb xvfb("1024x768x24");
+// A screen for the program at `scale`: at 2, a 4K one.
+const char* ScreenAt(int scale) { return scale == 1 ? "1024x768x24" : "3840x2160x24"; }
+
+void UseScale(int scale) {
+  unsetenv("GDK_SCALE");
+  if (scale == 1) unsetenv("TAMROD_SCALE");
+  else setenv("TAMROD_SCALE", std::to_string(scale).c_str(), 1);
+}
+
+// Each test at 1x and at 2x: every screen coordinate is the program's times the scale.
+class ProgramAtEachScale : public ::testing::TestWithParam<int> {};
+INSTANTIATE_TEST_SUITE_P(Scales, ProgramAtEachScale, ::testing::Values(1, 2), [](const ::testing::TestParamInfo<int>& p) {
+  return p.param == 1 ? std::string("AtOneTimes") : "AtTwice";
+});
+
+TEST_P(ProgramAtEachScale, TheMainWindowIsLaidOutAndTheKeyboardReachesItsButtons) {
+  const int n = GetParam();
+  testhelpers::Xvfb xvfb(ScreenAt(n));
   ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
   setenv("DISPLAY", xvfb.display().c_str(), 1);
   testhelpers::UsePrivateRegistry("app_x11");
   unsetenv("TAMROD_DISPLAY");
+  UseScale(n);
   pid_t pid = -1;
   std::string exe = TAMROD_EXE;
   char* argv[] = {exe.data(), nullptr};
@@ -51,12 +70,12 @@ TEST(ProgramOnX11, TheMainWindowIsLaidOutAndTheKeyboardReachesItsButtons) {
   ASSERT_TRUE(x);
   XWindowAttributes a;
   ASSERT_TRUE(XGetWindowAttributes(x, xid, &a));
-  EXPECT_EQ(a.width, 360);
-  EXPECT_EQ(a.height, 174) << "five whole lines in the list";
+  EXPECT_EQ(a.width, 360 * n);
+  EXPECT_EQ(a.height, 174 * n) << "five whole lines in the list";
   const int left = a.x, top = a.y;
-  EXPECT_TRUE(testhelpers::WaitUntil([&] { return PixelAt(x, left + 100, top + 10) == 0x000080u; })) << "the active caption";
-  EXPECT_EQ(PixelAt(x, left + 4 + 123, top + 4 + 20 + 18 + 20), 0xC0C0C0u) << "the grey client between the buttons";
-  EXPECT_EQ(PixelAt(x, left + 4 + 200, top + 4 + 20 + 18 + 46 + 40), 0xFFFFFFu) << "the empty list";
+  EXPECT_TRUE(testhelpers::WaitUntil([&] { return PixelAt(x, left + 100 * n, top + 10 * n) == 0x000080u; })) << "the active caption";
+  EXPECT_EQ(PixelAt(x, left + (4 + 123) * n, top + (4 + 20 + 18 + 20) * n), 0xC0C0C0u) << "the grey client between the buttons";
+  EXPECT_EQ(PixelAt(x, left + (4 + 200) * n, top + (4 + 20 + 18 + 46 + 40) * n), 0xFFFFFFu) << "the empty list";
   XCloseDisplay(x);
 
   // From the list, Shift+Tab goes back to the exit button; Enter clicks it.
@@ -83,16 +102,18 @@ std::vector<std::string> Windows(pid_t pid) {
   return ids;
 }
 
-TEST(ProgramOnX11, ASearchRunFromTheKeyboardAndMouseFillsTheList) {
+TEST_P(ProgramAtEachScale, ASearchRunFromTheKeyboardAndMouseFillsTheList) {
   namespace fs = std::filesystem;
+  const int n = GetParam();
   const fs::path root = testhelpers::FreshDirectory("app_x11_search");
   fs::create_directories(root / "c" / "SUB");
   fs::create_directories(root / "inspect");
   for (const char* f : {"A.TXT", "SUB/B.TXT", "SUB/C.DOC"}) std::ofstream(root / "c" / f) << "x";
-  testhelpers::Xvfb xvfb("1024x768x24");
+  testhelpers::Xvfb xvfb(ScreenAt(n));
   ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
   setenv("DISPLAY", xvfb.display().c_str(), 1);
   testhelpers::UsePrivateRegistry("app_x11");
+  UseScale(n);
   setenv("TAMROD_DRIVES", ("C=" + (root / "c").string()).c_str(), 1);
   setenv("TAMROD_INSPECT", (root / "inspect").c_str(), 1);
   unsetenv("TAMROD_DISPLAY");
@@ -133,7 +154,7 @@ TEST(ProgramOnX11, ASearchRunFromTheKeyboardAndMouseFillsTheList) {
     if (line.rfind("Y=", 0) == 0) y = std::stoi(line.substr(2));
   }
   ASSERT_GE(x, 0);
-  Shell("xdotool mousemove " + std::to_string(x + 60) + " " + std::to_string(y + 4 + 20 + 86 + 16 + 8) + " click 1");
+  Shell("xdotool mousemove " + std::to_string(x + 60 * n) + " " + std::to_string(y + (4 + 20 + 86 + 16 + 8) * n) + " click 1");
   ASSERT_TRUE(testhelpers::WaitUntil([&] {
     json = testhelpers::Inspect(pid, inspect);
     const std::size_t drives = json.find("\"id\":193,");
@@ -366,6 +387,127 @@ TEST(ProgramOnX11, ADriveMapThatCannotBeReadStopsTheStart) {
   EXPECT_NE(entry.find("\"count\":1,"), std::string::npos) << "C: alone: " << entry;
   kill(missing, SIGTERM);
   waitpid(missing, nullptr, 0);
+  fs::remove_all(root);
+}
+
+// The program's main window as the screen shows it, once it is drawn
+// active: its pixels, row by row.
+std::vector<unsigned long> MainWindowPicture(int scale, const std::filesystem::path& root, XWindowAttributes& a) {
+  std::vector<unsigned long> picture;
+  testhelpers::Xvfb xvfb(ScreenAt(scale));
+  if (xvfb.display().empty()) return picture;
+  setenv("DISPLAY", xvfb.display().c_str(), 1);
+  UseScale(scale);
+  pid_t pid = -1;
+  std::string exe = TAMROD_EXE;
+  char* argv[] = {exe.data(), nullptr};
+  if (posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, environ) != 0) return picture;
+  const std::string id = VisibleWindowsOf(pid);
+  ::Display* x = testhelpers::OpenDisplay(xvfb.display());
+  if (!id.empty() && x && XGetWindowAttributes(x, std::stoul(id), &a) &&
+      testhelpers::WaitUntil([&] { return PixelAt(x, a.x + 100 * scale, a.y + 10 * scale) == 0x000080u; })) {
+    const std::string json = testhelpers::Inspect(pid, root);  // at its loop, every paint done
+    if (XImage* image = XGetImage(x, DefaultRootWindow(x), a.x, a.y, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height),
+                                  AllPlanes, ZPixmap)) {
+      for (int py = 0; py < a.height; ++py) {
+        for (int px = 0; px < a.width; ++px) picture.push_back(XGetPixel(image, px, py) & 0xFFFFFF);
+      }
+      XDestroyImage(image);
+    }
+  }
+  if (x) XCloseDisplay(x);
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
+  return picture;
+}
+
+TEST(ProgramOnX11, AtTwiceTheMainWindowIsItsPictureAtOneTimesWithEveryPixelDoubled) {
+  namespace fs = std::filesystem;
+  const fs::path root = testhelpers::FreshDirectory("app_x11_twice");
+  fs::create_directories(root / "c");
+  // No drive reaches the program's folder: its history is the test's own, empty.
+  setenv("TAMROD_DRIVES", ("C=" + (root / "c").string()).c_str(), 1);
+  setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+  setenv("TAMROD_INSPECT", root.c_str(), 1);
+  testhelpers::UsePrivateRegistry("app_x11_twice");
+  unsetenv("TAMROD_DISPLAY");
+  XWindowAttributes one{}, two{};
+  const std::vector<unsigned long> small = MainWindowPicture(1, root, one);
+  const std::vector<unsigned long> large = MainWindowPicture(2, root, two);
+  ASSERT_EQ(small.size(), 360u * 174u);
+  ASSERT_EQ(large.size(), 720u * 348u) << "720 x 348 on the screen";
+  int differ = 0;
+  for (int y = 0; y < 348; ++y) {
+    for (int x = 0; x < 720; ++x) differ += large[static_cast<std::size_t>(y) * 720 + x] != small[static_cast<std::size_t>(y / 2) * 360 + x / 2];
+  }
+  EXPECT_EQ(differ, 0) << "of " << large.size() << " pixels";
+  unsetenv("TAMROD_SCALE");
+  unsetenv("XDG_DATA_HOME");
+  fs::remove_all(root);
+}
+
+// TAMROD_SCALE=7 stops the start as a drive map that cannot be read does,
+// its box shown at the scale the screen's resources choose (Xft.dpi 192:
+// 2), which is the program's scale once the variable is gone.
+TEST(ProgramOnX11, AScaleThatIsNotOneStopsTheStartAndTheScreensDotsPerInchChooseOne) {
+  namespace fs = std::filesystem;
+  const fs::path root = testhelpers::FreshDirectory("app_x11_scale");
+  testhelpers::Xvfb xvfb(ScreenAt(2));
+  ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
+  ::Display* x = testhelpers::OpenDisplay(xvfb.display());
+  ASSERT_TRUE(x);
+  const std::string resources = "Xft.dpi:\t192\n";
+  XChangeProperty(x, DefaultRootWindow(x), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(resources.data()), static_cast<int>(resources.size()));
+  XSync(x, False);
+  setenv("DISPLAY", xvfb.display().c_str(), 1);
+  testhelpers::UsePrivateRegistry("app_x11_scale");
+  setenv("TAMROD_INSPECT", root.c_str(), 1);
+  unsetenv("TAMROD_DISPLAY");
+  unsetenv("TAMROD_DRIVES");
+  unsetenv("GDK_SCALE");
+  setenv("TAMROD_SCALE", "7", 1);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, (root / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  std::string exe = TAMROD_EXE;
+  char* argv[] = {exe.data(), nullptr};
+  pid_t bad = -1;
+  ASSERT_EQ(posix_spawn(&bad, exe.c_str(), &actions, nullptr, argv, environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  const std::string box = VisibleWindowsOf(bad);
+  ASSERT_FALSE(box.empty()) << "a window; what it wrote: " << testhelpers::ReadFile(root / "err");
+  const std::string json = testhelpers::Inspect(bad, root);
+  EXPECT_NE(json.find("#32770"), std::string::npos) << "a stop box: " << json;
+  EXPECT_NE(json.find("\"text\":\"TAMROD_SCALE \\\"7\\\": the scale is 1, 2 or 3\""), std::string::npos) << json;
+  EXPECT_EQ(json.find("\"class\":\"Tamrod\""), std::string::npos);
+  // The box is twice its size on the screen.
+  int rect[4] = {};
+  const std::size_t at = json.find("\"class\":\"#32770\"");
+  ASSERT_NE(at, std::string::npos);
+  std::sscanf(json.c_str() + json.find("\"rect\":[", json.rfind("{\"handle\"", at)), "\"rect\":[%d,%d,%d,%d]", &rect[0], &rect[1], &rect[2], &rect[3]);
+  XWindowAttributes a;
+  ASSERT_TRUE(XGetWindowAttributes(x, std::stoul(box), &a));
+  EXPECT_EQ(a.width, 2 * (rect[2] - rect[0]));
+  EXPECT_EQ(a.height, 2 * (rect[3] - rect[1]));
+  Shell("xdotool key Return");
+  int status = -1;
+  ASSERT_TRUE(testhelpers::WaitUntil([&] { return waitpid(bad, &status, WNOHANG) == bad; }));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  EXPECT_EQ(testhelpers::ReadFile(root / "err"), "tamrod: TAMROD_SCALE \"7\": the scale is 1, 2 or 3\n");
+
+  unsetenv("TAMROD_SCALE");
+  pid_t pid = -1;
+  ASSERT_EQ(posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, environ), 0);
+  const std::string id = VisibleWindowsOf(pid);
+  ASSERT_FALSE(id.empty());
+  ASSERT_TRUE(XGetWindowAttributes(x, std::stoul(id), &a));
+  EXPECT_EQ(a.width, 720) << "at 2, from Xft.dpi";
+  EXPECT_EQ(a.height, 348);
+  XCloseDisplay(x);
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
   fs::remove_all(root);
 }
 
