@@ -92,10 +92,13 @@ class DesktopDragAndDrop : public ::testing::Test {
     fs::create_directories(c_ / "SUB");
     for (const char8_t* f : {u8"A.TXT", u8"SUB/B.TXT", u8"My Report.final.pdf", u8"SUB/表計算ファイル名.TXT"}) std::ofstream(c_ / f) << "x";
     std::ofstream(c_ / "SAVED.TMD") << "Tamrod Ver1.0\r\n*.TXT\r\n\r\n\r\n\r\nC:\\A.TXT\r\nC:\\SUB\\B.TXT\r\n";
-    xvfb_ = std::make_unique<testhelpers::Xvfb>("1024x768x24");
+    xvfb_ = std::make_unique<testhelpers::Xvfb>(scale_ == 1 ? "1024x768x24" : "3840x2160x24");
     ASSERT_FALSE(xvfb_->display().empty()) << "Xvfb did not start";
     setenv("DISPLAY", xvfb_->display().c_str(), 1);
     setenv("TAMROD_DRIVES", ("C=" + c_.string()).c_str(), 1);
+    unsetenv("GDK_SCALE");
+    if (scale_ == 1) unsetenv("TAMROD_SCALE");
+    else setenv("TAMROD_SCALE", std::to_string(scale_).c_str(), 1);
     testhelpers::UsePrivateRegistry("app_dnd_x11");
     unsetenv("TAMROD_DISPLAY");
     unsetenv("XMODIFIERS");
@@ -138,7 +141,8 @@ class DesktopDragAndDrop : public ::testing::Test {
     sender = &StartProgram("sender", {"C:\\ONE.TMD"});
     receiver = &StartProgram("receiver");
     const std::string window = VisibleWindowsOf(receiver->pid);
-    Shell("xdotool windowmove " + window.substr(0, window.find('\n')) + " 500 300");
+    Shell("xdotool windowmove " + window.substr(0, window.find('\n')) + " " + std::to_string(500 * scale_) + " " +
+          std::to_string(300 * scale_));
     std::string json;
     WaitUntil([&] {
       const auto slot2 = RectOf(json = Inspect(*receiver), "\"id\":201");
@@ -199,6 +203,39 @@ class DesktopDragAndDrop : public ::testing::Test {
     return dos;
   }
 
+  // A line of the sender's list dragged onto the receiver's slot 2: the
+  // block the receiver gets, its point the slot button's middle in the
+  // receiver's client coordinates; Escape then reaches the dialog it opens.
+  // The dump's rectangles are the program's; the pointer moves on the screen.
+  void DragALineOntoTheOtherInstancesSlot() {
+    Process *sender, *receiver;
+    const std::string placed = StartSenderAndReceiver(sender, receiver);
+    const auto slot2 = RectOf(placed, "\"id\":201");
+    ASSERT_TRUE(slot2.size() == 4 && slot2[0] > 500) << "the receiver moved";
+    const auto list = RectOf(Inspect(*sender), "\"id\":206");
+    ASSERT_EQ(list.size(), 4u) << "the sender's list";
+    PressAndMove((list[0] + 40) * scale_, (list[1] + 9) * scale_, (slot2[0] + 19) * scale_, (slot2[1] + 19) * scale_);
+    ASSERT_TRUE(WaitUntil([&] { return Inspect(*sender).find("\"cursor\":\"DRPFIL_SINGLE\"") != std::string::npos; }));
+    Release();
+    std::string json;
+    ASSERT_TRUE(WaitUntil([&] { return (json = Inspect(*receiver)).find(kRegistration) != std::string::npos; })) << json;
+    // The block: its list at offset 8, the point, in the client area, the
+    // path, a NUL and the closing NUL.
+    const auto main = RectOf(json, "\"class\":\"Tamrod\"");
+    const int client_left = main[0] + 4, client_top = main[1] + 4 + 20 + 18;
+    const int px = slot2[0] + 19 - client_left, py = slot2[1] + 19 - client_top;
+    char header[64];
+    std::snprintf(header, sizeof header, "0800%02x%02x%02x%02x0000", px & 0xFF, px >> 8, py & 0xFF, py >> 8);
+    EXPECT_NE(json.find(std::string("\"desktopDrop\":\"") + header + "433a5c5355425c422e5458540000\""), std::string::npos)
+        << json.substr(json.find("desktopDrop"));
+    EXPECT_NE(json.find("\"text\":\"C:\\\\SUB\\\\B.TXT\""), std::string::npos);
+    // The sender took the keyboard when its line was pressed; the dialog the
+    // drop opened takes it from there: Escape closes the dialog.
+    Shell("xdotool key Escape");
+    EXPECT_TRUE(WaitUntil([&] { return Inspect(*receiver).find(kRegistration) == std::string::npos; })) << "Escape reached the dialog";
+  }
+
+  int scale_ = 1;  // TAMROD_SCALE, on a screen as many times larger
   fs::path root_;
   fs::path c_;  // drive C:
   std::unique_ptr<testhelpers::Xvfb> xvfb_;
@@ -302,32 +339,19 @@ TEST_F(DesktopDragAndDrop, FoundLinesDraggedOntoAGtkTargetArriveAsFileUrisInList
 }
 
 TEST_F(DesktopDragAndDrop, ALineDraggedOntoAnotherInstancesSlotGivesItTheSendersBlock) {
-  Process *sender, *receiver;
-  const std::string placed = StartSenderAndReceiver(sender, receiver);
-  const auto slot2 = RectOf(placed, "\"id\":201");
-  ASSERT_TRUE(slot2.size() == 4 && slot2[0] > 500) << "the receiver moved";
-  const auto list = RectOf(Inspect(*sender), "\"id\":206");
-  ASSERT_EQ(list.size(), 4u) << "the sender's list";
-  PressAndMove(list[0] + 40, list[1] + 9, slot2[0] + 19, slot2[1] + 19);
-  ASSERT_TRUE(WaitUntil([&] { return Inspect(*sender).find("\"cursor\":\"DRPFIL_SINGLE\"") != std::string::npos; }));
-  Release();
-  std::string json;
-  ASSERT_TRUE(WaitUntil([&] { return (json = Inspect(*receiver)).find(kRegistration) != std::string::npos; })) << json;
-  // The block: its list at offset 8, the point in the receiver's client
-  // coordinates (the slot button's middle), in the client area, the path,
-  // a NUL and the closing NUL.
-  const auto main = RectOf(json, "\"class\":\"Tamrod\"");
-  const int client_left = main[0] + 4, client_top = main[1] + 4 + 20 + 18;
-  const int px = slot2[0] + 19 - client_left, py = slot2[1] + 19 - client_top;
-  char header[64];
-  std::snprintf(header, sizeof header, "0800%02x%02x%02x%02x0000", px & 0xFF, px >> 8, py & 0xFF, py >> 8);
-  EXPECT_NE(json.find(std::string("\"desktopDrop\":\"") + header + "433a5c5355425c422e5458540000\""), std::string::npos)
-      << json.substr(json.find("desktopDrop"));
-  EXPECT_NE(json.find("\"text\":\"C:\\\\SUB\\\\B.TXT\""), std::string::npos);
-  // The sender took the keyboard when its line was pressed; the dialog the
-  // drop opened takes it from there: Escape closes the dialog.
-  Shell("xdotool key Escape");
-  EXPECT_TRUE(WaitUntil([&] { return Inspect(*receiver).find(kRegistration) == std::string::npos; })) << "Escape reached the dialog";
+  DragALineOntoTheOtherInstancesSlot();
+}
+
+// Both instances at TAMROD_SCALE=2 on a 4K screen: the drag, its position
+// messages and the drop point go through the screen's pixels and arrive in
+// the program's.
+class DesktopDragAndDropAtTwice : public DesktopDragAndDrop {
+ protected:
+  DesktopDragAndDropAtTwice() { scale_ = 2; }
+};
+
+TEST_F(DesktopDragAndDropAtTwice, ALineDraggedOntoAnotherInstancesSlotLandsOnIt) {
+  DragALineOntoTheOtherInstancesSlot();
 }
 
 // The last move and the release reach the program together (a quick flick
