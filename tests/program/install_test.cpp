@@ -1,7 +1,7 @@
 // The program installed like any other: `cmake --install` into a prefix of
 // the test's own puts the executable, a desktop entry that
-// desktop-file-validate accepts, the icon in the hicolor theme at 32 and 48
-// pixels, the type of result files and the manual page in their places.
+// desktop-file-validate accepts, the icon in the hicolor theme at 32, 48, 64,
+// 128 and 256 pixels, the type of result files and the manual page in their places.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -48,7 +48,7 @@ TEST(Install, EverythingTheDesktopNeedsLandsInThePrefix) {
   }
   EXPECT_NE(text.find("Name[ja]="), std::string::npos);
 
-  for (std::uint32_t size : {32u, 48u}) {
+  for (std::uint32_t size : {32u, 48u, 64u, 128u, 256u}) {
     const std::string theme = "share/icons/hicolor/" + std::to_string(size) + "x" + std::to_string(size);
     for (const std::string& icon : {theme + "/apps/tamrod.png", theme + "/mimetypes/application-x-tamrod-result.png"}) {
       EXPECT_EQ(PngSize(prefix / icon), std::make_pair(size, size)) << icon;
