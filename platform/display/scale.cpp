@@ -41,6 +41,8 @@ void ScaleBlock(const std::uint32_t* src, std::size_t src_stride, int width, int
     std::uint32_t* out = dst;
     if (n == 2) {
       for (int x = 0; x < width; ++x, out += 2) out[0] = out[1] = src[x];
+    } else if (n == 3) {
+      for (int x = 0; x < width; ++x, out += 3) out[0] = out[1] = out[2] = src[x];
     } else {
       for (int x = 0; x < width; ++x) {
         for (int i = 0; i < n; ++i) *out++ = src[x];
