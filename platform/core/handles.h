@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "core/api.h"
+
 namespace plat {
 
 enum class HandleKind : std::uint8_t {
@@ -32,7 +34,7 @@ class HandleObject {
   virtual ~HandleObject() = default;
 };
 
-class HandleTable {
+class TAMROD_API HandleTable {
  public:
   HandleTable();
 
@@ -65,6 +67,6 @@ class HandleTable {
 };
 
 // The process's one table, made on first use.
-HandleTable& TheHandles();
+TAMROD_API HandleTable& TheHandles();
 
 }  // namespace plat

@@ -13,6 +13,7 @@
 #include <vector>
 #include <string>
 
+#include "core/api.h"
 #include "gdi/surface.h"
 #include "win16/types.h"
 
@@ -167,11 +168,11 @@ class Display {
 // The display the process runs on: headless when TAMROD_DISPLAY=headless,
 // else X11 on $DISPLAY. Answers nullptr (after saying why on standard error)
 // when there is none.
-std::unique_ptr<Display> OpenDisplay();
+TAMROD_API std::unique_ptr<Display> OpenDisplay();
 
 // Writes a surface as an RGB PNG; false when the file cannot be written.
-bool WritePng(const Surface& surface, const std::string& path);
+TAMROD_API bool WritePng(const Surface& surface, const std::string& path);
 // Writes 0xAARRGGBB pixels as an RGBA PNG (icons for the desktop).
-bool WritePngWithAlpha(const std::vector<std::uint32_t>& argb, int width, int height, const std::string& path);
+TAMROD_API bool WritePngWithAlpha(const std::vector<std::uint32_t>& argb, int width, int height, const std::string& path);
 
 }  // namespace plat

@@ -11,18 +11,20 @@
 #include <optional>
 #include <vector>
 
+#include "core/api.h"
+
 namespace plat {
 
 inline constexpr int kMostScale = 3;
 
 // TAMROD_SCALE's value: 1, 2 or 3; nullopt for anything else.
-std::optional<int> ParseScale(const char* text);
+TAMROD_API std::optional<int> ParseScale(const char* text);
 
 // The first of these that is set: TAMROD_SCALE (when valid: the start
 // refuses any other value before a display is opened), GDK_SCALE (the
 // desktop's own; above 3 it is 3), the X resource Xft.dpi (from 168 dpi 2,
 // from 264 dpi 3); else 1. Any argument may be null.
-int ChooseScale(const char* tamrod_scale, const char* gdk_scale, const char* xft_dpi);
+TAMROD_API int ChooseScale(const char* tamrod_scale, const char* gdk_scale, const char* xft_dpi);
 
 // Copies `width` x `height` pixels from `src` (rows `src_stride` pixels
 // apart) to `dst` with each pixel as an n x n block (`dst` rows

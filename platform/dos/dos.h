@@ -23,6 +23,7 @@
 #include <mutex>
 #include <vector>
 
+#include "core/api.h"
 #include "dos/namebook.h"
 #include "dos/prefetch.h"
 #include "win16/dos.h"
@@ -117,7 +118,7 @@ int OpenRoot(const std::string& root);
 // The entries of a drive map; nothing (and `error` says which entry and
 // what is wrong) when an entry is not LETTER=/path[:removable|fixed|remote]
 // or a letter comes twice.
-std::optional<std::vector<DriveMapEntry>> ParseDriveMap(std::string_view map, std::string& error);
+TAMROD_API std::optional<std::vector<DriveMapEntry>> ParseDriveMap(std::string_view map, std::string& error);
 
 // Opens host directories below a drive's root refusing a link anywhere on
 // the way (openat2 with RESOLVE_NO_SYMLINKS from the deepest descriptor it
@@ -152,7 +153,7 @@ class DirectoryChain {
   std::vector<Link> links_;
 };
 
-class Dos {
+class TAMROD_API Dos {
  public:
   Dos();
   ~Dos();
@@ -304,11 +305,11 @@ bool MakePrivateFolders(const std::string& dir);
 
 // The process's DOS layer, made from the environment (TAMROD_DRIVES) on
 // first use; a test that changes the drive map makes it anew.
-Dos& TheDos();
-void ResetDosForTesting();
+TAMROD_API Dos& TheDos();
+TAMROD_API void ResetDosForTesting();
 
 // A DOS name pattern with '*' and '?' matched as DOS does: both parts
 // filled to 8 and 3 places, '*' standing for the rest of its part.
-bool MatchesPattern(std::string_view pattern, std::string_view name);
+TAMROD_API bool MatchesPattern(std::string_view pattern, std::string_view name);
 
 }  // namespace plat::dos

@@ -26,9 +26,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/api.h"
+
 namespace plat::dos {
 
-class NameBook {
+class TAMROD_API NameBook {
  public:
   static constexpr std::size_t kMost = 1 << 18;  // records kept: 8 MB of them
   static constexpr std::size_t kFlushAt = 1 << 12;  // bytes of a group's records noted that go to its file at once

@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/api.h"
+
 namespace plat::dos {
 
 // The DOS form of a host name when it is a valid 8.3 name (upper-cased), else nothing.
@@ -35,7 +37,7 @@ inline constexpr std::size_t kGoneFile = ~std::size_t{0};
 // each still there keeps its name unless an exact name (one that is its
 // own 8.3 name) claims it, and the name of one that is gone goes to
 // nobody. Then the others, as without.
-std::vector<std::string> AssignNames(const std::vector<std::string_view>& host_names,
+TAMROD_API std::vector<std::string> AssignNames(const std::vector<std::string_view>& host_names,
                                      const std::vector<KeptName>* kept = nullptr);
 // ASCII letters upper-cased in place, double-byte characters left as they are.
 void UpperDos(std::string& sjis);

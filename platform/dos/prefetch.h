@@ -21,6 +21,8 @@
 #include <map>
 #include <vector>
 
+#include "core/api.h"
+
 namespace plat::dos {
 
 struct Listing;
@@ -34,7 +36,7 @@ inline constexpr int kMaxWorkers = 16;
 // trip a 10k-entry search took 3.0 s with 32 and 2.7 s with 64.
 inline constexpr unsigned kRemoteWorkers = 64;
 
-class Prefetcher {
+class TAMROD_API Prefetcher {
  public:
   // Reads one host directory; called on the worker threads, so it must not
   // touch state the program's thread changes. Nullptr when it cannot be read.

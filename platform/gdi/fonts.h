@@ -12,6 +12,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/api.h"
+
 namespace plat {
 
 struct Glyph {
@@ -38,7 +40,7 @@ struct CharInfo {
   const Glyph* glyph;  // nullptr: not in the font, drawn as an empty box
 };
 
-class FontLibrary {
+class TAMROD_API FontLibrary {
  public:
   FontLibrary();
   ~FontLibrary();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/api.h"
 #include "core/handles.h"
 #include "gdi/fonts.h"
 #include "gdi/surface.h"
@@ -71,7 +72,7 @@ class DeviceContext final : public HandleObject {
   RECT ToSurface(const RECT& r) const { return Offset(r, origin.x, origin.y); }
 };
 
-class Gdi {
+class TAMROD_API Gdi {
  public:
   explicit Gdi(HandleTable& handles);
 
@@ -102,18 +103,18 @@ class Gdi {
 };
 
 // The process's GDI, made on first use.
-Gdi& TheGdi();
+TAMROD_API Gdi& TheGdi();
 
 // Frees an icon or cursor the program loaded (not a stock one); false when
 // the handle is none of them.
-bool DestroyImage(HandleKind kind, WORD handle);
+TAMROD_API bool DestroyImage(HandleKind kind, WORD handle);
 
 // Draws a text on a surface with a font set and colour, from pen position
 // (x, baseline top y), cut to `clip`; answers the advance. Shared by the text
 // API and by the platform's own drawing of captions and stock icons.
-int DrawTextRun(Surface& surface, const RECT& clip, const FontSet& font, int x, int y, std::string_view text,
+TAMROD_API int DrawTextRun(Surface& surface, const RECT& clip, const FontSet& font, int x, int y, std::string_view text,
                 std::uint32_t ink);
 // Width of a text in a font set.
-int TextWidth(FontLibrary& fonts, const FontSet& font, std::string_view text);
+TAMROD_API int TextWidth(FontLibrary& fonts, const FontSet& font, std::string_view text);
 
 }  // namespace plat

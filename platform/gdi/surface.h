@@ -6,14 +6,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/api.h"
 #include "win16/types.h"
 
 namespace plat {
 
 inline bool Empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
-RECT Intersect(const RECT& a, const RECT& b);
-RECT Union(const RECT& a, const RECT& b);  // an empty rectangle adds nothing
-RECT Offset(RECT r, int dx, int dy);
+TAMROD_API RECT Intersect(const RECT& a, const RECT& b);
+TAMROD_API RECT Union(const RECT& a, const RECT& b);  // an empty rectangle adds nothing
+TAMROD_API RECT Offset(RECT r, int dx, int dy);
 inline bool Contains(const RECT& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
 
 // COLORREF (0x00BBGGRR) to a pixel (0x00RRGGBB) and back.
@@ -22,7 +23,7 @@ inline std::uint32_t ToPixel(COLORREF c) {
 }
 inline COLORREF FromPixel(std::uint32_t p) { return ToPixel(p & 0xFFFFFF); }
 
-class Surface {
+class TAMROD_API Surface {
  public:
   Surface(int width, int height, std::uint32_t fill = 0);
   int width() const { return width_; }

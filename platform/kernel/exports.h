@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "core/api.h"
 #include "win16/types.h"
 
 namespace plat {
@@ -18,10 +19,10 @@ struct ExportEntry {
 };
 
 // Called once, before main, by the generated table.
-bool SetModuleExports(const ExportEntry* entries, std::size_t count);
+TAMROD_API bool SetModuleExports(const ExportEntry* entries, std::size_t count);
 
 // nullptr when the module exports no procedure of that name / at that address.
-FARPROC ExportByName(std::string_view name);
-const char* ExportName(FARPROC proc);
+TAMROD_API FARPROC ExportByName(std::string_view name);
+TAMROD_API const char* ExportName(FARPROC proc);
 
 }  // namespace plat

@@ -15,12 +15,14 @@
 #include <string>
 #include <string_view>
 
+#include "core/api.h"
+
 namespace plat {
 
 // Bytes as lower-case hex: how the registry writes names of any bytes.
-std::string Hex(std::string_view bytes);
+TAMROD_API std::string Hex(std::string_view bytes);
 
-class Instances {
+class TAMROD_API Instances {
  public:
   Instances() = default;
   Instances(const Instances&) = delete;
@@ -59,6 +61,6 @@ class Instances {
 };
 
 // The process's registry entry, made on first use.
-Instances& TheInstances();
+TAMROD_API Instances& TheInstances();
 
 }  // namespace plat

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "core/api.h"
 #include "core/handles.h"
 
 namespace plat {
@@ -39,6 +40,6 @@ class Memory {
 };
 
 // The process's global and local heaps, made on first use.
-Memory& TheMemory();
+TAMROD_API Memory& TheMemory();
 
 }  // namespace plat

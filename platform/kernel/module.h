@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "core/api.h"
+
 namespace plat {
 
 // The executable itself when its folder is the user's own, writable and
@@ -11,6 +13,6 @@ namespace plat {
 // ($XDG_DATA_HOME/tamrod, made on first use), which a drive of the
 // platform's own reaches when none of the map does. Empty only when that
 // folder cannot be made.
-std::string ModuleHostPath();
+TAMROD_API std::string ModuleHostPath();
 
 }  // namespace plat

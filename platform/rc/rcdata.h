@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/api.h"
+
 namespace rcdata {
 
 struct String {
@@ -103,6 +105,6 @@ struct Script {
 
 // Makes `script` the resources of the running module. The compiled script
 // calls it from a static initialiser, so linking the script is enough.
-void RegisterModuleScript(const Script* script);
+TAMROD_API void RegisterModuleScript(const Script* script);
 
 }  // namespace rcdata

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/api.h"
+
 namespace plat::sjis {
 
 constexpr bool IsLeadByte(unsigned char c) {
@@ -44,17 +46,17 @@ constexpr bool EndsWithChar(std::string_view text, char c) {
 
 // The longest prefix of `text` of at most `limit` bytes that ends on a
 // character boundary.
-std::size_t FitPrefix(std::string_view text, std::size_t limit);
+TAMROD_API std::size_t FitPrefix(std::string_view text, std::size_t limit);
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
-bool IsUtf8(std::string_view text);
+TAMROD_API bool IsUtf8(std::string_view text);
 // Whether every byte is below 0x80 (the same text in UTF-8 and Shift-JIS).
-bool IsAscii(std::string_view text);
+TAMROD_API bool IsAscii(std::string_view text);
 
 // Conversions answer nothing when the text has no form in the other set:
 // no byte is ever invented or dropped.
-std::optional<std::string> ToUtf8(std::string_view sjis);
-std::optional<std::string> FromUtf8(std::string_view utf8);
+TAMROD_API std::optional<std::string> ToUtf8(std::string_view sjis);
+TAMROD_API std::optional<std::string> FromUtf8(std::string_view utf8);
 inline std::optional<std::string> FromUtf8(std::u8string_view utf8) {
   return FromUtf8(std::string_view(reinterpret_cast<const char*>(utf8.data()), utf8.size()));
 }

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "core/api.h"
 #include "user/user.h"
 
 namespace plat {
@@ -17,11 +18,11 @@ struct DialogSetup {
 };
 
 // A hidden dialog window whose client area is `client` (screen pixels).
-HWND CreateDialogWindow(HWND owner, DWORD style, const RECT& client, LPCSTR caption, const DialogSetup& setup);
-HWND AddDialogControl(HWND dialog, LPCSTR class_name, LPCSTR text, WORD id, DWORD style, DWORD ex_style,
+TAMROD_API HWND CreateDialogWindow(HWND owner, DWORD style, const RECT& client, LPCSTR caption, const DialogSetup& setup);
+TAMROD_API HWND AddDialogControl(HWND dialog, LPCSTR class_name, LPCSTR text, WORD id, DWORD style, DWORD ex_style,
                       const RECT& rect);
 // WM_INITDIALOG, the focus, then the modal loop until EndDialog; answers its result.
-int RunDialog(HWND dialog, HWND owner);
-LPARAM DialogParam(HWND dialog);
+TAMROD_API int RunDialog(HWND dialog, HWND owner);
+TAMROD_API LPARAM DialogParam(HWND dialog);
 
 }  // namespace plat

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "core/api.h"
 #include "user/user.h"
 
 namespace plat {
@@ -17,9 +18,9 @@ namespace plat {
 using Inspector = std::function<void(const Window& w, std::string& json)>;
 void RegisterInspector(const std::string& class_name_upper, Inspector inspector);
 
-void InstallInspectionSignal();
+TAMROD_API void InstallInspectionSignal();
 void AnswerInspection();         // at a wait: writes the files when the signal came
-std::string WindowsJson();       // what windows.json holds
+TAMROD_API std::string WindowsJson();       // what windows.json holds
 std::string JsonString(const std::string& sjis);  // a quoted JSON string of a Shift-JIS text
 
 }  // namespace plat

@@ -7,13 +7,14 @@
 #include <memory>
 #include <string>
 
+#include "core/api.h"
 #include "user/user.h"
 
 namespace plat {
 
 // Empty when the class cannot be shared (its procedure is not exported).
-std::string ClassRecord(const WindowClass& cls);
+TAMROD_API std::string ClassRecord(const WindowClass& cls);
 // nullptr when the record is damaged or names a procedure this module lacks.
-std::shared_ptr<WindowClass> ClassFromRecord(const std::string& record, HINSTANCE instance);
+TAMROD_API std::shared_ptr<WindowClass> ClassFromRecord(const std::string& record, HINSTANCE instance);
 
 }  // namespace plat

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/api.h"
+
 namespace plat::urilist {
 
 // The host paths of the list's file URIs, in list order. A URI is left out
@@ -16,10 +18,10 @@ namespace plat::urilist {
 // or a path that is not absolute. Lines are ended by CR LF or LF; lines
 // starting with "#" are comments. nullopt when the list is not UTF-8: a
 // source that sends that speaks no text/uri-list at all.
-std::optional<std::vector<std::string>> Read(std::string_view list, std::string_view local_host);
+TAMROD_API std::optional<std::vector<std::string>> Read(std::string_view list, std::string_view local_host);
 
 // "file://" URIs of host paths, each followed by CR LF; every byte outside
 // RFC 3986's unreserved characters and "/" is percent-encoded.
-std::string Write(const std::vector<std::string>& host_paths);
+TAMROD_API std::string Write(const std::vector<std::string>& host_paths);
 
 }  // namespace plat::urilist

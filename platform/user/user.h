@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/api.h"
 #include "core/handles.h"
 #include "gdi/surface.h"
 #include "win16/user.h"
@@ -130,24 +131,24 @@ class User {
 };
 
 // The process's USER, made on first use.
-User& TheUser();
+TAMROD_API User& TheUser();
 // The display USER draws on and hears input from, opened on first use; the
 // process ends with status 1 when there is none to open.
-Display& TheDisplay();
+TAMROD_API Display& TheDisplay();
 bool HasDisplay();
-void SetDisplay(std::unique_ptr<Display> display);  // a test's own, or none
+TAMROD_API void SetDisplay(std::unique_ptr<Display> display);  // a test's own, or none
 
 // Helpers shared by the USER files.
 LRESULT Send(Window* w, UINT message, WPARAM wParam, LPARAM lParam);
-Window* TopLevelOf(Window* w);
-bool ReallyVisible(const Window* w);
+TAMROD_API Window* TopLevelOf(Window* w);
+TAMROD_API bool ReallyVisible(const Window* w);
 RECT ScreenRect(const Window* w);         // the whole window on the screen
 POINT ClientOrigin(const Window* w);      // screen point of client (0, 0)
 RECT ClientArea(const Window* w);         // client rectangle in window coordinates
 POINT SurfaceOffset(const Window* w);     // window's top-left on its top level's surface
 void InvalidateWhole(Window* w);          // client with erasing, non-client, and children
 void NoteDrawn(Window* top, const RECT& window_rect);  // a DC drew on a top level
-void PresentDirty(bool force);            // shows what was drawn
+TAMROD_API void PresentDirty(bool force);            // shows what was drawn
 void PaintNow(Window* w);                 // WM_NCPAINT/WM_PAINT for w and its children, now
 void PaintAtNextFrame(Window* w);         // w (invalidated) drawn when the display's next frame is due
 void PaintLate();                         // draws what waited for the next frame
@@ -156,7 +157,7 @@ void ActivateTopLevel(Window* top, WPARAM how);
 TopLevel DescribeTopLevel(const Window* top);  // what the display is told of a top level
 void NotifyDisplay(Window* w);            // tells the display of a top level's change (children: nothing)
 // Composes the visible top levels in z-order over the desktop.
-Surface ComposeScreen(int width, int height);
+TAMROD_API Surface ComposeScreen(int width, int height);
 void DispatchInput();                     // turns waiting display input into messages
 Window* OwnWindowAt(POINT screen);        // this process's deepest window under a point
 HWND ForeignWindowAt(POINT screen);       // another program's window on top at a point, or none

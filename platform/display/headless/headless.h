@@ -13,11 +13,12 @@
 #include <functional>
 #include <map>
 
+#include "core/api.h"
 #include "display/display.h"
 
 namespace plat {
 
-class HeadlessDisplay final : public Display {
+class TAMROD_API HeadlessDisplay final : public Display {
  public:
   HeadlessDisplay(int width = 640, int height = 480);
   ~HeadlessDisplay() override;

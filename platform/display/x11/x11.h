@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/api.h"
 #include "display/display.h"
 
 namespace plat {
@@ -35,7 +36,7 @@ namespace x11 {
 // queue of new connections full, as when a desktop starts many programs at
 // once) refuses with EAGAIN: it is asked again for up to two seconds. Any
 // other refusal is final.
-::Display* OpenDisplay();
+TAMROD_API ::Display* OpenDisplay();
 
 inline constexpr long kEventMask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
                                    PointerMotionMask | StructureNotifyMask | FocusChangeMask;
@@ -57,7 +58,7 @@ bool ErrorSeen(bool reset = false);
 
 }  // namespace x11
 
-class X11Display final : public Display {
+class TAMROD_API X11Display final : public Display {
  public:
   // nullptr (after saying why on standard error) when $DISPLAY cannot be opened.
   static std::unique_ptr<X11Display> Open();

@@ -3,6 +3,9 @@
 
 #include "win16/user.h"
 
+// The platform's libraries export every function declared here (core/api.h).
+#pragma GCC visibility push(default)
+
 struct OPENFILENAME {
   DWORD lStructSize;
   HWND hwndOwner;
@@ -49,3 +52,5 @@ inline constexpr int cmb1 = 0x0470;  // file types
 inline constexpr int cmb2 = 0x0471;  // drives
 inline constexpr int stc1 = 0x0440;  // the current directory
 inline constexpr int chx1 = 0x0410;  // read only
+
+#pragma GCC visibility pop

@@ -11,6 +11,9 @@
 
 #include "win16/types.h"
 
+// The platform's libraries export every function declared here (core/api.h).
+#pragma GCC visibility push(default)
+
 // Attribute bits of a listing entry
 inline constexpr BYTE _A_NORMAL = 0x00;
 inline constexpr BYTE _A_RDONLY = 0x01;
@@ -125,3 +128,5 @@ int GetTempFileName(BYTE drive, LPCSTR prefix, UINT unique, LPSTR buffer);
 
 inline constexpr UINT SEM_FAILCRITICALERRORS = 0x0001;
 UINT SetErrorMode(UINT mode);
+
+#pragma GCC visibility pop

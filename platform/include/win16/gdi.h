@@ -4,6 +4,9 @@
 
 #include "win16/types.h"
 
+// The platform's libraries export every function declared here (core/api.h).
+#pragma GCC visibility push(default)
+
 // Stock objects
 inline constexpr int WHITE_BRUSH = 0;
 inline constexpr int LTGRAY_BRUSH = 1;
@@ -105,3 +108,5 @@ int DrawText(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format);
 LONG TabbedTextOut(HDC hdc, int x, int y, LPCSTR text, int count, int tabCount, const int* tabs, int origin);
 
 BOOL DrawIcon(HDC hdc, int x, int y, HICON icon);
+
+#pragma GCC visibility pop

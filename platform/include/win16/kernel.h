@@ -3,6 +3,9 @@
 
 #include "win16/types.h"
 
+// The platform's libraries export every function declared here (core/api.h).
+#pragma GCC visibility push(default)
+
 inline constexpr UINT GMEM_FIXED = 0x0000;
 inline constexpr UINT GMEM_MOVEABLE = 0x0002;
 inline constexpr UINT GMEM_ZEROINIT = 0x0040;
@@ -54,3 +57,5 @@ UINT WinExec(LPCSTR command_line, UINT show);
 // instance, the previous instance (none for the first running one), the
 // command tail and the show state; its result is the process's exit status.
 int PASCAL WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR command_line, int show);
+
+#pragma GCC visibility pop

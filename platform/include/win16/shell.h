@@ -6,6 +6,9 @@
 
 #include "win16/types.h"
 
+// The platform's libraries export every function declared here (core/api.h).
+#pragma GCC visibility push(default)
+
 using HDROP = HGLOBAL;
 
 inline constexpr UINT WM_DROPFILES = 0x0233;
@@ -36,3 +39,5 @@ UINT FindExecutable(LPCSTR file, LPCSTR directory, LPSTR result, int size);
 // 32-bit Windows programs and libraries, and this program's own file, whose
 // icons are its resource icons in script order).
 HICON ExtractIcon(HINSTANCE instance, LPCSTR file, UINT index);
+
+#pragma GCC visibility pop

@@ -6,6 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 
+// The platform's libraries are built with hidden symbols: what the program
+// calls, the functions the win16 headers declare, is exported between a
+// visibility push and pop in each of them (core/api.h says the rest).
+#pragma GCC visibility push(default)
+
 using BYTE = std::uint8_t;
 using WORD = std::uint16_t;
 using DWORD = std::uint32_t;
@@ -128,3 +133,5 @@ inline LPCSTR MAKEINTRESOURCE(WORD id) {
 inline bool IS_INTRESOURCE(LPCSTR name) {
   return (reinterpret_cast<std::uintptr_t>(name) >> 16) == 0;
 }
+
+#pragma GCC visibility pop

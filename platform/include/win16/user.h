@@ -11,6 +11,9 @@
 #include "win16/styles.inc"
 #undef W16_STYLE
 
+// The platform's libraries export every function declared here (core/api.h).
+#pragma GCC visibility push(default)
+
 using WINDOWPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
 
 // Messages
@@ -554,3 +557,5 @@ inline constexpr UINT MB_DEFMASK = 0x0F00;
 inline constexpr UINT MB_ICONSTOP = MB_ICONHAND;
 inline constexpr UINT MB_ICONINFORMATION = MB_ICONASTERISK;
 int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+
+#pragma GCC visibility pop

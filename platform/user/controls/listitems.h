@@ -10,9 +10,11 @@
 #include <string_view>
 #include <vector>
 
+#include "core/api.h"
+
 namespace plat {
 
-class ListItems {
+class TAMROD_API ListItems {
  public:
   ListItems();
   ~ListItems();
