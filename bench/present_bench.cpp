@@ -3,7 +3,8 @@
 // against a client that puts an image already of the 3x size with MIT-SHM
 // and scales nothing: what the server must do for that area anyway. Runs on
 // $DISPLAY, or on a private 3840x2160 Xvfb of its own when there is none.
-// Prints the medians of 300 repaints and the ratios measured in this run.
+// Prints the medians of 300 repaints, of the scaling alone into the
+// process's own memory, and the ratios measured in this run.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "timing.h"
+#include "display/scale.h"
 #include "display/x11/x11.h"
 
 extern char** environ;
@@ -59,6 +61,21 @@ std::vector<double> Repaints(int scale, int width, int height) {
   display->Present(h, picture, picture.bounds());  // the shared image made
   for (int i = 0; i < kRounds; ++i) ms.push_back(bench::Seconds([&] { display->Present(h, picture, picture.bounds()); }) * 1000);
   display->TopLevelDestroyed(h);
+  return ms;
+}
+
+// The scaling alone: the picture at 3x into memory of the process's own.
+std::vector<double> ScalesOnly(int width, int height) {
+  const plat::Surface picture = Picture(width, height);
+  std::vector<std::uint32_t> big(static_cast<std::size_t>(width) * height * 9);
+  std::vector<double> ms;
+  for (int i = 0; i < kRounds; ++i) {
+    ms.push_back(bench::Seconds([&] {
+                   plat::ScaleBlock(picture.row(0), static_cast<std::size_t>(width), width, height, 3, big.data(),
+                                    static_cast<std::size_t>(width) * 3);
+                 }) * 1000);
+  }
+  benchmark::DoNotOptimize(big.data());
   return ms;
 }
 
@@ -123,12 +140,13 @@ int main() {
     std::fprintf(stderr, "present_bench: no $DISPLAY and no Xvfb\n");
     return 1;
   }
-  std::printf("%-28s %9s %9s %13s %9s %9s\n", "window", "1x ms", "3x ms", "bare 3x ms", "3x/1x", "3x/bare");
+  std::printf("%-12s %9s %9s %13s %15s %9s %9s\n", "window", "1x ms", "3x ms", "bare 3x ms", "scaling alone", "3x/1x", "3x/bare");
   // The main window as it opens, and a large one (a dialog of 640 x 480).
   for (const auto& [w, h] : {std::pair{360, 174}, std::pair{640, 480}}) {
     const double one = Median(Repaints(1, w, h)), three = Median(Repaints(3, w, h)), bare = Median(BarePuts(3 * w, 3 * h));
-    std::printf("%-28s %9.3f %9.3f %13.3f %9.2f %9.2f\n", (std::to_string(w) + "x" + std::to_string(h)).c_str(), one, three, bare,
-                three / one, three / bare);
+    const double scaling = Median(ScalesOnly(w, h));
+    std::printf("%-12s %9.3f %9.3f %13.3f %15.3f %9.2f %9.2f\n", (std::to_string(w) + "x" + std::to_string(h)).c_str(), one, three,
+                bare, scaling, three / one, three / bare);
   }
   if (xvfb > 0) {
     kill(xvfb, SIGTERM);

@@ -18,17 +18,13 @@
 #include <string>
 #include <vector>
 
+#include "timing.h"
+
 extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
-
-double Now() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
 
 // Seconds from the spawn of `exe` until it has answered the inspection
 // signal once (at its first wait), then it is stopped.
@@ -46,7 +42,7 @@ double TimeToFirstWait(const std::string& exe, const fs::path& dir) {
   envp.push_back(nullptr);
   std::string path = exe;
   char* argv[] = {path.data(), nullptr};
-  const double start = Now();
+  const double start = bench::Now();
   pid_t pid = -1;
   if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, envp.data()) != 0) return 0;
   // The signal is caught from the platform's first use on; until the
@@ -62,7 +58,7 @@ double TimeToFirstWait(const std::string& exe, const fs::path& dir) {
     }
     if (joined) kill(pid, SIGUSR1);
     usleep(200);
-    if (fs::exists(json)) done = Now();
+    if (fs::exists(json)) done = bench::Now();
   }
   kill(pid, SIGTERM);
   waitpid(pid, nullptr, 0);

@@ -1,10 +1,10 @@
 // The time of one piece of work, for the benchmarks that compare two
-// kinds of work measured in the same run. <chrono> is not used: its C++20
-// part does not build with the Shift-JIS execution character set.
+// kinds of work measured in the same run.
 #pragma once
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <ctime>
 #include <type_traits>
 #include <utility>
@@ -19,21 +19,25 @@ struct Times {
   double wall = 0, cpu = 0;
 };
 
-inline double Now(clockid_t clock) {
+// Seconds on the steady clock.
+inline double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
+// Seconds this thread has run (the standard library has no clock for it).
+inline double ThreadCpu() {
   timespec t{};
-  clock_gettime(clock, &t);
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
 template <class Work>
 Times Measure(Work&& work) {
-  const double wall = Now(CLOCK_MONOTONIC), cpu = Now(CLOCK_THREAD_CPUTIME_ID);
+  const double wall = Now(), cpu = ThreadCpu();
   if constexpr (std::is_void_v<decltype(work())>) {
     work();
   } else {
     benchmark::DoNotOptimize(work());
   }
-  return {Now(CLOCK_MONOTONIC) - wall, Now(CLOCK_THREAD_CPUTIME_ID) - cpu};
+  return {Now() - wall, ThreadCpu() - cpu};
 }
 
 template <class Work>
