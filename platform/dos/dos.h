@@ -90,7 +90,8 @@ class Listing {
  private:
   Listing(std::uint32_t count, std::uint32_t names_size) : count_(count), names_size_(names_size) {}
   std::uint32_t count_, names_size_;
-  std::uint32_t pending_ = 0, unused_ = 0;
+  std::uint32_t pending_ = 0;
+  [[maybe_unused]] std::uint32_t padding_ = 0;  // the entries after the header stay aligned
 };
 static_assert(sizeof(Listing) % alignof(Entry) == 0, "the entries follow the header");
 

@@ -25,7 +25,7 @@
 
 namespace plat::dos {
 
-struct Listing;
+class Listing;
 
 // Measured on a 1M-entry tree with 15 processors: with the walk taking its
 // listings many to a lock, every worker up to 15 made the search faster
