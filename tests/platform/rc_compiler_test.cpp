@@ -12,6 +12,7 @@
 
 #include "rc/parser.h"
 #include "rc/rcdata.h"
+#include "tests/helpers/fixture.h"
 #include "win16/user.h"
 
 namespace {
@@ -21,10 +22,7 @@ namespace fs = std::filesystem;
 class RcCompiler : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("rc_test_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
+    dir_ = testhelpers::FreshTestDirectory("rc_test");
   }
   void TearDown() override { fs::remove_all(dir_); }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "testing/driver.h"
+#include "tests/helpers/fixture.h"
 #include "user/inspect.h"
 #include "win16/gdi.h"
 
@@ -352,8 +353,7 @@ int TwoWindowsMain(HINSTANCE, HINSTANCE, LPSTR, int) {
 }
 
 TEST_F(Windows, InspectionSignalIsAnsweredAtTheNextWait) {
-  const auto dir = std::filesystem::temp_directory_path() / ("inspect_" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
+  const auto dir = testhelpers::FreshDirectory("inspect");
   setenv("TAMROD_INSPECT", dir.c_str(), 1);
   plat::InstallInspectionSignal();
   driver.Start(TwoWindowsMain);
@@ -407,7 +407,7 @@ TEST(Screens, CaptionFrameMenuAndJapaneseText) {
                         320, 160, nullptr, nullptr, HINSTANCE(), nullptr);
   driver.RunUntilIdle();
   const char* dir = std::getenv("TAMROD_SCREENSHOTS");
-  const std::string path = std::string(dir ? dir : std::filesystem::temp_directory_path().c_str()) + "/window.png";
+  const std::string path = (dir ? std::filesystem::path(dir) : testhelpers::FreshDirectory("window_shot")) / "window.png";
   ASSERT_TRUE(driver.Screenshot(path));
   const plat::Surface screen = driver.Screen();
   EXPECT_EQ(screen.at(20, 20), 0x000000u);        // the frame's outer line

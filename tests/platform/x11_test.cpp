@@ -422,7 +422,7 @@ TEST_F(X11, MinimizedAndRestored) {
 
 TEST_F(X11, TheScreenshotToolWritesTheWholeScreen) {
   Pump([] { return false; }, 200);
-  const std::string out = "/tmp/x11_test_shot_" + std::to_string(getpid()) + ".png";
+  const std::string out = testhelpers::FreshDirectory("x11_test_shot") / "screen.png";
   ASSERT_EQ(std::system((std::string(TAMROD_XSHOT) + " " + out).c_str()), 0);
   FILE* f = std::fopen(out.c_str(), "rb");
   ASSERT_TRUE(f);
