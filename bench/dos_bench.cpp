@@ -41,7 +41,7 @@ long DosWalk(const std::string& dir) {
   for (unsigned r = _dos_findfirst("*.*", 0x17, &f); r == 0; r = _dos_findnext(&f)) {
     if (f.name[0] == '.' && (f.name[1] == 0 || (f.name[1] == '.' && f.name[2] == 0))) continue;
     ++n;
-    if (f.attrib == _A_SUBDIR) subdirs.push_back(f.name);
+    if (f.attrib == _A_SUBDIR) subdirs.emplace_back(f.name);
   }
   for (const auto& s : subdirs) n += DosWalk(dir + "\\" + s);
   return n;

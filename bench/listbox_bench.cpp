@@ -65,6 +65,7 @@ void VectorAppendAndSort(benchmark::State& state) {
   const auto& paths = Paths();
   for (auto _ : state) {
     std::vector<std::string> v;
+    v.reserve(paths.size());
     for (const std::string& p : paths) v.push_back(p);
     std::stable_sort(v.begin(), v.end(),
                      [](const std::string& a, const std::string& b) { return plat::ListItems::Compare(a, b) < 0; });

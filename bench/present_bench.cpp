@@ -59,7 +59,8 @@ std::vector<double> Repaints(int scale, int width, int height) {
   const plat::Surface picture = Picture(width, height);
   std::vector<double> ms;
   display->Present(h, picture, picture.bounds());  // the shared image made
-  for (int i = 0; i < kRounds; ++i) ms.push_back(bench::Seconds([&] { display->Present(h, picture, picture.bounds()); }) * 1000);
+  ms.reserve(kRounds);
+for (int i = 0; i < kRounds; ++i) ms.push_back(bench::Seconds([&] { display->Present(h, picture, picture.bounds()); }) * 1000);
   display->TopLevelDestroyed(h);
   return ms;
 }
@@ -69,7 +70,8 @@ std::vector<double> ScalesOnly(int width, int height) {
   const plat::Surface picture = Picture(width, height);
   std::vector<std::uint32_t> big(static_cast<std::size_t>(width) * height * 9);
   std::vector<double> ms;
-  for (int i = 0; i < kRounds; ++i) {
+  ms.reserve(kRounds);
+for (int i = 0; i < kRounds; ++i) {
     ms.push_back(bench::Seconds([&] {
                    plat::ScaleBlock(picture.row(0), static_cast<std::size_t>(width), width, height, 3, big.data(),
                                     static_cast<std::size_t>(width) * 3);
@@ -100,7 +102,8 @@ std::vector<double> BarePuts(int width, int height) {
   shmctl(shm.shmid, IPC_RMID, nullptr);
   std::fill_n(reinterpret_cast<std::uint32_t*>(image->data), static_cast<std::size_t>(image->bytes_per_line / 4) * height, 0xC0C0C0u);
   std::vector<double> ms;
-  for (int i = 0; i < kRounds; ++i) {
+  ms.reserve(kRounds);
+for (int i = 0; i < kRounds; ++i) {
     ms.push_back(bench::Seconds([&] {
                    XShmPutImage(dpy, w, DefaultGC(dpy, screen), image, 0, 0, 0, 0, static_cast<unsigned>(width),
                                 static_cast<unsigned>(height), False);

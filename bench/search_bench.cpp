@@ -115,7 +115,8 @@ long ParallelWalk(const std::string& tree, const char* pattern, int threads) {
     }
   };
   std::vector<std::thread> pool;
-  for (int i = 0; i < threads; ++i) pool.emplace_back(work);
+  pool.reserve(threads);
+for (int i = 0; i < threads; ++i) pool.emplace_back(work);
   for (std::thread& t : pool) t.join();
   return hits;
 }

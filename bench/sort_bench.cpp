@@ -29,7 +29,7 @@ std::vector<std::string> Paths(int n) {
     char path[96];
     std::snprintf(path, sizeof path, "C:\\DIR%04d\\SUB%03d\\FILE%05d.%s", static_cast<int>(i * 7919LL % 5000), (i * 31) % 1000, i % 100000,
                   i % 3 ? "TXT" : "DOC");
-    paths.push_back(path);
+    paths.emplace_back(path);
   }
   return paths;
 }

@@ -38,7 +38,8 @@ double TimeToFirstWait(const std::string& exe, const fs::path& dir) {
     if (s.rfind("TAMROD_", 0) && s.rfind("XDG_RUNTIME_DIR=", 0)) env.push_back(s);
   }
   std::vector<char*> envp;
-  for (auto& s : env) envp.push_back(s.data());
+  envp.reserve(env.size());
+for (auto& s : env) envp.push_back(s.data());
   envp.push_back(nullptr);
   std::string path = exe;
   char* argv[] = {path.data(), nullptr};
@@ -49,7 +50,7 @@ double TimeToFirstWait(const std::string& exe, const fs::path& dir) {
   // registry shows the instance, the process may not have got that far.
   const fs::path json = dir / "windows.json";
   double done = 0;
-  for (int i = 0; i < 20000 && !done; ++i) {
+  for (int i = 0; i < 20000 && done == 0; ++i) {
     std::error_code ec;
     bool joined = false;
     for (auto it = fs::recursive_directory_iterator(dir / "tamrod", ec); !ec && it != fs::recursive_directory_iterator();

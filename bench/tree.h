@@ -65,7 +65,7 @@ void BareWalk(int dirfd, const std::string& path, Entry& entry) {
     struct stat st;
     if (fstatat(dirfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
     entry(path, e->d_name, st);
-    if (S_ISDIR(st.st_mode)) subdirs.push_back(e->d_name);
+    if (S_ISDIR(st.st_mode)) subdirs.emplace_back(e->d_name);
   }
   for (const auto& s : subdirs) {
     const int fd = openat(dirfd, s.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -156,7 +156,8 @@ short OpenResultFile(HWND hwnd, short mode) {
     CopyText(keptName, sizeof keptName, CurrentResultName);
     const BOOL chosen =
         ShowOpenFileDialog(ProgramInstance, hwnd, IDS_OPENTITLE, IDS_OPENFILTER, CurrentResultPath, CurrentResultName);
-    const short failed = chosen ? ReadResultFile(hwnd) : 0;
+    short failed = 0;
+    if (chosen) failed = ReadResultFile(hwnd);
     if (!chosen || failed) {
       // A file that did not load never becomes the current result file.
       CopyText(CurrentResultPath, sizeof CurrentResultPath, keptPath);

@@ -159,7 +159,7 @@ void FillDirs(HWND dialog, FileDialog& d) {
   for (unsigned r = _dos_findfirst("*.*", _A_SUBDIR, &found); r == 0; r = _dos_findnext(&found)) {
     if ((found.attrib & _A_SUBDIR) && !(found.attrib & _A_SYSTEM) && std::strcmp(found.name, ".") != 0 &&
         std::strcmp(found.name, "..") != 0) {
-      subdirs.push_back(found.name);
+      subdirs.emplace_back(found.name);
     }
   }
   for (const std::string& name : subdirs) add(std::string(depth * 2, ' ') + name, base + name);

@@ -146,7 +146,10 @@ class Display {
   virtual void DragReleased() {}
   // The files were posted to `top`: true when the display took them for the
   // target the drag is over, and delivers them in its own time.
-  virtual bool DropFiles(std::uint64_t /*top*/, OutgoingFiles) { return false; }
+  // By value: a display that takes the files keeps them.
+  virtual bool DropFiles(std::uint64_t /*top*/, OutgoingFiles /*files*/) {  // NOLINT(performance-unnecessary-value-param)
+    return false;
+  }
   // After FilesDropped: whether the files reached a window of the process.
   virtual void DropAnswered(bool /*accepted*/) {}
   // After FilesOffered: whether a drop of them would bring any file.

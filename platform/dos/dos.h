@@ -107,7 +107,7 @@ struct DriveMapEntry {
 bool Writable(const struct stat& st);
 
 // A host path with "." and ".." and doubled slashes taken out.
-std::string Normalise(std::string path);
+std::string Normalise(const std::string& path);
 // A host directory and a name in it.
 std::string Join(std::string_view dir, std::string_view name);
 // Whether host path `dir` is `base` or lies below it.

@@ -288,9 +288,9 @@ const std::string& TempDir() {
   Dos& dos = TheDos();
   if (!dos.temp_dir.empty()) return dos.temp_dir;
   std::vector<std::string> choices;
-  if (const char* t = std::getenv("TAMROD_TEMP"); t && *t) choices.push_back(t);
+  if (const char* t = std::getenv("TAMROD_TEMP"); t && *t) choices.emplace_back(t);
   const char* tmp = std::getenv("TMPDIR");
-  choices.push_back(tmp && *tmp ? tmp : "/tmp");
+  choices.emplace_back(tmp && *tmp ? tmp : "/tmp");
   const char* cache = std::getenv("XDG_CACHE_HOME");
   const char* home = std::getenv("HOME");
   if (cache && *cache) choices.push_back(std::string(cache) + "/tamrod/tmp");

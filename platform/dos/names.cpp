@@ -420,7 +420,7 @@ std::vector<std::string> AssignNames(const std::vector<std::string_view>& hosts,
       if (k.host != kGoneFile || !UsableKept(k.dos)) continue;
       std::uint32_t& holder = taken.Slot(k.dos);
       if (holder != NameTable::kEmpty) continue;
-      names.push_back(std::string(k.dos));
+      names.emplace_back(k.dos);
       holder = static_cast<std::uint32_t>(names.size() - 1);
       claims.push_back(Claim{0, false, true});
     }

@@ -29,7 +29,7 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 }  // namespace
 
-std::string Normalise(std::string p) {
+std::string Normalise(const std::string& p) {
   std::vector<std::string> parts;
   std::stringstream ss(p);
   std::string part;
@@ -161,7 +161,7 @@ std::optional<std::string> Dos::FromHost(const std::string& raw) {
     }
     if (!found) return std::nullopt;
     Named(dir, part, found->dos());  // a path from outside, now the program's
-    p.parts.push_back(std::string(found->dos()));
+    p.parts.emplace_back(found->dos());
     dir = Join(dir, part);
   }
   return Format(p);

@@ -62,7 +62,7 @@ std::string OnPath(const std::string& name) {
     const std::size_t end = std::min(dirs.find(':', start), dirs.size());
     const std::string dir = dirs.substr(start, end - start);
     for (const std::string& n : {name, lower}) {
-      const std::string full = (dir.empty() ? "." : dir) + "/" + n;
+      std::string full = (dir.empty() ? "." : dir) + "/" + n;
       struct stat st {};
       if (stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return full;
     }
@@ -113,7 +113,8 @@ UINT WinExec(LPCSTR command_line, UINT show) {
     }
   }
   std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
+  argv.reserve(args.size());
+for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   // The environment, with the show state for an instance of this program.
   std::vector<std::string> env_store;
@@ -122,7 +123,8 @@ UINT WinExec(LPCSTR command_line, UINT show) {
   }
   env_store.push_back("TAMROD_SHOW=" + std::to_string(show));
   std::vector<char*> envp;
-  for (auto& e : env_store) envp.push_back(e.data());
+  envp.reserve(env_store.size());
+for (auto& e : env_store) envp.push_back(e.data());
   envp.push_back(nullptr);
   // In the host folder of the current DOS directory.
   std::string cwd = dos.cwd_host(dos.current_drive());

@@ -58,10 +58,10 @@ bool LinkTo(const std::string& link, const std::string& exe) {
 }  // namespace
 
 std::string ModuleHostPath() {
-  const std::string exe = Executable();
+  std::string exe = Executable();
   if (exe.empty() || UsableBeside(exe)) return exe;
   const std::string dir = dos::UserDataFolder();
-  const std::string link = dir + "/tamrod";
+  std::string link = dir + "/tamrod";
   if (dir.empty() || !dos::MakePrivateFolders(dir) || !LinkTo(link, exe)) return exe;
   return link;
 }

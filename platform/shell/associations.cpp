@@ -105,7 +105,7 @@ std::string ExecOf(const std::string& desktop_id) {
 std::string OnPath(const std::string& name) {
   if (name.find('/') != std::string::npos) return name;
   for (const auto& dir : Split(Env("PATH", ""), ':')) {
-    const std::string full = dir + "/" + name;
+    std::string full = dir + "/" + name;
     if (access(full.c_str(), X_OK) == 0) return full;
   }
   return {};

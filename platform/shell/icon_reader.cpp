@@ -63,8 +63,8 @@ std::optional<Picture> DecodeImage(const Bytes& f, std::size_t at, std::size_t s
   const auto used = f.U32(at + 32);
   const std::size_t colours = bpp <= 8 ? (used && *used ? std::min<std::size_t>(*used, 256) : std::size_t{1} << bpp) : 0;
   const std::size_t palette = at + *header;
-  const std::size_t stride = static_cast<std::size_t>((width * bpp + 31) / 32 * 4);
-  const std::size_t mask_stride = static_cast<std::size_t>((width + 31) / 32 * 4);
+  const std::size_t stride = (static_cast<std::size_t>(width) * static_cast<std::size_t>(bpp) + 31) / 32 * 4;
+  const std::size_t mask_stride = (static_cast<std::size_t>(width) + 31) / 32 * 4;
   const std::size_t pixels = palette + colours * 4;
   const std::size_t mask = pixels + stride * height;
   if (!f.Has(palette, colours * 4) || !f.Has(pixels, stride * height)) return std::nullopt;
@@ -180,7 +180,7 @@ std::vector<Resource> PeResources(const Bytes& f, std::size_t pe, std::uint32_t 
     for (std::size_t i = 0; i < static_cast<std::size_t>(*named) + *ids && i < 4096; ++i) {
       const auto name = f.U32(dir + 16 + i * 8), off = f.U32(dir + 20 + i * 8);
       if (!name || !off) return decltype(e){};
-      e.push_back({*name, *off});
+      e.emplace_back(*name, *off);
     }
     return e;
   };

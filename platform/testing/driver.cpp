@@ -148,7 +148,8 @@ void Driver::RunUntilIdle() {
 
 bool Driver::FireHooks() {
   bool fired = false;
-  for (std::size_t i = 0; i < hooks_.size(); ++i) {
+  // By index: a hook may add hooks, and the vector moves when it grows.
+  for (std::size_t i = 0; i < hooks_.size(); ++i) {  // NOLINT(modernize-loop-convert)
     std::vector<Window*> all;
     for (HWND h : TheUser().top_levels) {
       if (Window* w = TheUser().Find(h)) Collect(w, all);

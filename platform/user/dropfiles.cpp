@@ -3,6 +3,7 @@
 // comes from another program; and the blocks the platform makes for files
 // dropped from the desktop (user/dropblock.h). The shell's Drag functions
 // live here with USER, which makes and delivers the blocks.
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -67,7 +68,7 @@ HGLOBAL MakeDropBlock(const std::vector<std::string>& paths, POINT point, bool n
   PutPoint(p, point, non_client);
   std::size_t at = 8;
   for (std::size_t i = 0; i < taken; ++i) {
-    std::memcpy(p + at, paths[i].data(), paths[i].size());
+    std::copy(paths[i].begin(), paths[i].end(), p + at);
     at += paths[i].size() + 1;  // the NUL is already there
   }
   GlobalUnlock(block);

@@ -15,7 +15,7 @@
 namespace testhelpers {
 
 inline std::filesystem::path FreshDirectory(const std::string& name) {
-  const std::filesystem::path root = std::filesystem::temp_directory_path() / (name + "_" + std::to_string(getpid()));
+  std::filesystem::path root = std::filesystem::temp_directory_path() / (name + "_" + std::to_string(getpid()));
   std::filesystem::remove_all(root);
   std::filesystem::create_directories(root);
   return root;

@@ -13,7 +13,7 @@ inline std::vector<std::string> ListItems(HWND list) {
   for (LRESULT i = 0, n = SendMessage(list, LB_GETCOUNT, 0, 0); i < n; ++i) {
     char buf[256];
     SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buf));
-    out.push_back(buf);
+    out.emplace_back(buf);
   }
   return out;
 }

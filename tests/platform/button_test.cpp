@@ -40,12 +40,12 @@ TEST_F(Buttons, OwnerDrawnButtonIsAskedToDrawItsStates) {
   driver.Release();
   std::vector<std::pair<UINT, UINT>> seen;  // (action, state) of each draw, 0 for the command
   for (const auto& n : testhost::Notes()) {
-    if (n.message == WM_DRAWITEM) seen.push_back({n.draw.itemAction, n.draw.itemState});
+    if (n.message == WM_DRAWITEM) seen.emplace_back(n.draw.itemAction, n.draw.itemState);
     if (n.message == WM_COMMAND) {
       EXPECT_EQ(n.wParam, 200);
       EXPECT_EQ(HIWORD(static_cast<DWORD>(n.lParam)), BN_CLICKED);
       EXPECT_EQ(LOWORD(static_cast<DWORD>(n.lParam)), b.value);
-      seen.push_back({0, 0});
+      seen.emplace_back(0, 0);
     }
   }
   // The press takes the focus, then shows pushed; the release shows it up, then clicks.

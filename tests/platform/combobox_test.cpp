@@ -36,7 +36,7 @@ TEST_F(Combo, MeasuredOnceAndTheEmptyFieldIsItemMinusOne) {
 }
 
 TEST_F(Combo, DropDownChoosesAnItem) {
-  for (DWORD data = 0; data < 3; ++data) SendMessage(combo, CB_ADDSTRING, 0, static_cast<LPARAM>(data + 10));
+  for (DWORD data = 0; data < 3; ++data) SendMessage(combo, CB_ADDSTRING, 0, static_cast<LPARAM>(data) + 10);
   EXPECT_EQ(SendMessage(combo, CB_GETCOUNT, 0, 0), 3);
   testhost::Notes().clear();
   driver.Click(combo);

@@ -72,7 +72,7 @@ class Dos : public ::testing::Test {
   std::vector<std::string> Order(const char* pattern, unsigned attributes = 0x17) {
     std::vector<std::string> out;
     find_t f;
-    for (unsigned r = _dos_findfirst(pattern, attributes, &f); r == 0; r = _dos_findnext(&f)) out.push_back(f.name);
+    for (unsigned r = _dos_findfirst(pattern, attributes, &f); r == 0; r = _dos_findnext(&f)) out.emplace_back(f.name);
     return out;
   }
   std::string Read(const std::string& dos) {
@@ -708,7 +708,7 @@ TEST_F(Dos, TextStreamsWriteCrLfAndReadLinesAsTheRuntimeDid) {
   ASSERT_NE(r, nullptr);
   std::vector<std::string> lines;
   char buf[256];
-  while (dos_fgets(buf, sizeof buf, r)) lines.push_back(buf);
+  while (dos_fgets(buf, sizeof buf, r)) lines.emplace_back(buf);
   dos_fclose(r);
   const std::vector<std::string> want = {"one\n", "two\n", std::string(255, 'x'), std::string(45, 'x') + "\n",
                                          std::string(255, 'y'), "\n", std::string(254, 'z') + "\n", "a\r\rb\n", "n",
@@ -730,7 +730,7 @@ TEST_F(Dos, AStreamReadsWhatTheFileHeldWhenItWasOpened) {
   std::ofstream(root / "c" / "GROWING.TMD", std::ios::app | std::ios::binary) << std::string(1 << 20, 'x') << "\r\nthree\r\n";
   std::vector<std::string> lines;
   char buf[256];
-  while (dos_fgets(buf, sizeof buf, in)) lines.push_back(buf);
+  while (dos_fgets(buf, sizeof buf, in)) lines.emplace_back(buf);
   EXPECT_EQ(lines, (std::vector<std::string>{"one\n", "two\n"}));
   dos_fclose(in);
 }
@@ -891,7 +891,7 @@ TEST_F(Dos, ListBoxDirectoryListing) {
     char buf[256];
     for (LRESULT i = 0; i < SendMessage(list, LB_GETCOUNT, 0, 0); ++i) {
       SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buf));
-      out.push_back(buf);
+      out.emplace_back(buf);
     }
     SendMessage(list, LB_RESETCONTENT, 0, 0);
     return out;
@@ -930,7 +930,7 @@ std::map<std::string, std::string> SearchAndSave() {
   find_t f;
   EXPECT_EQ(_chdir("C:\\DOCS"), 0);
   for (unsigned r = _dos_findfirst("*.*", 0x17 | _A_NAMESONLY, &f); r == 0; r = _dos_findnext(&f)) {
-    if (f.attrib != _A_SUBDIR && _dos_findstatus(&f) == 0) names.push_back(f.name);
+    if (f.attrib != _A_SUBDIR && _dos_findstatus(&f) == 0) names.emplace_back(f.name);
   }
   for (const std::string& n : names) {
     const HFILE h = _lopen(("C:\\DOCS\\" + n).c_str(), OF_READ);

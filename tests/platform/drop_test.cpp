@@ -126,7 +126,8 @@ std::string Bytes(HGLOBAL h) {
 TEST(Drop, BlocksForFilesFromTheDesktopTakeWhatFitsBelow64KbInOrder) {
   // 300 paths of 249 bytes: 8 + 262 * 250 + 1 is the most below 0x10000.
   std::vector<std::string> paths;
-  for (int i = 0; i < 300; ++i) paths.push_back("C:\\" + std::string(246 - std::to_string(i).size(), 'A') + std::to_string(i));
+  paths.reserve(300);
+for (int i = 0; i < 300; ++i) paths.push_back("C:\\" + std::string(246 - std::to_string(i).size(), 'A') + std::to_string(i));
   HDROP drop = plat::MakeDropBlock(paths, {-3, 7}, true);
   ASSERT_TRUE(drop);
   EXPECT_EQ(DragQueryFile(drop, 0xFFFF, nullptr, 0), 262u);
@@ -149,7 +150,7 @@ TEST(Drop, BlocksForFilesFromTheDesktopTakeWhatFitsBelow64KbInOrder) {
   DragFinish(copy);
   DragFinish(drop);
 
-  for (const std::string& bad : {std::string("\x08\0\0\0\0\0\0\0C:\\A", 12), std::string("\x04\0\0\0\0\0\0\0C\0\0", 12),
+  for (const std::string& bad : {std::string("\x08\0\0\0\0\0\0\0C:\\A", 12), std::string("\x04\0\0\0\0\0\0\0C\0\0\0", 12),
                                  std::string(8, '\0')}) {
     EXPECT_FALSE(plat::CopyDropBlock(bad, {0, 0}, false)) << "a block that does not hold together";
   }

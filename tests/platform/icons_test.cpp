@@ -178,7 +178,7 @@ Bytes Ne(const std::vector<Res>& resources) {
       Put16(table, at + 2, static_cast<unsigned>(units));
       Put16(table, at + 6, 0x8000 | r->id);
       table.resize(at + 12, 0);
-      placed.push_back({data_at, r});
+      placed.emplace_back(data_at, r);
       data_at += units * 16;
       at += 12;
     }

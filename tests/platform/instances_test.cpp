@@ -51,7 +51,8 @@ class Instances : public ::testing::Test {
       if (s.rfind("XDG_RUNTIME_DIR=", 0) && s.rfind("INST_", 0) && s.rfind("TAMROD_DISPLAY=", 0)) env.push_back(s);
     }
     std::vector<char*> envp;
-    for (auto& s : env) envp.push_back(s.data());
+    envp.reserve(env.size());
+for (auto& s : env) envp.push_back(s.data());
     envp.push_back(nullptr);
     std::string exe = INSTANCE_MAIN;
     char* argv[] = {exe.data(), nullptr};
@@ -110,7 +111,8 @@ TEST_F(Instances, InstancesStartedTogetherAllMakeTheirWindows) {
     for (int round = 0; round < 3; ++round) {
       SCOPED_TRACE(std::to_string(n) + " at once, round " + std::to_string(round));
       std::vector<Instance> all;
-      for (int k = 0; k < n; ++k) all.push_back(Start(std::to_string(n) + "_" + std::to_string(round) + "_" + std::to_string(k), true, 300));
+      all.reserve(n);
+for (int k = 0; k < n; ++k) all.push_back(Start(std::to_string(n) + "_" + std::to_string(round) + "_" + std::to_string(k), true, 300));
       int first = 0;
       for (const Instance& i : all) {
         const std::string report = Report(i);

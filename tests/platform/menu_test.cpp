@@ -22,7 +22,7 @@ std::vector<std::pair<int, int>>& Commands() {  // (id, high word of lParam)
 
 LRESULT MainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_COMMAND) {
-    Commands().push_back({static_cast<int>(wParam), HIWORD(static_cast<DWORD>(lParam))});
+    Commands().emplace_back(static_cast<int>(wParam), HIWORD(static_cast<DWORD>(lParam)));
     return 0;
   }
   if (message == WM_DESTROY) PostQuitMessage(0);

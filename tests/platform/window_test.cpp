@@ -242,7 +242,7 @@ TEST_F(Windows, DestroyingSendsDestroyThenNcDestroyChildrenInside) {
   DestroyWindow(top);
   std::vector<std::pair<HWND, UINT>> order;
   for (const Seen& s : Log()) {
-    if (s.message == WM_DESTROY || s.message == WM_NCDESTROY) order.push_back({s.hwnd, s.message});
+    if (s.message == WM_DESTROY || s.message == WM_NCDESTROY) order.emplace_back(s.hwnd, s.message);
   }
   const std::vector<std::pair<HWND, UINT>> want = {
       {top, WM_DESTROY}, {child, WM_DESTROY}, {child, WM_NCDESTROY}, {top, WM_NCDESTROY}};

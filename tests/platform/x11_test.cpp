@@ -149,7 +149,7 @@ class X11 : public ::testing::Test {
 
   // Another program owning a selection: a thread that answers the first
   // request for it (within 3 s) with `utf8` as UTF8_STRING.
-  std::thread AnswerOneRequest(std::string utf8) {
+  std::thread AnswerOneRequest(const std::string& utf8) {
     return std::thread([this, utf8] {
       const Atom type = XInternAtom(peer_, "UTF8_STRING", False);
       for (int waited = 0; waited < 3000; waited += 10) {
@@ -794,7 +794,7 @@ TEST_F(X11AtTwice, EachProgramPixelIsATwoByTwoBlockAndInputComesBackInProgramPix
   ASSERT_TRUE(hand);
   int icon_differ = 0;
   for (int y = 0; y < 64; ++y) {
-    for (int x = 0; x < 64; ++x) icon_differ += static_cast<std::uint32_t>(big[2 + y * 64 + x]) != hand->pixels[static_cast<std::size_t>(y / 2 * 32 + x / 2)];
+    for (int x = 0; x < 64; ++x) icon_differ += static_cast<std::uint32_t>(big[2 + y * 64 + x]) != hand->pixels[static_cast<std::size_t>(y / 2) * 32 + static_cast<std::size_t>(x / 2)];
   }
   EXPECT_EQ(icon_differ, 0);
 

@@ -49,7 +49,8 @@ class TwoInstances : public ::testing::Test {
       if (s.rfind("XDG_RUNTIME_DIR=", 0) && s.rfind("TAMROD_", 0)) env.push_back(s);
     }
     std::vector<char*> envp;
-    for (auto& s : env) envp.push_back(s.data());
+    envp.reserve(env.size());
+for (auto& s : env) envp.push_back(s.data());
     envp.push_back(nullptr);
     std::string exe = TAMROD_EXE;
     char* argv[] = {exe.data(), nullptr};

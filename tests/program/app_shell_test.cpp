@@ -539,10 +539,10 @@ TEST_F(Drops, OnASlotButtonTheFileIsOfferedForThatSlot) {
     for (int id : {IDC_APPCOMMAND, IDC_APPWORKDIR, IDC_APPICONFILE}) {
       char text[256];
       GetDlgItemText(dialog, id, text, sizeof text);
-      shown.push_back(text);
+      shown.emplace_back(text);
     }
-    shown.push_back(IsDlgButtonChecked(dialog, IDC_APPNORMAL) ? "normal" : "?");
-    shown.push_back(IsDlgButtonChecked(dialog, IDC_APPONEPERFILE) ? "one per file" : "?");
+    shown.emplace_back(IsDlgButtonChecked(dialog, IDC_APPNORMAL) ? "normal" : "?");
+    shown.emplace_back(IsDlgButtonChecked(dialog, IDC_APPONEPERFILE) ? "one per file" : "?");
     PostMessage(dialog, WM_COMMAND, static_cast<WPARAM>(answer), 0);
   });
   Drop({44 + 37, 4 + 37}, {"C:\\\x95\x5C\\EDIT.EXE", "C:\\OTHER.EXE"});  // the last pixel of slot 2's square

@@ -70,7 +70,7 @@ LRESULT Receiver(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     for (UINT i = 0; i < n; ++i) {
       char path[256];
       DragQueryFile(drop, i, path, sizeof path);
-      g_received.push_back(path);
+      g_received.emplace_back(path);
     }
     g_in_client = DragQueryPoint(drop, &g_point);
     DragFinish(drop);

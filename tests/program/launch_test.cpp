@@ -48,7 +48,7 @@ class Launch : public ::testing::Test {
   void TearDown() override { fs::remove_all(root); }
 
   std::string Host(const char* rel) { return (root / "c" / rel).string(); }
-  void Add(std::vector<std::string> lines) {
+  void Add(const std::vector<std::string>& lines) {
     for (const std::string& l : lines) SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(l.c_str()));
     driver.RunUntilIdle();
   }
@@ -127,7 +127,8 @@ TEST_F(Launch, ASlotStartsOncePerFileOrOnceForAll) {
   ASSERT_EQ(starts.size(), 3u);
   // The three run side by side: which writes first is theirs to settle.
   std::vector<std::string> files;
-  for (const auto& start : starts) files.push_back(start.size() == 3 ? start[1] : "?");
+  files.reserve(starts.size());
+for (const auto& start : starts) files.push_back(start.size() == 3 ? start[1] : "?");
   std::sort(files.begin(), files.end());
   EXPECT_EQ(files, (std::vector<std::string>{Host("DOC/A.TXT"), Host("DOC/B.TXT"), Host("DOC/C.TXT")}));
 

@@ -40,7 +40,7 @@ class ListOps : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(root); }
 
-  void Add(std::vector<std::string> lines) {
+  void Add(const std::vector<std::string>& lines) {
     for (const std::string& l : lines) SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(l.c_str()));
     driver.RunUntilIdle();
   }
@@ -129,7 +129,8 @@ TEST_F(ListOps, ASortWithoutATemporaryFileSaysSoAndKeepsTheOrder) {
 // list stays as it was.
 TEST_F(ListOps, ASortPastTheFileSizeLimitSaysSoAndKeepsTheList) {
   std::vector<std::string> lines;
-  for (int i = 0; i < 400; ++i) lines.push_back("C:\\DOS\\LONGER" + std::to_string(10000 + i) + ".TXT");
+  lines.reserve(400);
+for (int i = 0; i < 400; ++i) lines.push_back("C:\\DOS\\LONGER" + std::to_string(10000 + i) + ".TXT");
   Add(lines);
   Answer(IDOK);
   rlimit saved{};
@@ -163,7 +164,8 @@ TEST_F(ListOps, RemovingTakesExactlyTheSelectedLines) {
   Command(IDM_CLEARSELECTED);
   EXPECT_EQ(boxes, std::vector<std::string>{"Tamrod|ファイルを選択して下さい。"});
   std::vector<std::string> lines;
-  for (int i = 0; i < 9; ++i) lines.push_back("C:\\F" + std::to_string(i) + ".TXT");
+  lines.reserve(9);
+for (int i = 0; i < 9; ++i) lines.push_back("C:\\F" + std::to_string(i) + ".TXT");
   Add(lines);
   for (int i : {2, 5, 7}) SendMessage(list, LB_SETSEL, TRUE, i);
   Command(IDM_CLEARSELECTED);
@@ -210,7 +212,7 @@ TEST_F(ListOps, FileDialogsTakeTheirTitlesAndFiltersFromTheStrings) {
   char filter[256];
   EXPECT_EQ(LoadFilterText(HINSTANCE(), IDS_SAVEFILTER, filter), 2);
   std::vector<std::string> parts;
-  for (const char* p = filter; *p; p += std::strlen(p) + 1) parts.push_back(p);
+  for (const char* p = filter; *p; p += std::strlen(p) + 1) parts.emplace_back(p);
   EXPECT_EQ(parts, (std::vector<std::string>{"全ﾌｧｲﾙ(*.*)", "*.*", "ﾌｧｲﾙ(*.TMD)", "*.TMD"}));
 
   // The save dialog offers the path it is given and returns the name as typed.

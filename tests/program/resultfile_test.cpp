@@ -78,7 +78,7 @@ class ResultFiles : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(root); }
 
-  void Add(std::vector<std::string> lines) {
+  void Add(const std::vector<std::string>& lines) {
     for (const std::string& l : lines) SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(l.c_str()));
   }
   short Open(const char* dos) {
@@ -302,7 +302,8 @@ TEST_F(ResultFiles, AFailedSaveKeepsTheOldFileTheUnsavedListAndTheHistory) {
   std::ofstream(root / "PROG" / "TAMROD.DAT", std::ios::binary) << "C:\\OUT\\OLD.TMD\r\n";
   fs::create_symlink("/dev/full", root / "OUT" / "FULL.TMD");
   std::vector<std::string> many;
-  for (int i = 0; i < 200; ++i) many.push_back("C:\\MANY\\LINE" + std::to_string(1000 + i) + ".TXT");
+  many.reserve(200);
+for (int i = 0; i < 200; ++i) many.push_back("C:\\MANY\\LINE" + std::to_string(1000 + i) + ".TXT");
   Add(many);
   std::strcpy(SearchPattern, "*.NEW");
   struct Case {

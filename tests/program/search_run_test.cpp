@@ -66,14 +66,14 @@ class Search : public ::testing::Test {
     driver.Key('K', kAlt);
     return FindDialog("D_KENSAKU");
   }
-  HWND RunFrom(HWND criteria, const std::string& pattern, std::vector<int> entries) {
+  HWND RunFrom(HWND criteria, const std::string& pattern, const std::vector<int>& entries) {
     SetDlgItemText(criteria, IDC_PATTERN, pattern.c_str());
     HWND drives = GetDlgItem(criteria, IDC_DRIVELIST);
     for (int k : entries) SendMessage(drives, LB_SETSEL, TRUE, k);
     driver.Click(GetDlgItem(criteria, IDOK));
     return FindDialog("D_KENSAKUCYU");
   }
-  HWND Run(const std::string& pattern, std::vector<int> entries) { return RunFrom(Criteria(), pattern, entries); }
+  HWND Run(const std::string& pattern, const std::vector<int>& entries) { return RunFrom(Criteria(), pattern, entries); }
 
   fs::path root;
   Driver driver;
@@ -291,7 +291,7 @@ WINDOWPROC g_static_proc;
 LRESULT WatchText(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   const LRESULT r = CallWindowProc(g_static_proc, hwnd, message, wParam, lParam);
   if (message == WM_SETTEXT) {
-    (GetDlgCtrlID(hwnd) == IDC_RUNPATH ? g_paths : g_counts).push_back(reinterpret_cast<const char*>(lParam));
+    (GetDlgCtrlID(hwnd) == IDC_RUNPATH ? g_paths : g_counts).emplace_back(reinterpret_cast<const char*>(lParam));
   }
   return r;
 }
@@ -388,7 +388,7 @@ TEST_F(Walk, PathsThatWouldPass255BytesAreNeitherListedNorEntered) {
     dir /= name;
     dos += std::string("\\") + name;
     fs::create_directories(dir);
-    std::ofstream(dir / "A.TXT");
+    std::ofstream touched(dir / "A.TXT");
     if (dos.size() + 6 <= 255) want.push_back(dos + "\\A.TXT");
   }
   ASSERT_EQ(want.size(), 27u);
@@ -415,7 +415,7 @@ class Chooser : public Search {
       for (LRESULT i = 0, n = SendMessage(list, LB_GETCOUNT, 0, 0); i < n; ++i) {
         char buf[256];
         SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buf));
-        entries.push_back(buf);
+        entries.emplace_back(buf);
       }
       for (const std::string& step : steps) {
         if (step.empty() || step == "-") {

@@ -63,7 +63,7 @@ class SlotButtons : public ::testing::Test {
 TEST_F(SlotButtons, EachSlotShowsTheIconItsFileGives) {
   const HICON info = LoadIcon(NULL, MAKEINTRESOURCE(IDI_ASTERISK));
   const HICON question = LoadIcon(NULL, MAKEINTRESOURCE(IDI_QUESTION));
-  for (int slot = 0; slot < 3; ++slot) EXPECT_EQ(SlotIcons[slot], info) << "unregistered: the information icon";
+  for (HICON icon : SlotIcons) EXPECT_EQ(icon, info) << "unregistered: the information icon";
 
   Register(0, ModulePath, ModulePath, 0);  // a program with icons: its own file
   EXPECT_EQ(SlotIconOwned[0], 1);

@@ -118,11 +118,11 @@ TEST_F(SmallDialogs, TheOptionsDialogClosesBeforeItsCommandRuns) {
   std::vector<std::string> order;
   bool press_delete = true;
   driver.When({"", "", "D_OPTION"}, [&](HWND dialog) {
-    order.push_back("options");
+    order.emplace_back("options");
     if (press_delete) PostMessage(dialog, WM_COMMAND, IDM_DELETESELECTED, 0);
   });
   driver.When({"#32770", "ファイル削除", ""}, [&](HWND box) {
-    order.push_back(driver.FindTopLevel("#32770", "オプション") ? "question over the options" : "question");
+    order.emplace_back(driver.FindTopLevel("#32770", "オプション") ? "question over the options" : "question");
     PostMessage(box, WM_COMMAND, IDCANCEL, 0);
   });
   driver.Key('O', plat::testing::kAlt);

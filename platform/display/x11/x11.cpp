@@ -493,7 +493,7 @@ void X11Display::SetCursor(WORD handle, const Image* image) {
       for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
           const std::uint32_t p = pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
-          const int lum = ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF);
+          const auto lum = ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF);
           const std::size_t at = static_cast<std::size_t>(y) * stride + x / 8;
           if ((p >> 24) >= 0x80) {
             mask[at] = static_cast<char>(mask[at] | (1 << (x % 8)));

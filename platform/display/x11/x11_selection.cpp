@@ -37,12 +37,11 @@ void X11Display::AnswerSelectionRequest(const XSelectionRequestEvent& request) {
   }
   Atom property = request.property ? request.property : request.target;  // old clients name no property
   const Offered* offered = request.selection == clipboard_ ? &clipboard_text_ : request.selection == XA_PRIMARY ? &primary_text_ : nullptr;
-  if (!offered || !offered->owns) {
-    property = None;
-  } else if (request.target == targets_) {
+  const bool owned = offered && offered->owns;
+  if (owned && request.target == targets_) {
     const Atom targets[] = {targets_, utf8_string_, XA_STRING};
     XChangeProperty(dpy_, request.requestor, property, XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(targets), 3);
-  } else if (request.target == utf8_string_ || request.target == XA_STRING) {
+  } else if (owned && (request.target == utf8_string_ || request.target == XA_STRING)) {
     // STRING is Latin-1: only text that is ASCII goes out as it is.
     const std::string& text = offered->utf8;
     const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; });

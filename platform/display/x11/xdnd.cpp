@@ -196,12 +196,10 @@ void X11Display::AnswerXdndRequest(const XSelectionRequestEvent& request) {
     out_.early.push_back(request);
     return;
   }
-  if (!out_.target) {
-    property = None;
-  } else if (request.target == targets_) {
+  if (out_.target && request.target == targets_) {
     const Atom offered[] = {targets_, uri_list_, text_plain_utf8_, utf8_string_, block_type_};
     XChangeProperty(dpy_, request.requestor, property, XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(offered), 5);
-  } else if (data) {
+  } else if (out_.target && data) {
     XChangeProperty(dpy_, request.requestor, property, request.target, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(data->data()), static_cast<int>(data->size()));
   } else {
