@@ -6,8 +6,7 @@
 
 BOOL CALLBACK DIALOGVERISONPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM) {
   switch (message) {
-    case WM_INITDIALOG:
-      return TRUE;
+    case WM_INITDIALOG: return TRUE;
     case WM_COMMAND:
       if (wParam == IDOK) {
         EndDialog(hDlg, 0);
@@ -18,6 +17,4 @@ BOOL CALLBACK DIALOGVERISONPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM) 
   return FALSE;
 }
 
-void ShowAboutDialog(HWND hwnd) {
-  RunModalDialog("D_VERSION", hwnd, DIALOGVERISONPROC);
-}
+void ShowAboutDialog(HWND hwnd) { RunModalDialog("D_VERSION", hwnd, DIALOGVERISONPROC); }

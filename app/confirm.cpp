@@ -16,8 +16,7 @@ short ConfirmSaveChanges(HWND hwnd) {
       // A save that failed (and said so) keeps the list: going on would lose it.
       // A save whose name dialog was cancelled goes on, as the user chose.
       return SaveResultFile(hwnd, CurrentResultPath[0] != '\0' ? 1 : 0) != 0 ? 1 : 0;
-    case IDNO:
-      return 0;
+    case IDNO: return 0;
   }
   return 1;
 }

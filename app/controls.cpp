@@ -7,11 +7,11 @@
 #include "res/resource.h"
 #include "search/textutil.h"
 
-#define SLOT_STYLE (WS_CHILD | WS_VISIBLE | WS_GROUP | BS_OWNERDRAW)
+#define SLOT_STYLE   (WS_CHILD | WS_VISIBLE | WS_GROUP | BS_OWNERDRAW)
 #define BUTTON_STYLE (WS_CHILD | WS_VISIBLE | WS_GROUP | BS_PUSHBUTTON)
-#define LIST_STYLE                                                                                      \
-  (WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_GROUP | WS_TABSTOP | LBS_NOTIFY | LBS_SORT |    \
-   LBS_MULTIPLESEL | LBS_USETABSTOPS | LBS_WANTKEYBOARDINPUT | LBS_EXTENDEDSEL)
+#define LIST_STYLE                                                                                                    \
+  (WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_GROUP | WS_TABSTOP | LBS_NOTIFY | LBS_SORT | LBS_MULTIPLESEL | \
+   LBS_USETABSTOPS | LBS_WANTKEYBOARDINPUT | LBS_EXTENDEDSEL)
 
 ChildControl ChildControlTable[8] = {
     {0, NULL, "BUTTON", "", SLOT_STYLE, 4, 4, 38, 38, IDC_SLOT1, NULL, NULL, NULL},
@@ -30,8 +30,8 @@ short uCreateWindow(HINSTANCE instance, HWND parent, ChildControl* table) {
 
   for (row = 0; table[row].endMarker != -1; row++) {
     ChildControl* c = &table[row];
-    c->window = CreateWindow(c->className, c->text, c->style, c->x, c->y, c->width, c->height, parent,
-                             HMENU(c->id), instance, c->createData);
+    c->window = CreateWindow(c->className, c->text, c->style, c->x, c->y, c->width, c->height, parent, HMENU(c->id),
+                             instance, c->createData);
     if (!c->window) {
       FormatText(text, sizeof text, "ウィンドウ作成異常 [%d][%s]", row, c->className);
       ShowErrorBox(text, "uCreateWindow");
@@ -80,16 +80,12 @@ LRESULT CALLBACK TABSTOPSUBCLASSPROC(HWND hwnd, UINT message, WPARAM wParam, LPA
   switch (message) {
     case WM_KEYDOWN:
     case WM_KEYUP:
-    case WM_CHAR:
-      return OnKey(index, hwnd, message, wParam, lParam);
-    case WM_SETFOCUS:
-      CurrentControl = index;
-      break;
+    case WM_CHAR: return OnKey(index, hwnd, message, wParam, lParam);
+    case WM_SETFOCUS: CurrentControl = index; break;
     case WM_LBUTTONDOWN:
       if (index == 6) DragArmed = 1;
       break;
-    case WM_MOUSEMOVE:
-      return OnMouseMove(index, hwnd, message, wParam, lParam);
+    case WM_MOUSEMOVE: return OnMouseMove(index, hwnd, message, wParam, lParam);
     case WM_LBUTTONUP:
       DragArmed = 0;
       if (index <= 2) SlotRightClick = 0;

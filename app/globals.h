@@ -71,8 +71,8 @@ extern BYTE DriveMarks[26];      // in the dialog: drive types; after OK: 1 for 
 extern HGLOBAL StartDirBlock;    // 26 slots of 256 bytes: each drive's start directory
 extern int SelectedEntries[27];  // the drive list positions selected at the last OK
 extern LONG SelectedCount;
-extern short KeepList;           // the current list stays and new hits are added
-extern short FastMode;           // no path and no running count while searching
+extern short KeepList;  // the current list stays and new hits are added
+extern short FastMode;  // no path and no running count while searching
 
 // The last search run. Wide enough for any tree a Linux machine holds.
 extern LONG FoundCount;

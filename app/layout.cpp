@@ -25,9 +25,7 @@ static short ListBorderHeight(void) {
   return (short)((outer.bottom - outer.top) - client.bottom);
 }
 
-static short LinesHeight(int lines) {
-  return (short)(lines * WindowLayout.textHeight + ListBorderHeight());
-}
+static short LinesHeight(int lines) { return (short)(lines * WindowLayout.textHeight + ListBorderHeight()); }
 
 void CreateControlFonts(void) {
   int row;
@@ -59,9 +57,7 @@ static short NonClientHeight(void) {
   return (short)(WindowLayout.frameHeight + WindowLayout.menuHeight + WindowLayout.captionHeight);
 }
 
-static void MoveList(void) {
-  MoveWindow(ResultList(), 0, 46, WindowLayout.listWidth, WindowLayout.listHeight, TRUE);
-}
+static void MoveList(void) { MoveWindow(ResultList(), 0, 46, WindowLayout.listWidth, WindowLayout.listHeight, TRUE); }
 
 static void MoveMainWindow(HWND hwnd) {
   RECT outer;

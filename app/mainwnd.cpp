@@ -50,25 +50,17 @@ static LRESULT OnCreate(HWND hwnd) {
 
 static LRESULT OnCommand(HWND hwnd, WPARAM wParam, LPARAM lParam) {
   switch (LOWORD(wParam)) {
-    case IDM_NEWSEARCH:
-      StartNewSearchInstance();
-      return 0;
+    case IDM_NEWSEARCH: StartNewSearchInstance(); return 0;
     case IDM_OPEN:
       if (ConfirmSaveChanges(hwnd) == 0) OpenResultFile(hwnd, 0);
       return 0;
-    case IDM_SAVE:
-      SaveResultFile(hwnd, 1);
-      return 0;
-    case IDM_SAVEAS:
-      SaveResultFile(hwnd, 0);
-      return 0;
+    case IDM_SAVE: SaveResultFile(hwnd, 1); return 0;
+    case IDM_SAVEAS: SaveResultFile(hwnd, 0); return 0;
     case IDM_EXIT:
     case IDC_EXIT:
       if (ConfirmSaveChanges(hwnd) == 0) DestroyWindow(hwnd);
       return 0;
-    case IDM_ABOUT:
-      ShowAboutDialog(hwnd);
-      return 0;
+    case IDM_ABOUT: ShowAboutDialog(hwnd); return 0;
     case IDM_SORTPATH:
     case IDM_SORTNAME:
       SetCursor(LoadCursor(NULL, MAKEINTRESOURCE(IDC_WAIT)));
@@ -79,14 +71,10 @@ static LRESULT OnCommand(HWND hwnd, WPARAM wParam, LPARAM lParam) {
       RemoveSelectedEntries(hwnd);
       SetFocus(ResultList());
       return 0;
-    case IDM_DELETESELECTED:
-      DeleteSelectedFiles(hwnd, ResultList());
-      return 0;
+    case IDM_DELETESELECTED: DeleteSelectedFiles(hwnd, ResultList()); return 0;
     case IDM_REGISTERSLOT1:
     case IDM_REGISTERSLOT2:
-    case IDM_REGISTERSLOT3:
-      UseSlot(hwnd, LOWORD(wParam) - IDM_REGISTERSLOT1, FALSE);
-      return 0;
+    case IDM_REGISTERSLOT3: UseSlot(hwnd, LOWORD(wParam) - IDM_REGISTERSLOT1, FALSE); return 0;
     case IDC_SLOT1:
     case IDC_SLOT2:
     case IDC_SLOT3:
@@ -104,9 +92,7 @@ static LRESULT OnCommand(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     case IDC_RESULTLIST:
       if (HIWORD(lParam) == LBN_DBLCLK) OpenCurrentItem(hwnd, ResultList());
       return 0;
-    case IDM_DRAGFILES:
-      DragSelectedFiles(hwnd, ResultList());
-      return 0;
+    case IDM_DRAGFILES: DragSelectedFiles(hwnd, ResultList()); return 0;
   }
   return DefWindowProc(hwnd, WM_COMMAND, wParam, lParam);
 }
@@ -179,8 +165,7 @@ static LRESULT OnDropFiles(HWND hwnd, HDROP drop) {
 
 LRESULT CALLBACK WNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_CREATE:
-      return OnCreate(hwnd);
+    case WM_CREATE: return OnCreate(hwnd);
     case WM_DESTROY:
       DragAcceptFiles(hwnd, FALSE);
       PostQuitMessage(0);
@@ -191,12 +176,8 @@ LRESULT CALLBACK WNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_CLOSE:
       if (ConfirmSaveChanges(hwnd) != 0) return 0;
       break;
-    case WM_SETFOCUS:
-      SetFocus(ChildControlTable[CurrentControl].window);
-      return 0;
-    case WM_DRAWITEM:
-      DrawSlotButton((const DRAWITEMSTRUCT*)lParam);
-      return 1;
+    case WM_SETFOCUS: SetFocus(ChildControlTable[CurrentControl].window); return 0;
+    case WM_DRAWITEM: DrawSlotButton((const DRAWITEMSTRUCT*)lParam); return 1;
     case WM_MEASUREITEM: {
       MEASUREITEMSTRUCT* mis = (MEASUREITEMSTRUCT*)lParam;
       mis->itemWidth = 38;
@@ -209,10 +190,8 @@ LRESULT CALLBACK WNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
         return -1;  // the list box goes on with its own handling of the key
       }
       break;
-    case WM_COMMAND:
-      return OnCommand(hwnd, wParam, lParam);
-    case WM_DROPFILES:
-      return OnDropFiles(hwnd, HDROP(LOWORD(wParam)));
+    case WM_COMMAND: return OnCommand(hwnd, wParam, lParam);
+    case WM_DROPFILES: return OnDropFiles(hwnd, HDROP(LOWORD(wParam)));
   }
   return DefWindowProc(hwnd, message, wParam, lParam);
 }

@@ -8,8 +8,7 @@
 
 BOOL CALLBACK DIALOGOPTIONPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM) {
   switch (message) {
-    case WM_INITDIALOG:
-      return FALSE;
+    case WM_INITDIALOG: return FALSE;
     case WM_COMMAND:
       switch (wParam) {
         case IDM_REGISTERSLOT1:
@@ -20,9 +19,7 @@ BOOL CALLBACK DIALOGOPTIONPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM) {
           PostMessage(GetParent(hDlg), WM_COMMAND, wParam, 0);
           EndDialog(hDlg, 0);
           return TRUE;
-        case IDCANCEL:
-          EndDialog(hDlg, 0);
-          return TRUE;
+        case IDCANCEL: EndDialog(hDlg, 0); return TRUE;
       }
       return FALSE;
   }

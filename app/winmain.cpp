@@ -84,8 +84,9 @@ int PASCAL WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpszCmdLi
 
   for (row = 0; row < 7; row++) ChildControlTable[row].subclassProc = TABSTOPSUBCLASSPROC;
 
-  MainWindow = CreateWindow("Tamrod", "Tamrod", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX,
-                            CW_USEDEFAULT, CW_USEDEFAULT, 353, 370, NULL, NULL, ProgramInstance, NULL);
+  MainWindow =
+      CreateWindow("Tamrod", "Tamrod", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX,
+                   CW_USEDEFAULT, CW_USEDEFAULT, 353, 370, NULL, NULL, ProgramInstance, NULL);
   if (!MainWindow) {
     LoadString(ProgramInstance, IDS_WINDOWERROR, MessageText, sizeof MessageText);
     ShowErrorBox(MessageText, "Tamrod");

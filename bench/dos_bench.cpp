@@ -51,7 +51,6 @@ long DosWalk(const std::string& dir) {
 // the machine's other work moves either walk's time, not what each needs.
 double g_bare = 0, g_dos = 0;
 
-
 void AlternatingWalks(benchmark::State& state) {
   for (auto _ : state) {
     double bare = 1e9, dos = 1e9;

@@ -84,7 +84,8 @@ void DeleteSelectedHalf(benchmark::State& state) {
     state.ResumeTiming();
     std::vector<int> sel(static_cast<std::size_t>(SendMessage(list, LB_GETSELCOUNT, 0, 0)));
     SendMessage(list, LB_GETSELITEMS, static_cast<WPARAM>(sel.size()), reinterpret_cast<LPARAM>(sel.data()));
-    for (auto it = sel.rbegin(); it != sel.rend(); ++it) SendMessage(list, LB_DELETESTRING, static_cast<WPARAM>(*it), 0);
+    for (auto it = sel.rbegin(); it != sel.rend(); ++it)
+      SendMessage(list, LB_DELETESTRING, static_cast<WPARAM>(*it), 0);
     SendMessage(list, WM_SETREDRAW, TRUE, 0);
     state.PauseTiming();
     DestroyWindow(GetParent(list));
@@ -129,13 +130,15 @@ int main(int argc, char** argv) {
   const double list = reporter.seconds["ListBoxAddString"];
   const double vec = reporter.seconds["VectorAppendAndSort"];
   if (list > 0 && vec > 0) {
-    std::printf("ratio: 1,000,000 sorted LB_ADDSTRING / vector append and sort = %.2f (target: within 3)\n", list / vec);
+    std::printf("ratio: 1,000,000 sorted LB_ADDSTRING / vector append and sort = %.2f (target: within 3)\n",
+                list / vec);
   }
   std::printf("deleting 500,000 selected of 1,000,000: %.2f s\n", reporter.seconds["DeleteSelectedHalf"]);
   std::size_t length = 0;
   for (const std::string& p : Paths()) length += p.size();
-  std::printf("memory: %.0f bytes an item added in sorted order, %.0f in the order they come (lines of %.0f bytes;"
-              " target: at most 60 for a 38-byte line)\n",
-              BytesPerItem(true), BytesPerItem(false), static_cast<double>(length) / static_cast<double>(Paths().size()));
+  std::printf(
+      "memory: %.0f bytes an item added in sorted order, %.0f in the order they come (lines of %.0f bytes;"
+      " target: at most 60 for a 38-byte line)\n",
+      BytesPerItem(true), BytesPerItem(false), static_cast<double>(length) / static_cast<double>(Paths().size()));
   return 0;
 }

@@ -40,7 +40,8 @@ double Median(std::vector<double> v) {
 plat::Surface Picture(int width, int height) {
   plat::Surface s(width, height);
   for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) s.row(y)[x] = (x * 7 + y * 13) % 11 == 0 ? 0x000000u : y < 20 ? 0x000080u : 0xC0C0C0u;
+    for (int x = 0; x < width; ++x)
+      s.row(y)[x] = (x * 7 + y * 13) % 11 == 0 ? 0x000000u : y < 20 ? 0x000080u : 0xC0C0C0u;
   }
   return s;
 }
@@ -60,7 +61,8 @@ std::vector<double> Repaints(int scale, int width, int height) {
   std::vector<double> ms;
   display->Present(h, picture, picture.bounds());  // the shared image made
   ms.reserve(kRounds);
-for (int i = 0; i < kRounds; ++i) ms.push_back(bench::Seconds([&] { display->Present(h, picture, picture.bounds()); }) * 1000);
+  for (int i = 0; i < kRounds; ++i)
+    ms.push_back(bench::Seconds([&] { display->Present(h, picture, picture.bounds()); }) * 1000);
   display->TopLevelDestroyed(h);
   return ms;
 }
@@ -71,11 +73,12 @@ std::vector<double> ScalesOnly(int width, int height) {
   std::vector<std::uint32_t> big(static_cast<std::size_t>(width) * height * 9);
   std::vector<double> ms;
   ms.reserve(kRounds);
-for (int i = 0; i < kRounds; ++i) {
+  for (int i = 0; i < kRounds; ++i) {
     ms.push_back(bench::Seconds([&] {
                    plat::ScaleBlock(picture.row(0), static_cast<std::size_t>(width), width, height, 3, big.data(),
                                     static_cast<std::size_t>(width) * 3);
-                 }) * 1000);
+                 }) *
+                 1000);
   }
   benchmark::DoNotOptimize(big.data());
   return ms;
@@ -89,26 +92,29 @@ std::vector<double> BarePuts(int width, int height) {
   const int screen = DefaultScreen(dpy);
   XSetWindowAttributes a{};
   a.override_redirect = True;
-  const ::Window w = XCreateWindow(dpy, RootWindow(dpy, screen), 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
-                                   CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect, &a);
+  const ::Window w =
+      XCreateWindow(dpy, RootWindow(dpy, screen), 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
+                    CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect, &a);
   XMapWindow(dpy, w);
   XShmSegmentInfo shm{};
-  XImage* image = XShmCreateImage(dpy, DefaultVisual(dpy, screen), static_cast<unsigned>(DefaultDepth(dpy, screen)), ZPixmap, nullptr,
-                                  &shm, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  XImage* image = XShmCreateImage(dpy, DefaultVisual(dpy, screen), static_cast<unsigned>(DefaultDepth(dpy, screen)),
+                                  ZPixmap, nullptr, &shm, static_cast<unsigned>(width), static_cast<unsigned>(height));
   shm.shmid = shmget(IPC_PRIVATE, static_cast<std::size_t>(image->bytes_per_line) * image->height, IPC_CREAT | 0600);
   shm.shmaddr = image->data = static_cast<char*>(shmat(shm.shmid, nullptr, 0));
   XShmAttach(dpy, &shm);
   XSync(dpy, False);
   shmctl(shm.shmid, IPC_RMID, nullptr);
-  std::fill_n(reinterpret_cast<std::uint32_t*>(image->data), static_cast<std::size_t>(image->bytes_per_line / 4) * height, 0xC0C0C0u);
+  std::fill_n(reinterpret_cast<std::uint32_t*>(image->data),
+              static_cast<std::size_t>(image->bytes_per_line / 4) * height, 0xC0C0C0u);
   std::vector<double> ms;
   ms.reserve(kRounds);
-for (int i = 0; i < kRounds; ++i) {
+  for (int i = 0; i < kRounds; ++i) {
     ms.push_back(bench::Seconds([&] {
                    XShmPutImage(dpy, w, DefaultGC(dpy, screen), image, 0, 0, 0, 0, static_cast<unsigned>(width),
                                 static_cast<unsigned>(height), False);
                    XSync(dpy, False);
-                 }) * 1000);
+                 }) *
+                 1000);
   }
   XShmDetach(dpy, &shm);
   XDestroyImage(image);
@@ -143,13 +149,15 @@ int main() {
     std::fprintf(stderr, "present_bench: no $DISPLAY and no Xvfb\n");
     return 1;
   }
-  std::printf("%-12s %9s %9s %13s %15s %9s %9s\n", "window", "1x ms", "3x ms", "bare 3x ms", "scaling alone", "3x/1x", "3x/bare");
+  std::printf("%-12s %9s %9s %13s %15s %9s %9s\n", "window", "1x ms", "3x ms", "bare 3x ms", "scaling alone", "3x/1x",
+              "3x/bare");
   // The main window as it opens, and a large one (a dialog of 640 x 480).
   for (const auto& [w, h] : {std::pair{360, 174}, std::pair{640, 480}}) {
-    const double one = Median(Repaints(1, w, h)), three = Median(Repaints(3, w, h)), bare = Median(BarePuts(3 * w, 3 * h));
+    const double one = Median(Repaints(1, w, h)), three = Median(Repaints(3, w, h)),
+                 bare = Median(BarePuts(3 * w, 3 * h));
     const double scaling = Median(ScalesOnly(w, h));
-    std::printf("%-12s %9.3f %9.3f %13.3f %15.3f %9.2f %9.2f\n", (std::to_string(w) + "x" + std::to_string(h)).c_str(), one, three,
-                bare, scaling, three / one, three / bare);
+    std::printf("%-12s %9.3f %9.3f %13.3f %15.3f %9.2f %9.2f\n", (std::to_string(w) + "x" + std::to_string(h)).c_str(),
+                one, three, bare, scaling, three / one, three / bare);
   }
   if (xvfb > 0) {
     kill(xvfb, SIGTERM);

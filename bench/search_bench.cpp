@@ -61,7 +61,8 @@ Windows MakeWindows() {
   w.list = CreateWindow("LISTBOX", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_SORT | LBS_EXTENDEDSEL, 0, 40, 400, 260,
                         w.host, HMENU(206), HINSTANCE(), nullptr);
   w.path = CreateWindow("STATIC", "", WS_CHILD | WS_VISIBLE, 0, 0, 400, 16, w.host, HMENU(501), HINSTANCE(), nullptr);
-  w.count = CreateWindow("STATIC", "0", WS_CHILD | WS_VISIBLE, 0, 20, 100, 16, w.host, HMENU(503), HINSTANCE(), nullptr);
+  w.count =
+      CreateWindow("STATIC", "0", WS_CHILD | WS_VISIBLE, 0, 20, 100, 16, w.host, HMENU(503), HINSTANCE(), nullptr);
   return w;
 }
 
@@ -101,7 +102,8 @@ long ParallelWalk(const std::string& tree, const char* pattern, int threads) {
           struct stat st;
           if (e->d_type == DT_DIR) {
             if (fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) subdirs.push_back(dir + "/" + e->d_name);
-          } else if (fnmatch(pattern, e->d_name, FNM_CASEFOLD) == 0 && fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+          } else if (fnmatch(pattern, e->d_name, FNM_CASEFOLD) == 0 &&
+                     fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
             benchmark::DoNotOptimize((dir + "/" + e->d_name).size());
             ++hits;
           }
@@ -116,7 +118,7 @@ long ParallelWalk(const std::string& tree, const char* pattern, int threads) {
   };
   std::vector<std::thread> pool;
   pool.reserve(threads);
-for (int i = 0; i < threads; ++i) pool.emplace_back(work);
+  for (int i = 0; i < threads; ++i) pool.emplace_back(work);
   for (std::thread& t : pool) t.join();
   return hits;
 }
@@ -183,10 +185,11 @@ void Compare(const Windows& w, const std::string& label, const std::string& tree
     r_bare.push_back(run / bench::Seconds([&] { BareWalk(tree, pattern); }));
     r_par.push_back(run / bench::Seconds([&] { ParallelWalk(tree, pattern, threads); }));
   }
-  std::printf("%-28s %-6s hits %ld (find %ld, fd %ld)  run %.3f s  /find %.2f  /fd %.2f  /fd-j1 %.2f  /bare %.2f"
-              "  /bare-%d-threads %.2f  listings kept %ld MB, resident %ld MB\n",
-              label.c_str(), pattern, hits, find_hits, fd_hits, Median(runs), Median(r_find), Median(r_fd),
-              Median(r_fd1), Median(r_bare), threads, Median(r_par), kept_kb / 1024, ResidentKb() / 1024);
+  std::printf(
+      "%-28s %-6s hits %ld (find %ld, fd %ld)  run %.3f s  /find %.2f  /fd %.2f  /fd-j1 %.2f  /bare %.2f"
+      "  /bare-%d-threads %.2f  listings kept %ld MB, resident %ld MB\n",
+      label.c_str(), pattern, hits, find_hits, fd_hits, Median(runs), Median(r_find), Median(r_fd), Median(r_fd1),
+      Median(r_bare), threads, Median(r_par), kept_kb / 1024, ResidentKb() / 1024);
   std::fflush(stdout);
 }
 
@@ -216,7 +219,8 @@ std::string Deep(int depth, int files) {
   for (int d = 0; d < depth; ++d) {
     dir /= "L" + std::to_string(d);
     fs::create_directories(dir);
-    for (int f = 0; f < files / depth; ++f) close(open((dir / ("f" + std::to_string(f) + ".txt")).c_str(), O_CREAT | O_WRONLY, 0644));
+    for (int f = 0; f < files / depth; ++f)
+      close(open((dir / ("f" + std::to_string(f) + ".txt")).c_str(), O_CREAT | O_WRONLY, 0644));
   }
   close(open((root / ".complete").c_str(), O_CREAT | O_WRONLY, 0644));
   return root.string();
@@ -274,23 +278,34 @@ int main(int argc, char** argv) {
     StartDirBlock = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 26 * 256);
     std::strcpy(static_cast<char*>(GlobalLock(StartDirBlock)) + 256, "B:\\");
     GlobalUnlock(StartDirBlock);
-    const double t = bench::Seconds([&] { RunSearch(w.host, w.list, argc > 3 ? argv[3] : "*.TXT", marks, w.path, w.count); });
+    const double t =
+        bench::Seconds([&] { RunSearch(w.host, w.list, argc > 3 ? argv[3] : "*.TXT", marks, w.path, w.count); });
     std::printf("one run: %.3f s, %ld hits\n", t, static_cast<long>(FoundCount));
     return 0;
   }
   if (argc > 1 && std::strcmp(argv[1], "shapes") == 0) {
     Compare(w, "100k photos in one folder",
-            Flat("photos", 100000, [](int i) { return "IMG_20240101_" + std::to_string(100000 + i) + ".jpg"; }, false),
+            Flat(
+                "photos", 100000, [](int i) { return "IMG_20240101_" + std::to_string(100000 + i) + ".jpg"; }, false),
             "*.JPG");
-    Compare(w, "100k Japanese names", Flat("japanese", 100000, [](int i) {
-      return "\xE8\xA1\xA8\xE8\xA8\x88\xE7\xAE\x97\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB" + std::to_string(i) + ".txt";
-    }, false), "*.TXT");
-    Compare(w, "100k folders in one folder", Flat("folders", 100000, [](int i) { return "folder" + std::to_string(i); }, true),
+    Compare(w, "100k Japanese names",
+            Flat(
+                "japanese", 100000,
+                [](int i) {
+                  return "\xE8\xA1\xA8\xE8\xA8\x88\xE7\xAE\x97\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB" +
+                         std::to_string(i) + ".txt";
+                },
+                false),
+            "*.TXT");
+    Compare(w, "100k folders in one folder",
+            Flat(
+                "folders", 100000, [](int i) { return "folder" + std::to_string(i); }, true),
             "*.TXT");
     Compare(w, "36k files at depth 60", Deep(60, 36000), "*.TXT");
   } else {
-    for (const auto& [label, tree] : {std::pair<std::string, std::string>{"300k entries", bench::MakeTree(270000, 27000)},
-                                      {"1M entries", bench::MakeTree(900000, 90000)}}) {
+    for (const auto& [label, tree] :
+         {std::pair<std::string, std::string>{"300k entries", bench::MakeTree(270000, 27000)},
+          {"1M entries", bench::MakeTree(900000, 90000)}}) {
       for (const char* pattern : {"*.TXT", "*.LZH"}) Compare(w, label, tree, pattern);
     }
   }

@@ -21,14 +21,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-
 std::vector<std::string> Paths(int n) {
   std::vector<std::string> paths;
   paths.reserve(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) {
     char path[96];
-    std::snprintf(path, sizeof path, "C:\\DIR%04d\\SUB%03d\\FILE%05d.%s", static_cast<int>(i * 7919LL % 5000), (i * 31) % 1000, i % 100000,
-                  i % 3 ? "TXT" : "DOC");
+    std::snprintf(path, sizeof path, "C:\\DIR%04d\\SUB%03d\\FILE%05d.%s", static_cast<int>(i * 7919LL % 5000),
+                  (i * 31) % 1000, i % 100000, i % 3 ? "TXT" : "DOC");
     paths.emplace_back(path);
   }
   return paths;
@@ -37,15 +36,16 @@ std::vector<std::string> Paths(int n) {
 bench::Times g_to_name, g_to_path, g_memory;
 
 void ResortAMillionLines(benchmark::State& state) {
-  const std::vector<std::string> paths = Paths(std::getenv("SORT_LINES") ? std::atoi(std::getenv("SORT_LINES")) : 1000000);
+  const std::vector<std::string> paths =
+      Paths(std::getenv("SORT_LINES") ? std::atoi(std::getenv("SORT_LINES")) : 1000000);
   WNDCLASS wc{};
   wc.lpfnWndProc = DefWindowProc;
   wc.lpszClassName = "BenchHost";
   RegisterClass(&wc);
   MainWindow = CreateWindow("BenchHost", "", WS_POPUP, 0, 0, 400, 300, HWND(), LoadMenu(HINSTANCE(), "Tamrod"),
                             HINSTANCE(), nullptr);
-  HWND list = CreateWindow("LISTBOX", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_SORT | LBS_EXTENDEDSEL, 0, 46, 400, 250,
-                           MainWindow, HMENU(206), HINSTANCE(), nullptr);
+  HWND list = CreateWindow("LISTBOX", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_SORT | LBS_EXTENDEDSEL, 0, 46, 400,
+                           250, MainWindow, HMENU(206), HINSTANCE(), nullptr);
   ChildControlTable[6].window = list;
   for (auto _ : state) {
     SendMessage(list, WM_SETREDRAW, FALSE, 0);

@@ -39,7 +39,7 @@ double TimeToFirstWait(const std::string& exe, const fs::path& dir) {
   }
   std::vector<char*> envp;
   envp.reserve(env.size());
-for (auto& s : env) envp.push_back(s.data());
+  for (auto& s : env) envp.push_back(s.data());
   envp.push_back(nullptr);
   std::string path = exe;
   char* argv[] = {path.data(), nullptr};
@@ -53,8 +53,8 @@ for (auto& s : env) envp.push_back(s.data());
   for (int i = 0; i < 20000 && done == 0; ++i) {
     std::error_code ec;
     bool joined = false;
-    for (auto it = fs::recursive_directory_iterator(dir / "tamrod", ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
+    for (auto it = fs::recursive_directory_iterator(dir / "tamrod", ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
       if (it->path().parent_path().filename() == "instances") joined = true;
     }
     if (joined) kill(pid, SIGUSR1);

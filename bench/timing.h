@@ -20,7 +20,9 @@ struct Times {
 };
 
 // Seconds on the steady clock.
-inline double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+inline double Now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 // Seconds this thread has run (the standard library has no clock for it).
 inline double ThreadCpu() {

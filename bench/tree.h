@@ -20,14 +20,27 @@ namespace bench {
 
 inline std::string MakeTree(int files, int dirs) {
   namespace fs = std::filesystem;
-  const fs::path root = fs::temp_directory_path() / ("tamrod_bench_" + std::to_string(files) + "_" + std::to_string(dirs));
+  const fs::path root =
+      fs::temp_directory_path() / ("tamrod_bench_" + std::to_string(files) + "_" + std::to_string(dirs));
   if (fs::exists(root / ".complete")) return root.string();
   fs::remove_all(root);
   fs::create_directories(root);
   std::mt19937 rng(1234);
-  static const char* const stems[] = {"readme", "Report", "main", "NOTES", "data", "My Document", "archive.tar",
-                                      "photo_2024-01-01", "index", "setup", "\xE6\xA4\x9C\xE7\xB4\xA2",  // 検索
-                                      "config", "LICENSE", "build.log", "Makefile"};
+  static const char* const stems[] = {"readme",
+                                      "Report",
+                                      "main",
+                                      "NOTES",
+                                      "data",
+                                      "My Document",
+                                      "archive.tar",
+                                      "photo_2024-01-01",
+                                      "index",
+                                      "setup",
+                                      "\xE6\xA4\x9C\xE7\xB4\xA2",  // 検索
+                                      "config",
+                                      "LICENSE",
+                                      "build.log",
+                                      "Makefile"};
   static const char* const exts[] = {".txt", ".TXT", ".c", ".h", ".jpg", ".pdf", ".gz", "", ".md", ".json", ".EXE"};
   std::vector<fs::path> all{root};
   for (int d = 1; d < dirs; ++d) {
@@ -38,7 +51,8 @@ inline std::string MakeTree(int files, int dirs) {
   }
   for (int f = 0; f < files; ++f) {
     const fs::path& dir = all[rng() % all.size()];
-    const std::string name = std::string(stems[rng() % std::size(stems)]) + std::to_string(f) + exts[rng() % std::size(exts)];
+    const std::string name =
+        std::string(stems[rng() % std::size(stems)]) + std::to_string(f) + exts[rng() % std::size(exts)];
     const int fd = open((dir / name).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
     if (fd >= 0) {
       if (rng() % 4 == 0) {

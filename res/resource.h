@@ -18,46 +18,46 @@
 #define IDM_DELETESELECTED 179
 
 // Main window controls; their ids are also their commands
-#define IDC_SLOT1          200
-#define IDC_SLOT2          201
-#define IDC_SLOT3          202
-#define IDC_OPTIONS        203
-#define IDC_SEARCH         204
-#define IDC_EXIT           205
-#define IDC_RESULTLIST     206
-#define IDM_DRAGFILES      222
+#define IDC_SLOT1      200
+#define IDC_SLOT2      201
+#define IDC_SLOT3      202
+#define IDC_OPTIONS    203
+#define IDC_SEARCH     204
+#define IDC_EXIT       205
+#define IDC_RESULTLIST 206
+#define IDM_DRAGFILES  222
 
 // D_KENSAKU, the search criteria
-#define IDC_PATTERN        192
-#define IDC_DRIVELIST      193
-#define IDC_KEEPLIST       194
-#define IDC_CLEARLIST      195
-#define IDC_FASTMODE       196
+#define IDC_PATTERN   192
+#define IDC_DRIVELIST 193
+#define IDC_KEEPLIST  194
+#define IDC_CLEARLIST 195
+#define IDC_FASTMODE  196
 
 // D_KENSAKUCYU, the search run
-#define IDM_RUNSEARCH      500
-#define IDC_RUNPATH        501
-#define IDC_RUNLABEL       502
-#define IDC_RUNCOUNT       503
+#define IDM_RUNSEARCH 500
+#define IDC_RUNPATH   501
+#define IDC_RUNLABEL  502
+#define IDC_RUNCOUNT  503
 
 // D_DIRGET, the directory chooser
-#define IDC_DIRLIST        190
-#define IDC_DIRPATH        191
-#define IDC_DIROK          192
+#define IDC_DIRLIST 190
+#define IDC_DIRPATH 191
+#define IDC_DIROK   192
 
 // D_APP, the slot registration
-#define IDC_APPCOMMAND     360
-#define IDC_APPWORKDIR     361
-#define IDC_APPICONFILE    362
-#define IDC_APPBROWSE      364
-#define IDC_APPICONBROWSE  365
-#define IDC_APPCLEAR       366
-#define IDC_APPMAXIMIZED   367
-#define IDC_APPMINIMIZED   368
-#define IDC_APPNORMAL      369
-#define IDC_APPDIRBROWSE   370
-#define IDC_APPICONLIST    371
-#define IDC_APPONEPERFILE  372
+#define IDC_APPCOMMAND    360
+#define IDC_APPWORKDIR    361
+#define IDC_APPICONFILE   362
+#define IDC_APPBROWSE     364
+#define IDC_APPICONBROWSE 365
+#define IDC_APPCLEAR      366
+#define IDC_APPMAXIMIZED  367
+#define IDC_APPMINIMIZED  368
+#define IDC_APPNORMAL     369
+#define IDC_APPDIRBROWSE  370
+#define IDC_APPICONLIST   371
+#define IDC_APPONEPERFILE 372
 
 // String table
 #define IDS_SLOTPROGRAMTITLE  302

@@ -63,17 +63,11 @@ BOOL CALLBACK DIALOGDIRGETPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM lP
   HWND list = GetDlgItem(hDlg, IDC_DIRLIST);
 
   switch (message) {
-    case WM_INITDIALOG:
-      FillDirList(hDlg);
-      return TRUE;
+    case WM_INITDIALOG: FillDirList(hDlg); return TRUE;
     case WM_COMMAND:
       switch (wParam) {
-        case IDC_DIROK:
-          EndDialog(hDlg, 0);
-          return TRUE;
-        case IDCANCEL:
-          EndDialog(hDlg, 1);
-          return TRUE;
+        case IDC_DIROK: EndDialog(hDlg, 0); return TRUE;
+        case IDCANCEL: EndDialog(hDlg, 1); return TRUE;
         case IDOK:
           OpenDirEntry(list);
           SendMessage(list, LB_RESETCONTENT, 0, 0);

@@ -73,7 +73,8 @@ static BOOL IsNameByte(BYTE c) {
 BOOL IsWellFormedPath(LPCSTR path) {
   int pos = 3, name = 0, ext = -1;  // bytes of the component's name and extension; -1: no dot yet
 
-  if (!((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) || path[1] != ':' || path[2] != '\\') {
+  if (!((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) || path[1] != ':' ||
+      path[2] != '\\') {
     return FALSE;
   }
   if (path[3] == '\0' || std::strlen(path) > 255) return FALSE;

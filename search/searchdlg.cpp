@@ -40,9 +40,7 @@ void ProbeDrives(void) {
 }
 
 // The drive the entry at list position `position` (from 1) stands for, or -1.
-static int DriveOfEntry(int position) {
-  return (position >= 1 && position <= EntryCount) ? EntryDrive[position] : -1;
-}
+static int DriveOfEntry(int position) { return (position >= 1 && position <= EntryCount) ? EntryDrive[position] : -1; }
 
 void MarkSelectedDrives(const int* entries, LONG count) {
   BYTE marks[26];
@@ -91,7 +89,7 @@ static void FillDriveList(HWND list) {
   char entry[SLOT_SIZE];
 
   EntryCount = 0;
-  SendMessage(list, LB_ADDSTRING, 0, (LPARAM)"全ドライブ");
+  SendMessage(list, LB_ADDSTRING, 0, (LPARAM) "全ドライブ");
   const char* block = StartDirBlock ? (const char*)GlobalLock(StartDirBlock) : NULL;
   for (d = 0; d < 26; d++) {
     if (DriveMarks[d] == 0) continue;
@@ -178,26 +176,17 @@ static void OnOk(HWND hDlg) {
 
 BOOL CALLBACK DIALOGKENSAKUPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_INITDIALOG:
-      return OnInitDialog(hDlg);
+    case WM_INITDIALOG: return OnInitDialog(hDlg);
     case WM_COMMAND:
       switch (wParam) {
-        case IDOK:
-          OnOk(hDlg);
-          return TRUE;
-        case IDCANCEL:
-          EndDialog(hDlg, 1);
-          return TRUE;
+        case IDOK: OnOk(hDlg); return TRUE;
+        case IDCANCEL: EndDialog(hDlg, 1); return TRUE;
         case IDC_DRIVELIST:
           if (HIWORD(lParam) != LBN_DBLCLK) return FALSE;
           ChooseDirectory(hDlg, GetDlgItem(hDlg, IDC_DRIVELIST), DIR_LISTMODE, NULL);
           return TRUE;
-        case IDC_KEEPLIST:
-          KeepList = 1;
-          return TRUE;
-        case IDC_CLEARLIST:
-          KeepList = 0;
-          return TRUE;
+        case IDC_KEEPLIST: KeepList = 1; return TRUE;
+        case IDC_CLEARLIST: KeepList = 0; return TRUE;
         case IDC_FASTMODE:
           FastMode = (short)(FastMode ? 0 : 1);
           CheckDlgButton(hDlg, IDC_FASTMODE, FastMode);

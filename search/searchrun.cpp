@@ -213,9 +213,7 @@ BOOL CALLBACK DIALOGKESAKUCYU(HWND hDlg, UINT message, WPARAM wParam, LPARAM) {
       // dialog's first picture, which is all the run will show.
       if (FastMode) SetDlgItemText(hDlg, IDC_RUNPATH, "検索中です。");
       return TRUE;
-    case WM_SIZE:
-      PostMessage(hDlg, WM_COMMAND, IDM_RUNSEARCH, 0);
-      return FALSE;
+    case WM_SIZE: PostMessage(hDlg, WM_COMMAND, IDM_RUNSEARCH, 0); return FALSE;
     case WM_COMMAND:
       if (wParam == IDM_RUNSEARCH) {
         RunFromDialog(hDlg);
@@ -230,6 +228,4 @@ BOOL CALLBACK DIALOGKESAKUCYU(HWND hDlg, UINT message, WPARAM wParam, LPARAM) {
   return FALSE;
 }
 
-void ShowSearchProgress(HWND owner) {
-  RunModalDialog("D_KENSAKUCYU", owner, DIALOGKESAKUCYU);
-}
+void ShowSearchProgress(HWND owner) { RunModalDialog("D_KENSAKUCYU", owner, DIALOGKESAKUCYU); }

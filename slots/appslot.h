@@ -15,8 +15,8 @@ struct AppSlot {
 };
 
 // SlotTrust: whether a slot's program may start.
-#define SLOT_OWN 0
-#define SLOT_ASK 1
+#define SLOT_OWN     0
+#define SLOT_ASK     1
 #define SLOT_REFUSED 2
 
 // Replaces the text (a 256-byte buffer) by its first word: leading blanks,

@@ -81,14 +81,16 @@ void DrawIconChoice(const DRAWITEMSTRUCT* item) {
     FrameRect(item->hDC, &frame, (HBRUSH)GetStockObject((item->itemState & ODS_SELECTED) ? DKGRAY_BRUSH : WHITE_BRUSH));
   }
   if (item->itemAction == ODA_DRAWENTIRE) {
-    DrawIcon(item->hDC, (item->rcItem.left + item->rcItem.right - GetSystemMetrics(SM_CXICON)) / 2, item->rcItem.top + 1,
-             IconChoices[item->itemData]);
+    DrawIcon(item->hDC, (item->rcItem.left + item->rcItem.right - GetSystemMetrics(SM_CXICON)) / 2,
+             item->rcItem.top + 1, IconChoices[item->itemData]);
   }
   RestoreDC(item->hDC, saved);
 }
 
 static UINT ShowStateButton(short showCmd) {
-  return showCmd == SW_SHOWMINIMIZED ? IDC_APPMINIMIZED : showCmd == SW_SHOWMAXIMIZED ? IDC_APPMAXIMIZED : IDC_APPNORMAL;
+  return showCmd == SW_SHOWMINIMIZED   ? IDC_APPMINIMIZED
+         : showCmd == SW_SHOWMAXIMIZED ? IDC_APPMAXIMIZED
+                                       : IDC_APPNORMAL;
 }
 
 static BOOL OnInitDialog(HWND hDlg) {
@@ -166,39 +168,30 @@ static void OnClear(HWND hDlg) {
 
 static void OnShowState(HWND hDlg, UINT id) {
   CheckDlgButton(hDlg, ShowStateButton(SlotEditCopy.showCmd), 0);
-  SlotEditCopy.showCmd = (short)(id == IDC_APPMAXIMIZED ? SW_SHOWMAXIMIZED : id == IDC_APPMINIMIZED ? SW_SHOWMINIMIZED
-                                                                                                   : SW_SHOWNORMAL);
+  SlotEditCopy.showCmd = (short)(id == IDC_APPMAXIMIZED   ? SW_SHOWMAXIMIZED
+                                 : id == IDC_APPMINIMIZED ? SW_SHOWMINIMIZED
+                                                          : SW_SHOWNORMAL);
   CheckDlgButton(hDlg, id, 1);
 }
 
 static BOOL OnCommand(HWND hDlg, WPARAM id) {
   switch (id) {
-    case IDOK:
-      OnOk(hDlg);
-      return TRUE;
+    case IDOK: OnOk(hDlg); return TRUE;
     case IDCANCEL:
       ReleaseIconChoices(hDlg);
       EndDialog(hDlg, 1);
       return TRUE;
-    case IDC_APPBROWSE:
-      OnBrowseProgram(hDlg);
-      return TRUE;
-    case IDC_APPICONBROWSE:
-      OnBrowseIconFile(hDlg);
-      return TRUE;
+    case IDC_APPBROWSE: OnBrowseProgram(hDlg); return TRUE;
+    case IDC_APPICONBROWSE: OnBrowseIconFile(hDlg); return TRUE;
     case IDC_APPDIRBROWSE:
       if (ChooseDirectory(hDlg, NULL, DIR_PATHMODE, SlotEditCopy.workDir) == 0) {
         SetDlgItemText(hDlg, IDC_APPWORKDIR, SlotEditCopy.workDir);
       }
       return TRUE;
-    case IDC_APPCLEAR:
-      OnClear(hDlg);
-      return TRUE;
+    case IDC_APPCLEAR: OnClear(hDlg); return TRUE;
     case IDC_APPMAXIMIZED:
     case IDC_APPMINIMIZED:
-    case IDC_APPNORMAL:
-      OnShowState(hDlg, (UINT)id);
-      return TRUE;
+    case IDC_APPNORMAL: OnShowState(hDlg, (UINT)id); return TRUE;
     case IDC_APPONEPERFILE:
       SlotEditCopy.joinFiles = (short)(SlotEditCopy.joinFiles ? 0 : 1);
       CheckDlgButton(hDlg, IDC_APPONEPERFILE, SlotEditCopy.joinFiles == 0 ? 1 : 0);
@@ -209,16 +202,14 @@ static BOOL OnCommand(HWND hDlg, WPARAM id) {
 
 BOOL CALLBACK DIALOGAPP(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_INITDIALOG:
-      return OnInitDialog(hDlg);
+    case WM_INITDIALOG: return OnInitDialog(hDlg);
     case WM_MEASUREITEM:
       if (wParam == IDC_APPICONLIST) ((MEASUREITEMSTRUCT*)lParam)->itemHeight = (UINT)(GetSystemMetrics(SM_CYICON) + 2);
       return TRUE;
     case WM_DRAWITEM:
       if (wParam == IDC_APPICONLIST) DrawIconChoice((const DRAWITEMSTRUCT*)lParam);
       return TRUE;
-    case WM_COMMAND:
-      return OnCommand(hDlg, wParam);
+    case WM_COMMAND: return OnCommand(hDlg, wParam);
   }
   return FALSE;
 }

@@ -77,12 +77,8 @@ void DrawSlotButton(const DRAWITEMSTRUCT* item) {
   highlight = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNHIGHLIGHT));
   shadow = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
   switch (item->itemAction) {
-    case ODA_DRAWENTIRE:
-      DrawFace(item->hDC, slot, FALSE, face, highlight, shadow);
-      break;
-    case ODA_SELECT:
-      DrawFace(item->hDC, slot, (item->itemState & ODS_SELECTED) != 0, face, highlight, shadow);
-      break;
+    case ODA_DRAWENTIRE: DrawFace(item->hDC, slot, FALSE, face, highlight, shadow); break;
+    case ODA_SELECT: DrawFace(item->hDC, slot, (item->itemState & ODS_SELECTED) != 0, face, highlight, shadow); break;
     case ODA_FOCUS: {
       RECT r = item->rcItem;
       const int dx = (r.right - r.left) / 16, dy = (r.bottom - r.top) / 16;

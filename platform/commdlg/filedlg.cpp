@@ -231,7 +231,9 @@ void Accept(HWND dialog, FileDialog& d) {
   }
   if (d.save && exists && (ofn.Flags & OFN_OVERWRITEPROMPT)) {
     const std::string question = path + "は既に存在します。\n上書きしますか?";
-    if (MessageBox(dialog, question.c_str(), ofn.lpstrTitle ? ofn.lpstrTitle : "", MB_YESNO | MB_ICONEXCLAMATION) != IDYES) return;
+    if (MessageBox(dialog, question.c_str(), ofn.lpstrTitle ? ofn.lpstrTitle : "", MB_YESNO | MB_ICONEXCLAMATION) !=
+        IDYES)
+      return;
   }
   const std::string title = path.substr(full_name_at);
   // A result the caller's buffers cannot hold fails the call rather than being cut.
@@ -301,7 +303,8 @@ BOOL FileDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
         case lst2:
           if (code == LBN_DBLCLK) {
             const LRESULT i = SendDlgItemMessage(dialog, lst2, LB_GETCURSEL, 0, 0);
-            if (i >= 0 && static_cast<std::size_t>(i) < d->dir_paths.size() && ChangeDir(d->dir_paths[static_cast<std::size_t>(i)])) {
+            if (i >= 0 && static_cast<std::size_t>(i) < d->dir_paths.size() &&
+                ChangeDir(d->dir_paths[static_cast<std::size_t>(i)])) {
               Refresh(dialog, *d);
             }
           }
@@ -309,7 +312,8 @@ BOOL FileDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
         case cmb1:
           if (code == CBN_SELCHANGE) {
             const LRESULT i = SendDlgItemMessage(dialog, cmb1, CB_GETCURSEL, 0, 0);
-            if (i >= 0 && static_cast<std::size_t>(i) < d->patterns.size()) d->pattern = d->patterns[static_cast<std::size_t>(i)];
+            if (i >= 0 && static_cast<std::size_t>(i) < d->patterns.size())
+              d->pattern = d->patterns[static_cast<std::size_t>(i)];
             FillFiles(dialog, *d);
           }
           return TRUE;
@@ -352,18 +356,22 @@ BOOL RunFileDialog(OPENFILENAME* ofn, bool save) {
   const int screen_w = GetSystemMetrics(SM_CXSCREEN), screen_h = GetSystemMetrics(SM_CYSCREEN);
   RECT over{0, 0, screen_w, screen_h};
   if (HWND owner = ofn->hwndOwner) GetWindowRect(owner, &over);
-  const int frame = GetSystemMetrics(SM_CXDLGFRAME), top = GetSystemMetrics(SM_CYDLGFRAME) + GetSystemMetrics(SM_CYCAPTION);
-  const int x = std::clamp((over.left + over.right - client.right) / 2, frame, std::max(frame, screen_w - frame - client.right));
-  const int y = std::clamp((over.top + over.bottom - client.bottom) / 2, top, std::max(top, screen_h - frame - client.bottom));
+  const int frame = GetSystemMetrics(SM_CXDLGFRAME),
+            top = GetSystemMetrics(SM_CYDLGFRAME) + GetSystemMetrics(SM_CYCAPTION);
+  const int x =
+      std::clamp((over.left + over.right - client.right) / 2, frame, std::max(frame, screen_w - frame - client.right));
+  const int y =
+      std::clamp((over.top + over.bottom - client.bottom) / 2, top, std::max(top, screen_h - frame - client.bottom));
   const char* title = ofn->lpstrTitle ? ofn->lpstrTitle : save ? "名前を付けて保存" : "ファイルを開く";
   const HWND dialog = CreateDialogWindow(ofn->hwndOwner, WS_POPUP | WS_CAPTION | DS_MODALFRAME | WS_SYSMENU,
                                          {x, y, x + client.right, y + client.bottom}, title, setup);
   if (!dialog) return FALSE;
   const DWORD text = WS_VISIBLE | SS_LEFT;
   AddDialogControl(dialog, "STATIC", "ファイル名(&N):", 0xFFFF, text, 0, Dlu(6, 6, 90, 9));
-  AddDialogControl(dialog, "EDIT", "", edt1, WS_VISIBLE | WS_BORDER | WS_TABSTOP | WS_GROUP | ES_AUTOHSCROLL, 0, Dlu(6, 16, 90, 12));
-  AddDialogControl(dialog, "LISTBOX", "", lst1, WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_TABSTOP | LBS_SORT | LBS_NOTIFY, 0,
-                   Dlu(6, 32, 90, 68));
+  AddDialogControl(dialog, "EDIT", "", edt1, WS_VISIBLE | WS_BORDER | WS_TABSTOP | WS_GROUP | ES_AUTOHSCROLL, 0,
+                   Dlu(6, 16, 90, 12));
+  AddDialogControl(dialog, "LISTBOX", "", lst1,
+                   WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_TABSTOP | LBS_SORT | LBS_NOTIFY, 0, Dlu(6, 32, 90, 68));
   AddDialogControl(dialog, "STATIC", "ディレクトリ(&D):", 0xFFFF, text, 0, Dlu(110, 6, 92, 9));
   AddDialogControl(dialog, "STATIC", "", stc1, WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0, Dlu(110, 18, 92, 9));
   AddDialogControl(dialog, "LISTBOX", "", lst2, WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY, 0,
@@ -374,8 +382,10 @@ BOOL RunFileDialog(OPENFILENAME* ofn, bool save) {
   AddDialogControl(dialog, "STATIC", "ドライブ(&V):", 0xFFFF, text, 0, Dlu(110, 104, 92, 9));
   AddDialogControl(dialog, "COMBOBOX", "", cmb2, WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST, 0,
                    Dlu(110, 114, 92, 68));
-  AddDialogControl(dialog, "BUTTON", "OK", IDOK, WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, 0, Dlu(212, 6, 50, 14));
-  AddDialogControl(dialog, "BUTTON", "ｷｬﾝｾﾙ", IDCANCEL, WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON, 0, Dlu(212, 24, 50, 14));
+  AddDialogControl(dialog, "BUTTON", "OK", IDOK, WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, 0,
+                   Dlu(212, 6, 50, 14));
+  AddDialogControl(dialog, "BUTTON", "ｷｬﾝｾﾙ", IDCANCEL, WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON, 0,
+                   Dlu(212, 24, 50, 14));
   AddDialogControl(dialog, "BUTTON", "読み取り専用(&R)", chx1, WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX, 0,
                    Dlu(212, 68, 54, 12));
   const int answer = RunDialog(dialog, ofn->hwndOwner);

@@ -22,18 +22,34 @@ namespace plat {
 class Image;
 
 struct InputEvent {
-  enum class Kind { MouseMove, ButtonDown, ButtonUp, Wheel, KeyDown, KeyUp, Text, Close, Placed, Shown, Focused, Exposed, FilesDropped, FilesOffered, Modifiers } kind = Kind::MouseMove;
-  POINT pos{0, 0};    // screen coordinates of mouse events and of FilesDropped
-  int button = 0;     // 0 left, 1 right, 2 middle
-  int wheel = 0;      // Wheel: notches, positive away from the user
-  WORD vk = 0;        // virtual key of key events
-  WORD scan = 0;      // scan code for the message's lParam
-  std::string text;   // Shift-JIS: what a key down types, or committed input-method text
-  HWND window;        // Close: the top level the user asked to close; Placed: the one moved or sized;
-                      // Focused: the one the desktop gave (or offers) the keyboard, none when it gave
-                      // it to another program; Exposed: the one to show again
-  RECT rect{};        // Placed: where the desktop put it, in screen coordinates; Exposed: what to show, in window coordinates
-  int show = 0;       // Shown: SW_MINIMIZE or SW_RESTORE, as the desktop did to `window`
+  enum class Kind {
+    MouseMove,
+    ButtonDown,
+    ButtonUp,
+    Wheel,
+    KeyDown,
+    KeyUp,
+    Text,
+    Close,
+    Placed,
+    Shown,
+    Focused,
+    Exposed,
+    FilesDropped,
+    FilesOffered,
+    Modifiers
+  } kind = Kind::MouseMove;
+  POINT pos{0, 0};   // screen coordinates of mouse events and of FilesDropped
+  int button = 0;    // 0 left, 1 right, 2 middle
+  int wheel = 0;     // Wheel: notches, positive away from the user
+  WORD vk = 0;       // virtual key of key events
+  WORD scan = 0;     // scan code for the message's lParam
+  std::string text;  // Shift-JIS: what a key down types, or committed input-method text
+  HWND window;       // Close: the top level the user asked to close; Placed: the one moved or sized;
+                     // Focused: the one the desktop gave (or offers) the keyboard, none when it gave
+                     // it to another program; Exposed: the one to show again
+  RECT rect{};  // Placed: where the desktop put it, in screen coordinates; Exposed: what to show, in window coordinates
+  int show = 0;          // Shown: SW_MINIMIZE or SW_RESTORE, as the desktop did to `window`
   bool offered = false;  // Focused: the desktop only offers the keyboard; USER chooses who takes it (GiveKeyboard)
   // Modifiers: the modifier keys held as the desktop has them now (the
   // keyboard came back after it was elsewhere; releases may have gone there).
@@ -46,7 +62,7 @@ struct InputEvent {
   // USER answers with OfferAnswered whether any of it could be dropped.
   std::string dropped;
   bool dropped_block = false;
-  DWORD time = 0;     // milliseconds, the display's clock
+  DWORD time = 0;  // milliseconds, the display's clock
 };
 
 // A window of another program: an X window, its place on the screen, and
@@ -61,18 +77,18 @@ struct ForeignWindow {
 // needs to show it, and nothing of the window's inner state.
 struct TopLevel {
   enum class Kind { Normal, Dialog, Popup, DropDown };
-  Kind kind = Kind::Normal;   // Dialog: owned; Popup: no caption (menus); DropDown: a combo box's list
-  HWND owner;                 // another top level, or none
-  std::string title;          // Shift-JIS
+  Kind kind = Kind::Normal;     // Dialog: owned; Popup: no caption (menus); DropDown: a combo box's list
+  HWND owner;                   // another top level, or none
+  std::string title;            // Shift-JIS
   const Image* icon = nullptr;  // the class icon, or none
-  RECT rect{};                // on the screen
-  bool sizable = false;       // the user may size it by its frame, down to min_width x min_height
+  RECT rect{};                  // on the screen
+  bool sizable = false;         // the user may size it by its frame, down to min_width x min_height
   int min_width = 1, min_height = 1;
-  bool shown = false;         // visible and not minimized
+  bool shown = false;  // visible and not minimized
   bool minimized = false;
   bool enabled = true;
-  bool accepts_files = false; // WS_EX_ACCEPTFILES: files may be dropped on it
-  bool on_top = false;        // first in USER's z-order
+  bool accepts_files = false;  // WS_EX_ACCEPTFILES: files may be dropped on it
+  bool on_top = false;         // first in USER's z-order
 };
 
 // Files dragged from this process onto another program's window, in each
@@ -147,9 +163,8 @@ class Display {
   // The files were posted to `top`: true when the display took them for the
   // target the drag is over, and delivers them in its own time.
   // By value: a display that takes the files keeps them.
-  virtual bool DropFiles(std::uint64_t /*top*/, OutgoingFiles /*files*/) {  // NOLINT(performance-unnecessary-value-param)
-    return false;
-  }
+  // NOLINTNEXTLINE(performance-unnecessary-value-param)
+  virtual bool DropFiles(std::uint64_t /*top*/, OutgoingFiles /*files*/) { return false; }
   // After FilesDropped: whether the files reached a window of the process.
   virtual void DropAnswered(bool /*accepted*/) {}
   // After FilesOffered: whether a drop of them would bring any file.
@@ -176,6 +191,7 @@ TAMROD_API std::unique_ptr<Display> OpenDisplay();
 // Writes a surface as an RGB PNG; false when the file cannot be written.
 TAMROD_API bool WritePng(const Surface& surface, const std::string& path);
 // Writes 0xAARRGGBB pixels as an RGBA PNG (icons for the desktop).
-TAMROD_API bool WritePngWithAlpha(const std::vector<std::uint32_t>& argb, int width, int height, const std::string& path);
+TAMROD_API bool WritePngWithAlpha(const std::vector<std::uint32_t>& argb, int width, int height,
+                                  const std::string& path);
 
 }  // namespace plat

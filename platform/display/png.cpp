@@ -10,7 +10,8 @@ namespace plat {
 namespace {
 
 // Writes `height` rows of `width` pixels; `alpha` keeps each pixel's top byte.
-bool Write(const std::string& path, int width, int height, bool alpha, const std::function<const std::uint32_t*(int)>& row_of) {
+bool Write(const std::string& path, int width, int height, bool alpha,
+           const std::function<const std::uint32_t*(int)>& row_of) {
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);

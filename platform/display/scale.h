@@ -29,8 +29,8 @@ TAMROD_API int ChooseScale(const char* tamrod_scale, const char* gdk_scale, cons
 // Copies `width` x `height` pixels from `src` (rows `src_stride` pixels
 // apart) to `dst` with each pixel as an n x n block (`dst` rows
 // `dst_stride` pixels apart, n * height of them written).
-TAMROD_API void ScaleBlock(const std::uint32_t* src, std::size_t src_stride, int width, int height, int n, std::uint32_t* dst,
-                std::size_t dst_stride);
+TAMROD_API void ScaleBlock(const std::uint32_t* src, std::size_t src_stride, int width, int height, int n,
+                           std::uint32_t* dst, std::size_t dst_stride);
 
 // A whole picture of width x height pixels at n times its size.
 std::vector<std::uint32_t> Scaled(const std::vector<std::uint32_t>& pixels, int width, int height, int n);

@@ -58,12 +58,11 @@ void ResetDosForTesting() { TheDosSlot().reset(); }
 
 void Dos::ReadMounts() {
   static const std::set<std::string> pseudo_types = {
-      "proc",   "sysfs",   "devtmpfs", "devpts",    "cgroup",      "cgroup2", "debugfs",  "tracefs", "securityfs",
-      "pstore", "bpf",     "configfs", "fusectl",   "mqueue",      "hugetlbfs", "binfmt_misc", "autofs", "efivarfs"};
-  static const std::set<std::string> remote_types = {"nfs",       "nfs4",       "cifs",        "smb3",      "smbfs",
-                                                     "afs",       "ceph",       "9p",          "glusterfs", "davfs",
-                                                     "fuse.sshfs", "fuse.rclone", "fuse.s3fs", "fuse.gvfsd-fuse",
-                                                     "fuse.davfs2"};
+      "proc",   "sysfs", "devtmpfs", "devpts",  "cgroup", "cgroup2",   "debugfs",     "tracefs", "securityfs",
+      "pstore", "bpf",   "configfs", "fusectl", "mqueue", "hugetlbfs", "binfmt_misc", "autofs",  "efivarfs"};
+  static const std::set<std::string> remote_types = {
+      "nfs",   "nfs4",       "cifs",        "smb3",      "smbfs",           "afs",        "ceph", "9p", "glusterfs",
+      "davfs", "fuse.sshfs", "fuse.rclone", "fuse.s3fs", "fuse.gvfsd-fuse", "fuse.davfs2"};
   std::ifstream in("/proc/self/mountinfo");
   std::string line;
   while (std::getline(in, line)) {
@@ -173,7 +172,8 @@ Dos::Dos() : book_(BookFolder()) {
       [](const std::string& host, const Listing& listing) {
         auto plain = [](const Entry& e) { return (e.attrib & ~kPending) == _A_SUBDIR; };
         std::vector<std::string> dirs;
-        dirs.reserve(static_cast<std::size_t>(std::count_if(listing.entries().begin(), listing.entries().end(), plain)));
+        dirs.reserve(
+            static_cast<std::size_t>(std::count_if(listing.entries().begin(), listing.entries().end(), plain)));
         for (const Entry& e : listing.entries()) {
           if (plain(e)) dirs.push_back(Join(host, listing.host(e)));
         }
@@ -241,7 +241,8 @@ void Dos::UpdateRoots() {
       if (Inside(canonical, m)) {
         roots->pseudo.push_back(d->root);  // the whole drive is on one
       } else if (Inside(m, canonical)) {
-        roots->pseudo.push_back(canonical == "/" ? (d->root == "/" ? m : d->root + m) : d->root + m.substr(canonical.size()));
+        roots->pseudo.push_back(canonical == "/" ? (d->root == "/" ? m : d->root + m)
+                                                 : d->root + m.substr(canonical.size()));
       }
     }
   }
@@ -282,7 +283,8 @@ std::optional<std::vector<DriveMapEntry>> ParseDriveMap(std::string_view map, st
     e.drive = std::toupper(static_cast<unsigned char>(entry[0])) - 'A';
     e.root = entry.substr(2);
     // A last ":word" without a slash names the type; a colon inside the path is the path's.
-    if (const auto colon = e.root.rfind(':'); colon != std::string::npos && e.root.find('/', colon) == std::string::npos) {
+    if (const auto colon = e.root.rfind(':');
+        colon != std::string::npos && e.root.find('/', colon) == std::string::npos) {
       const std::string t = e.root.substr(colon + 1);
       if (t == "removable") e.type = DRIVE_REMOVABLE;
       else if (t == "fixed") e.type = DRIVE_FIXED;

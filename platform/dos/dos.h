@@ -53,12 +53,12 @@ inline constexpr BYTE kGone = 0x40;
 // name in its listing's names (Listing::host).
 struct Entry {
   std::uint64_t size = 0;
-  std::uint32_t host_at = 0;   // where the host name starts in Listing::names
+  std::uint32_t host_at = 0;  // where the host name starts in Listing::names
   WORD date = 0, time = 0;
   std::uint8_t host_size = 0;  // a host name is at most NAME_MAX (255) bytes
   std::uint8_t dos_size = 0;
   BYTE attrib = 0;
-  char dos_name[13] = {};      // the 8.3 name, Shift-JIS, upper case: at most 12 bytes
+  char dos_name[13] = {};  // the 8.3 name, Shift-JIS, upper case: at most 12 bytes
 
   std::string_view dos() const { return std::string_view(dos_name, dos_size); }
 };
@@ -97,10 +97,10 @@ static_assert(sizeof(Listing) % alignof(Entry) == 0, "the entries follow the hea
 
 // One entry of TAMROD_DRIVES ("C=/home/me;D=/media/me/USB:removable").
 struct DriveMapEntry {
-  std::string text;             // the entry as it stands in the map
-  int drive = 0;                // 0 = A
-  std::string root;             // as written
-  std::optional<UINT> type;     // :removable, :fixed, :remote
+  std::string text;          // the entry as it stands in the map
+  int drive = 0;             // 0 = A
+  std::string root;          // as written
+  std::optional<UINT> type;  // :removable, :fixed, :remote
 };
 // Whether this user may write the file (for root: whether it has any write
 // permission at all); a file that is not is read-only (_A_RDONLY).
@@ -161,7 +161,9 @@ class TAMROD_API Dos {
   Dos(const Dos&) = delete;
   Dos& operator=(const Dos&) = delete;
 
-  const Drive* drive(int d) const { return d >= 0 && d < 26 && drives_[static_cast<std::size_t>(d)] ? &*drives_[static_cast<std::size_t>(d)] : nullptr; }
+  const Drive* drive(int d) const {
+    return d >= 0 && d < 26 && drives_[static_cast<std::size_t>(d)] ? &*drives_[static_cast<std::size_t>(d)] : nullptr;
+  }
   int current_drive() const { return current_; }
   void set_current_drive(int d) { current_ = d; }
   const std::vector<std::string>& cwd(int d) const { return cwd_[static_cast<std::size_t>(d)]; }

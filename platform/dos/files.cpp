@@ -170,7 +170,8 @@ DOSFILE* dos_fopen(LPCSTR path, LPCSTR mode) {
   const int fd = OpenRegular(host, reading ? O_RDONLY : O_WRONLY | O_CREAT | (mode[0] == 'a' ? O_APPEND : O_TRUNC));
   if (fd < 0) return nullptr;
   const std::size_t slash = host.rfind('/');
-  const bool scratch = !TheDos().temp_dir.empty() && slash != std::string::npos && host.compare(0, slash, TheDos().temp_dir) == 0;
+  const bool scratch =
+      !TheDos().temp_dir.empty() && slash != std::string::npos && host.compare(0, slash, TheDos().temp_dir) == 0;
   DOSFILE* f = StreamOf(fd, reading ? "rb" : mode[0] == 'a' ? "ab" : "wb", scratch);
   if (!f) close(fd);
   return f;
@@ -212,7 +213,8 @@ DOSFILE* dos_freplace(LPCSTR path) {
   if (err == ERROR_PATH_NOT_FOUND || (e && (e->attrib & _A_SUBDIR))) return nullptr;
   // The file the name stands for: a link stays a link, its target is replaced.
   std::error_code ec;
-  const std::filesystem::path real = std::filesystem::exists(host, ec) ? std::filesystem::canonical(host, ec) : std::filesystem::path(host);
+  const std::filesystem::path real =
+      std::filesystem::exists(host, ec) ? std::filesystem::canonical(host, ec) : std::filesystem::path(host);
   if (ec) return nullptr;
   struct stat old {};
   const bool existed = stat(real.c_str(), &old) == 0;
@@ -232,7 +234,7 @@ DOSFILE* dos_freplace(LPCSTR path) {
       if (errno == EEXIST) continue;
       return nullptr;
     }
-    flock(fd, LOCK_EX);  // being written: no other save takes it for one left behind
+    flock(fd, LOCK_EX);                            // being written: no other save takes it for one left behind
     if (existed) fchmod(fd, old.st_mode & 07777);  // the file keeps who may read and write it
     DOSFILE* file = ReplacingStreamOf(fd, twin, real.string());
     if (!file) {

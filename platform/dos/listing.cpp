@@ -174,7 +174,8 @@ bool Dos::ReadEntry(int fd, const char* name, Entry& entry) const {
 
 std::unique_ptr<Listing> Listing::Make(std::span<const Entry> entries, std::string_view names) {
   const std::size_t size = sizeof(Listing) + entries.size() * sizeof(Entry) + names.size();
-  auto* listing = new (::operator new(size)) Listing(static_cast<std::uint32_t>(entries.size()), static_cast<std::uint32_t>(names.size()));
+  auto* listing = new (::operator new(size))
+      Listing(static_cast<std::uint32_t>(entries.size()), static_cast<std::uint32_t>(names.size()));
   Entry* to = reinterpret_cast<Entry*>(listing + 1);
   if (!entries.empty()) std::memcpy(to, entries.data(), entries.size() * sizeof(Entry));
   if (!names.empty()) std::memcpy(reinterpret_cast<char*>(to + entries.size()), names.data(), names.size());
@@ -201,7 +202,10 @@ std::unique_ptr<Listing> Dos::ReadListing(const RootSet& set, const std::string&
         break;
       }
       case DT_REG: entry.attrib = _A_ARCH; break;
-      case DT_CHR: case DT_BLK: case DT_FIFO: case DT_SOCK: entry.attrib = _A_SYSTEM; break;
+      case DT_CHR:
+      case DT_BLK:
+      case DT_FIFO:
+      case DT_SOCK: entry.attrib = _A_SYSTEM; break;
       default: return false;
     }
     if (e.d_name[0] == '.') entry.attrib |= _A_HIDDEN;
@@ -376,7 +380,8 @@ void Dos::CompleteAll(const std::string& dir, Listing& listing) {
 
 const Entry* Listing::Find(std::string_view dos) const {
   const std::span<const Entry> all = entries();
-  const auto it = std::lower_bound(all.begin(), all.end(), dos, [](const Entry& e, std::string_view name) { return e.dos() < name; });
+  const auto it = std::lower_bound(all.begin(), all.end(), dos,
+                                   [](const Entry& e, std::string_view name) { return e.dos() < name; });
   return it != all.end() && it->dos() == dos ? &*it : nullptr;
 }
 

@@ -34,7 +34,9 @@ long long NowMs() {
 }
 
 // Seconds since 2020, which fit 31 bits until 2088.
-std::uint32_t Stamp() { return static_cast<std::uint32_t>(std::max<std::time_t>(std::time(nullptr) - 1577836800, 1)) & 0x7FFFFFFFu; }
+std::uint32_t Stamp() {
+  return static_cast<std::uint32_t>(std::max<std::time_t>(std::time(nullptr) - 1577836800, 1)) & 0x7FFFFFFFu;
+}
 
 bool WriteAll(int fd, const char* bytes, std::size_t size) {
   for (std::size_t at = 0; at < size;) {
@@ -227,7 +229,8 @@ void NameBook::CompactLocked(Shard& s, int fd) {
   const std::string file = FileOf(s), fresh = file + "." + std::to_string(getpid());
   const int out = open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (out < 0) return;
-  const bool written = WriteAll(out, reinterpret_cast<const char*>(all.data()), all.size() * sizeof(Record)) && fsync(out) == 0;
+  const bool written =
+      WriteAll(out, reinterpret_cast<const char*>(all.data()), all.size() * sizeof(Record)) && fsync(out) == 0;
   close(out);
   if (!written || rename(fresh.c_str(), file.c_str()) != 0) {
     unlink(fresh.c_str());

@@ -32,7 +32,7 @@ namespace plat::dos {
 
 class TAMROD_API NameBook {
  public:
-  static constexpr std::size_t kMost = 1 << 18;  // records kept: 8 MB of them
+  static constexpr std::size_t kMost = 1 << 18;     // records kept: 8 MB of them
   static constexpr std::size_t kFlushAt = 1 << 12;  // bytes of a group's records noted that go to its file at once
 
   // Keys of a host directory and of a name in it: a name's key is the key
@@ -83,7 +83,7 @@ class TAMROD_API NameBook {
     std::vector<std::uint32_t> next;   // the directory's record before this one, or kNone
     std::vector<std::uint32_t> slots;  // places + 1 by key, 0 free; a power of two, at most half full
     std::unordered_map<std::uint32_t, std::uint32_t> last;  // a directory's last record
-    std::string pending;               // records noted since the last flush
+    std::string pending;                                    // records noted since the last flush
     ino_t inode = 0;
     off_t read_to = 0;
     long long looked_ms = -1;

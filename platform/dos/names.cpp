@@ -33,7 +33,8 @@ std::size_t Usable(std::string_view sjis, bool ascii, char* out, std::size_t lim
   if (ascii) {
     for (std::size_t i = 0; i < sjis.size() && size < limit; ++i) {
       const char c = sjis[i];
-      if (UsableByte(static_cast<unsigned char>(c))) out[size++] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c;
+      if (UsableByte(static_cast<unsigned char>(c)))
+        out[size++] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c;
     }
     return size;
   }
@@ -148,7 +149,8 @@ bool AsciiMayBeShort(std::string_view host, bool ascii) {
 // Whether a host name can be a valid 8.3 name at all, looked at without
 // converting it.
 bool MayBeShort(std::string_view host, bool ascii) {
-  return !host.empty() && host.size() <= 36 && AsciiMayBeShort(host, ascii);  // no 8.3 name takes more than 36 bytes of UTF-8
+  return !host.empty() && host.size() <= 36 &&
+         AsciiMayBeShort(host, ascii);  // no 8.3 name takes more than 36 bytes of UTF-8
 }
 
 // The valid 8.3 name a converted host name is, upper-cased.
@@ -313,13 +315,17 @@ struct Keyed {
 };
 
 // (`keyed`: storage the caller keeps.)
-void SortByHost(std::vector<std::size_t>& indices, const std::vector<std::string_view>& hosts, std::vector<Keyed>& keyed) {
+void SortByHost(std::vector<std::size_t>& indices, const std::vector<std::string_view>& hosts,
+                std::vector<Keyed>& keyed) {
   if (indices.size() < 2) return;
   const std::string_view first = hosts[indices[0]];
   std::size_t common = first.size();
   for (std::size_t i : indices) {
     const std::string_view h = hosts[i];
-    common = static_cast<std::size_t>(std::mismatch(first.begin(), first.begin() + static_cast<std::ptrdiff_t>(std::min(common, h.size())), h.begin()).first - first.begin());
+    common = static_cast<std::size_t>(
+        std::mismatch(first.begin(), first.begin() + static_cast<std::ptrdiff_t>(std::min(common, h.size())), h.begin())
+            .first -
+        first.begin());
   }
   keyed.clear();
   for (std::size_t i : indices) {
@@ -329,7 +335,8 @@ void SortByHost(std::vector<std::size_t>& indices, const std::vector<std::string
       std::memcpy(&key, h.data() + common, 8);
       if constexpr (std::endian::native == std::endian::little) key = __builtin_bswap64(key);
     } else {
-      for (std::size_t j = common; j < common + 8; ++j) key = key << 8 | (j < h.size() ? static_cast<unsigned char>(h[j]) : 0u);
+      for (std::size_t j = common; j < common + 8; ++j)
+        key = key << 8 | (j < h.size() ? static_cast<unsigned char>(h[j]) : 0u);
     }
     keyed.push_back({key, i});
   }

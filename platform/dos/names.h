@@ -38,7 +38,7 @@ inline constexpr std::size_t kGoneFile = ~std::size_t{0};
 // own 8.3 name) claims it, and the name of one that is gone goes to
 // nobody. Then the others, as without.
 TAMROD_API std::vector<std::string> AssignNames(const std::vector<std::string_view>& host_names,
-                                     const std::vector<KeptName>* kept = nullptr);
+                                                const std::vector<KeptName>* kept = nullptr);
 // ASCII letters upper-cased in place, double-byte characters left as they are.
 void UpperDos(std::string& sjis);
 

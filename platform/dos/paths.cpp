@@ -79,7 +79,8 @@ bool Dos::Parse(std::string_view path, DosPath& out) const {
     }
     // A byte below 0x81 is never a lead byte: most are stepped over at once.
     const std::size_t start = i;
-    while (i < rest.size() && !IsSeparator(rest[i])) i += static_cast<unsigned char>(rest[i]) < 0x81 ? 1 : sjis::CharLength(rest, i);
+    while (i < rest.size() && !IsSeparator(rest[i]))
+      i += static_cast<unsigned char>(rest[i]) < 0x81 ? 1 : sjis::CharLength(rest, i);
     const std::string_view part = rest.substr(start, i - start);
     if (part == ".") continue;
     if (part == "..") {
@@ -135,7 +136,8 @@ std::optional<std::string> Dos::FromHost(const std::string& raw) {
     const Drive* d = drive(i);
     if (!d) continue;
     const std::string& r = d->root;
-    const bool inside = r == "/" || host == r || (host.size() > r.size() && host.compare(0, r.size(), r) == 0 && host[r.size()] == '/');
+    const bool inside =
+        r == "/" || host == r || (host.size() > r.size() && host.compare(0, r.size(), r) == 0 && host[r.size()] == '/');
     if (inside && (best < 0 || r.size() > best_len)) {
       best = i;
       best_len = r.size();

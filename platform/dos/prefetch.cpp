@@ -106,7 +106,8 @@ void Prefetcher::Graves::MoveTo(Graves& to) {
 
 void Prefetcher::ForgetTakenLocked(Graves& graves) {
   for (const auto& node : graves.taken) {
-    if (auto key = keys_.extract(node.key())) graves.keys.push_back(std::move(key));  // taken: a later walk reads it anew
+    if (auto key = keys_.extract(node.key()))
+      graves.keys.push_back(std::move(key));  // taken: a later walk reads it anew
   }
 }
 
@@ -208,7 +209,7 @@ void Prefetcher::Forget() {
 }
 
 void Prefetcher::Work(std::size_t index) {
-  Staged staged;  // kept: its table's buckets are made once
+  Staged staged;                                          // kept: its table's buckets are made once
   std::vector<decltype(queue_)::node_type> taken, spent;  // this round's directories, the last round's
   std::vector<Done::node_type> done;                      // this round's listings
   std::unique_lock lock(mutex_);
@@ -216,7 +217,8 @@ void Prefetcher::Work(std::size_t index) {
     // Beyond what the walk in progress uses (a local walk after a remote one), parked.
     parked_.wait(lock, [&] { return stop_ || index < working_; });
     ++idle_;
-    work_ready_.wait(lock, [&] { return stop_ || index >= working_ || (!queue_.empty() && done_.size() + busy_ + held_ < ahead_); });
+    work_ready_.wait(
+        lock, [&] { return stop_ || index >= working_ || (!queue_.empty() && done_.size() + busy_ + held_ < ahead_); });
     --idle_;
     if (stop_) return;
     if (index >= working_) continue;

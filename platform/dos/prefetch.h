@@ -93,7 +93,7 @@ class TAMROD_API Prefetcher {
   std::mutex mutex_;
   std::condition_variable work_ready_, listing_done_, parked_;
   std::map<WalkKey, std::string> queue_;  // the first is needed soonest
-  std::size_t busy_ = 0;  // listings being read
+  std::size_t busy_ = 0;                  // listings being read
   Done done_;
   struct Place {
     WalkKey key;
@@ -106,9 +106,9 @@ class TAMROD_API Prefetcher {
     std::map<WalkKey, std::string> queue;
     Done done;
   };
-  unsigned generation_ = 0;                // a busy read of an older walk is dropped
-  std::size_t idle_ = 0;                   // workers waiting for work
-  const std::string* awaited_ = nullptr;   // the listing being read that the walk waits for
+  unsigned generation_ = 0;               // a busy read of an older walk is dropped
+  std::size_t idle_ = 0;                  // workers waiting for work
+  const std::string* awaited_ = nullptr;  // the listing being read that the walk waits for
   bool stop_ = false;
   std::vector<std::thread> workers_;
   std::size_t working_ = 0;  // the first this many workers read for the walk in progress

@@ -61,7 +61,8 @@ class FontFile {
         glyph->masks.assign(static_cast<std::size_t>(glyph->rows), 0);
         for (int y = 0; y < glyph->rows; ++y) {
           for (int x = 0; x < glyph->width; ++x) {
-            if (glyph->bits[static_cast<std::size_t>(y) * glyph->width + x]) glyph->masks[static_cast<std::size_t>(y)] |= 1u << x;
+            if (glyph->bits[static_cast<std::size_t>(y) * glyph->width + x])
+              glyph->masks[static_cast<std::size_t>(y)] |= 1u << x;
           }
         }
       }

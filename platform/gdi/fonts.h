@@ -18,8 +18,8 @@ namespace plat {
 
 struct Glyph {
   int width = 0, rows = 0, left = 0, top = 0;  // bitmap placement from the pen position and baseline
-  std::vector<std::uint8_t> bits;             // one byte a pixel, 1 = ink
-  std::vector<std::uint32_t> masks;           // the same a row at a time, bit n = column n (width <= 32)
+  std::vector<std::uint8_t> bits;              // one byte a pixel, 1 = ink
+  std::vector<std::uint32_t> masks;            // the same a row at a time, bit n = column n (width <= 32)
 };
 
 class FontFile;
@@ -35,8 +35,8 @@ struct FontSet {
 
 // One character of a Shift-JIS text.
 struct CharInfo {
-  int bytes;    // 1 or 2
-  int width;    // advance in pixels
+  int bytes;           // 1 or 2
+  int width;           // advance in pixels
   const Glyph* glyph;  // nullptr: not in the font, drawn as an empty box
 };
 

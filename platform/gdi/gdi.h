@@ -113,7 +113,7 @@ TAMROD_API bool DestroyImage(HandleKind kind, WORD handle);
 // (x, baseline top y), cut to `clip`; answers the advance. Shared by the text
 // API and by the platform's own drawing of captions and stock icons.
 TAMROD_API int DrawTextRun(Surface& surface, const RECT& clip, const FontSet& font, int x, int y, std::string_view text,
-                std::uint32_t ink);
+                           std::uint32_t ink);
 // Width of a text in a font set.
 TAMROD_API int TextWidth(FontLibrary& fonts, const FontSet& font, std::string_view text);
 

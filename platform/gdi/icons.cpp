@@ -88,16 +88,16 @@ std::unique_ptr<Image> FromArt(const char* const* rows, int hot_x, int hot_y, co
 }
 
 std::unique_ptr<Image> StockCursor(WORD id) {
-  static const char* const arrow[] = {
-      "X",          "XX",          "X.X",         "X..X",       "X...X",    "X....X",   "X.....X",
-      "X......X",   "X.......X",   "X........X",  "X.....XXXXX", "X..X..X", "X.X X..X", "XX   X..X",
-      "X    X..X",  "      X..X",  "      X..X",  "       XX",  nullptr};
-  static const char* const wait[] = {
-      "XXXXXXXXXXXXXXX", "X.............X", "XXXXXXXXXXXXXXX", " X...........X", " X...........X",
-      " X..X.X.X.X..X",  "  X..X.X.X..X",   "   X..X.X..X",    "    X..X..X",    "     X...X",
-      "     X...X",      "    X..X..X",     "   X...X...X",    "  X..X.X.X..X",  " X..X.X.X.X..X",
-      " X.X.X.X.X.X.X",  "XXXXXXXXXXXXXXX", "X.............X", "XXXXXXXXXXXXXXX", nullptr};
-  static const char* const ibeam[] = {"XXX XXX", "   X", "   X", "   X", "   X", "   X", "   X",   "   X",
+  static const char* const arrow[] = {"X",           "XX",         "X.X",       "X..X",      "X...X",
+                                      "X....X",      "X.....X",    "X......X",  "X.......X", "X........X",
+                                      "X.....XXXXX", "X..X..X",    "X.X X..X",  "XX   X..X", "X    X..X",
+                                      "      X..X",  "      X..X", "       XX", nullptr};
+  static const char* const wait[] = {"XXXXXXXXXXXXXXX", "X.............X", "XXXXXXXXXXXXXXX", " X...........X",
+                                     " X...........X",  " X..X.X.X.X..X",  "  X..X.X.X..X",   "   X..X.X..X",
+                                     "    X..X..X",     "     X...X",      "     X...X",      "    X..X..X",
+                                     "   X...X...X",    "  X..X.X.X..X",   " X..X.X.X.X..X",  " X.X.X.X.X.X.X",
+                                     "XXXXXXXXXXXXXXX", "X.............X", "XXXXXXXXXXXXXXX", nullptr};
+  static const char* const ibeam[] = {"XXX XXX", "   X", "   X", "   X", "   X", "   X", "   X",    "   X",
                                       "   X",    "   X", "   X", "   X", "   X", "   X", "XXX XXX", nullptr};
   switch (id) {
     case IDC_ARROW: return FromArt(arrow, 0, 0, "IDC_ARROW");

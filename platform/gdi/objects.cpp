@@ -117,8 +117,7 @@ HFONT CreateFont(int height, int, int, int, int weight, BYTE, BYTE underline, BY
   // every other face is gothic at the nearest of the sizes there are.
   const bool system = face && (std::strcmp(face, "System") == 0 || std::strcmp(face, "FixedSys") == 0);
   const bool mincho = face && std::strcmp(face, "標準明朝") == 0;
-  const plat::FontSet& set =
-      TheGdi().fonts().Get(system ? 16 : height, mincho, weight >= 600, underline != 0);
+  const plat::FontSet& set = TheGdi().fonts().Get(system ? 16 : height, mincho, weight >= 600, underline != 0);
   return HFONT(TheGdi().handles().Add(plat::HandleKind::Font, std::make_unique<plat::Font>(&set)));
 }
 

@@ -18,9 +18,7 @@ TAMROD_API RECT Offset(RECT r, int dx, int dy);
 inline bool Contains(const RECT& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
 
 // COLORREF (0x00BBGGRR) to a pixel (0x00RRGGBB) and back.
-inline std::uint32_t ToPixel(COLORREF c) {
-  return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
-}
+inline std::uint32_t ToPixel(COLORREF c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
 inline COLORREF FromPixel(std::uint32_t p) { return ToPixel(p & 0xFFFFFF); }
 
 class TAMROD_API Surface {

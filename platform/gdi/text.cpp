@@ -30,7 +30,8 @@ int DrawTextRun(Surface& surface, const RECT& clip, const FontSet& font, int x, 
         const std::uint32_t keep = (last_col >= 32 ? ~0u : (1u << last_col) - 1) & ~((1u << first_col) - 1);
         for (int row = first_row; row < last_row; ++row) {
           std::uint32_t* dst = surface.row(gy + row) + gx;
-          for (std::uint32_t m = g.masks[static_cast<std::size_t>(row)] & keep; m; m &= m - 1) dst[__builtin_ctz(m)] = ink;
+          for (std::uint32_t m = g.masks[static_cast<std::size_t>(row)] & keep; m; m &= m - 1)
+            dst[__builtin_ctz(m)] = ink;
         }
       } else {
         for (int row = first_row; row < last_row; ++row) {
@@ -145,7 +146,13 @@ bool HangsAtLineEnd(std::string_view text, std::size_t pos) {
   if (c == 0xA1 || c == 0xA3 || c == 0xA4) return true;
   if (c != 0x81 || pos + 1 >= text.size()) return false;
   switch (static_cast<unsigned char>(text[pos + 1])) {
-    case 0x41: case 0x42: case 0x43: case 0x44: case 0x6A: case 0x76: case 0x78: return true;
+    case 0x41:
+    case 0x42:
+    case 0x43:
+    case 0x44:
+    case 0x6A:
+    case 0x76:
+    case 0x78: return true;
   }
   return false;
 }
@@ -299,7 +306,8 @@ int DrawText(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format) {
     else if (format & DT_RIGHT) x = rect->right - w;
     Run(*dc, clip, x, y, l.text);
     if (l.underline >= 0) {
-      const int ux = x + plat::TextWidth(fonts, font, std::string_view(l.text).substr(0, static_cast<std::size_t>(l.underline)));
+      const int ux =
+          x + plat::TextWidth(fonts, font, std::string_view(l.text).substr(0, static_cast<std::size_t>(l.underline)));
       const int uw = fonts.Char(font, l.text, static_cast<std::size_t>(l.underline)).width;
       const int uy = sy + font.ascent + 1;
       dc->surface->Fill({ux + dc->origin.x, uy, ux + dc->origin.x + uw, uy + 1}, clip, plat::ToPixel(dc->state.text));

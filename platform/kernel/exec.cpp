@@ -114,7 +114,7 @@ UINT WinExec(LPCSTR command_line, UINT show) {
   }
   std::vector<char*> argv;
   argv.reserve(args.size());
-for (auto& a : args) argv.push_back(a.data());
+  for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   // The environment, with the show state for an instance of this program.
   std::vector<std::string> env_store;
@@ -124,7 +124,7 @@ for (auto& a : args) argv.push_back(a.data());
   env_store.push_back("TAMROD_SHOW=" + std::to_string(show));
   std::vector<char*> envp;
   envp.reserve(env_store.size());
-for (auto& e : env_store) envp.push_back(e.data());
+  for (auto& e : env_store) envp.push_back(e.data());
   envp.push_back(nullptr);
   // In the host folder of the current DOS directory.
   std::string cwd = dos.cwd_host(dos.current_drive());

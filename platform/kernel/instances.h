@@ -55,9 +55,9 @@ class TAMROD_API Instances {
   int CountOthers();  // with the lock held; removes the files of dead instances
   std::string ClassPath(const std::string& key) const;
 
-  std::string dir_;   // <base>/tamrod/<module>
+  std::string dir_;  // <base>/tamrod/<module>
   std::string self_name_;
-  int self_ = -1;     // this instance's locked file
+  int self_ = -1;  // this instance's locked file
 };
 
 // The process's registry entry, made on first use.

@@ -30,8 +30,8 @@ std::uint16_t Memory::Alloc(HandleKind kind, unsigned flags, std::uint32_t bytes
   std::unique_ptr<MemoryBlock> block(new (std::nothrow) MemoryBlock);
   if (!block) return 0;
   // At least one byte, so that a zero-sized block still has an address.
-  block->data = static_cast<unsigned char*>(
-      (flags & kZeroInit) ? std::calloc(bytes ? bytes : 1, 1) : std::malloc(bytes ? bytes : 1));
+  block->data = static_cast<unsigned char*>((flags & kZeroInit) ? std::calloc(bytes ? bytes : 1, 1)
+                                                                : std::malloc(bytes ? bytes : 1));
   if (!block->data) return 0;
   block->size = bytes;
   block->flags = flags;
@@ -40,8 +40,7 @@ std::uint16_t Memory::Alloc(HandleKind kind, unsigned flags, std::uint32_t bytes
   return handle;
 }
 
-std::uint16_t Memory::ReAlloc(HandleKind kind, std::uint16_t handle, std::uint32_t bytes,
-                              unsigned flags) {
+std::uint16_t Memory::ReAlloc(HandleKind kind, std::uint16_t handle, std::uint32_t bytes, unsigned flags) {
   auto* block = handles_.FindAs<MemoryBlock>(handle, kind);
   if (!block || block->locks > 0) return 0;
   if (bytes > block->size && !Fits(bytes - block->size)) return 0;

@@ -79,8 +79,7 @@ int LoadString(HINSTANCE, UINT id, LPSTR buffer, int size) {
     buffer[0] = '\0';
     return 0;
   }
-  const std::size_t n =
-      plat::sjis::FitPrefix(std::string_view(s->text, s->length), static_cast<std::size_t>(size - 1));
+  const std::size_t n = plat::sjis::FitPrefix(std::string_view(s->text, s->length), static_cast<std::size_t>(size - 1));
   std::memcpy(buffer, s->text, n);
   buffer[n] = '\0';
   return static_cast<int>(n);

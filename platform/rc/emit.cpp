@@ -44,8 +44,8 @@ void EmitImages(std::ostream& o, const std::vector<Image>& images, const char* p
   o << "const rcdata::Image " << prefix << "s[] = {\n";
   for (std::size_t i = 0; i < images.size(); ++i) {
     const Image& im = images[i];
-    o << "    {" << NameField(im.name) << ", " << im.width << ", " << im.height << ", " << im.hot_x << ", "
-      << im.hot_y << ", " << prefix << i << "_pixels},\n";
+    o << "    {" << NameField(im.name) << ", " << im.width << ", " << im.height << ", " << im.hot_x << ", " << im.hot_y
+      << ", " << prefix << i << "_pixels},\n";
   }
   if (images.empty()) o << "    {nullptr, 0, 0, 0, 0, 0, nullptr},\n";
   o << "};\n\n";
@@ -118,8 +118,8 @@ std::string EmitCpp(const Script& s) {
 
   o << "const rcdata::Script script = {\n"
     << "    strings, " << s.strings.size() << ", menus, " << s.menus.size() << ", accelerators, "
-    << s.accelerators.size() << ",\n    dialogs, " << s.dialogs.size() << ", icons, " << s.icons.size()
-    << ", cursors, " << s.cursors.size() << ",\n};\n\n"
+    << s.accelerators.size() << ",\n    dialogs, " << s.dialogs.size() << ", icons, " << s.icons.size() << ", cursors, "
+    << s.cursors.size() << ",\n};\n\n"
     << "[[maybe_unused]] const bool registered = (rcdata::RegisterModuleScript(&script), true);\n\n"
     << "}  // namespace\n";
   return o.str();

@@ -26,7 +26,8 @@ int main(int argc, char** argv) {
   std::vector<std::uint32_t> out(static_cast<std::size_t>(size) * size);
   for (int y = 0; y < size; ++y) {
     for (int x = 0; x < size; ++x) {
-      out[static_cast<std::size_t>(y) * size + x] = icon.pixels[static_cast<std::size_t>(y * icon.height / size) * icon.width + x * icon.width / size];
+      out[static_cast<std::size_t>(y) * size + x] =
+          icon.pixels[static_cast<std::size_t>(y * icon.height / size) * icon.width + x * icon.width / size];
     }
   }
   return plat::WritePngWithAlpha(out, size, size, argv[3]) ? 0 : 1;

@@ -25,9 +25,7 @@ struct Lexer::Source {
 Lexer::Lexer(const std::string& path) { Open(path, nullptr); }
 Lexer::~Lexer() = default;
 
-void Lexer::Fail(const Token& at, const std::string& reason) const {
-  throw CompileError(at.file, at.line, reason);
-}
+void Lexer::Fail(const Token& at, const std::string& reason) const { throw CompileError(at.file, at.line, reason); }
 
 void Lexer::Open(const std::string& path, const Token* from) {
   std::ifstream in(path, std::ios::binary);
@@ -203,8 +201,8 @@ void Lexer::Directive(Source& s) {
   if (word == "include") {
     std::string file;
     words >> file;
-    if (file.size() < 3 || !((file.front() == '"' && file.back() == '"') ||
-                             (file.front() == '<' && file.back() == '>'))) {
+    if (file.size() < 3 ||
+        !((file.front() == '"' && file.back() == '"') || (file.front() == '<' && file.back() == '>'))) {
       Fail(at, "malformed #include");
     }
     file = file.substr(1, file.size() - 2);

@@ -13,7 +13,7 @@ namespace rc {
 
 struct Token {
   enum Kind { End, Ident, Number, String, Comma, Pipe, Minus, Begin, Finish } kind = End;
-  std::string text;      // identifier, or the string's UTF-8 bytes with escapes resolved
+  std::string text;        // identifier, or the string's UTF-8 bytes with escapes resolved
   std::int64_t value = 0;  // numbers
   std::string file;
   int line = 0;

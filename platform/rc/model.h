@@ -14,9 +14,7 @@ namespace rc {
 class CompileError : public std::runtime_error {
  public:
   CompileError(std::string file, int line, const std::string& reason)
-      : std::runtime_error(file + ":" + std::to_string(line) + ": " + reason),
-        file_(std::move(file)),
-        line_(line) {}
+      : std::runtime_error(file + ":" + std::to_string(line) + ": " + reason), file_(std::move(file)), line_(line) {}
   const std::string& file() const { return file_; }
   int line() const { return line_; }
 

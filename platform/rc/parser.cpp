@@ -27,8 +27,8 @@ std::uint32_t Style(const char* name) { return StyleNames().at(name); }
 
 // Memory options of the 16-bit RC, accepted after a resource type and ignored.
 bool IsMemoryOption(const std::string& word) {
-  return word == "DISCARDABLE" || word == "MOVEABLE" || word == "FIXED" || word == "PRELOAD" ||
-         word == "LOADONCALL" || word == "PURE" || word == "IMPURE";
+  return word == "DISCARDABLE" || word == "MOVEABLE" || word == "FIXED" || word == "PRELOAD" || word == "LOADONCALL" ||
+         word == "PURE" || word == "IMPURE";
 }
 
 class Parser {
@@ -288,8 +288,7 @@ class Parser {
       } else if (t.kind == Token::Begin) {
         break;
       } else {
-        Fail(t, t.kind == Token::Ident ? "unknown dialog statement '" + t.text + "'"
-                                       : std::string("expected BEGIN"));
+        Fail(t, t.kind == Token::Ident ? "unknown dialog statement '" + t.text + "'" : std::string("expected BEGIN"));
       }
     }
     // Without STYLE a dialog is a bordered popup with a system menu, as RC has it.

@@ -72,9 +72,9 @@ struct Dialog {
   std::uint16_t id;
   std::uint32_t style;
   std::int16_t x, y, cx, cy;
-  const char* caption;    // "" when none
+  const char* caption;      // "" when none
   std::uint16_t font_size;  // 0 when the template names no font
-  const char* font_face;  // "" when none
+  const char* font_face;    // "" when none
   const DialogItem* items;
   std::size_t count;
 };

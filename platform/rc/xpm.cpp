@@ -73,8 +73,8 @@ void ReadXpm(const std::string& file, Image& image) {
 
   std::istringstream head(lits[0].first);
   int w = 0, h = 0, colours = 0, cpp = 0;
-  if (!(head >> w >> h >> colours >> cpp) || w <= 0 || h <= 0 || w > 256 || h > 256 ||
-      colours <= 0 || cpp <= 0 || cpp > 4) {
+  if (!(head >> w >> h >> colours >> cpp) || w <= 0 || h <= 0 || w > 256 || h > 256 || colours <= 0 || cpp <= 0 ||
+      cpp > 4) {
     throw CompileError(file, lits[0].second, "malformed XPM header");
   }
   int hx = 0, hy = 0;

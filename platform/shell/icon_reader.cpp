@@ -17,7 +17,9 @@ class Bytes {
   explicit Bytes(std::vector<std::uint8_t> data) : data_(std::move(data)) {}
   std::size_t size() const { return data_.size(); }
   bool Has(std::size_t at, std::size_t n) const { return at <= data_.size() && n <= data_.size() - at; }
-  std::optional<std::uint32_t> U8(std::size_t at) const { return Has(at, 1) ? std::optional<std::uint32_t>(data_[at]) : std::nullopt; }
+  std::optional<std::uint32_t> U8(std::size_t at) const {
+    return Has(at, 1) ? std::optional<std::uint32_t>(data_[at]) : std::nullopt;
+  }
   std::optional<std::uint32_t> U16(std::size_t at) const {
     return Has(at, 2) ? std::optional<std::uint32_t>(data_[at] | (data_[at + 1] << 8)) : std::nullopt;
   }
@@ -61,7 +63,8 @@ std::optional<Picture> DecodeImage(const Bytes& f, std::size_t at, std::size_t s
   if (width <= 0 || height <= 0 || width > 256 || height > 256) return std::nullopt;
   if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32) return std::nullopt;
   const auto used = f.U32(at + 32);
-  const std::size_t colours = bpp <= 8 ? (used && *used ? std::min<std::size_t>(*used, 256) : std::size_t{1} << bpp) : 0;
+  const std::size_t colours =
+      bpp <= 8 ? (used && *used ? std::min<std::size_t>(*used, 256) : std::size_t{1} << bpp) : 0;
   const std::size_t palette = at + *header;
   const std::size_t stride = (static_cast<std::size_t>(width) * static_cast<std::size_t>(bpp) + 31) / 32 * 4;
   const std::size_t mask_stride = (static_cast<std::size_t>(width) + 31) / 32 * 4;
@@ -104,7 +107,8 @@ struct Candidate {
 std::optional<Candidate> Best(const std::vector<Candidate>& c) {
   if (c.empty()) return std::nullopt;
   return *std::max_element(c.begin(), c.end(), [](const Candidate& a, const Candidate& b) {
-    const int da = std::abs(a.width - 32) + std::abs(a.height - 32), db = std::abs(b.width - 32) + std::abs(b.height - 32);
+    const int da = std::abs(a.width - 32) + std::abs(a.height - 32),
+              db = std::abs(b.width - 32) + std::abs(b.height - 32);
     return da != db ? da > db : a.bits < b.bits;
   });
 }
@@ -120,7 +124,8 @@ std::vector<Candidate> Entries(const Bytes& f, std::size_t at, bool in_file) {
     const auto w = f.U8(e), h = f.U8(e + 1), bits = f.U16(e + 6), size = f.U32(e + 8);
     const auto where = in_file ? f.U32(e + 12) : f.U16(e + 12);
     if (!w || !h || !bits || !size || !where) return {};
-    out.push_back({*w ? static_cast<int>(*w) : 256, *h ? static_cast<int>(*h) : 256, static_cast<int>(*bits), *where, *size});
+    out.push_back(
+        {*w ? static_cast<int>(*w) : 256, *h ? static_cast<int>(*h) : 256, static_cast<int>(*bits), *where, *size});
   }
   return out;
 }
@@ -146,7 +151,9 @@ std::vector<Resource> NeResources(const Bytes& f, std::size_t ne, std::uint32_t 
       const std::size_t n = at + 8 + i * 12;
       const auto offset = f.U16(n), length = f.U16(n + 2), id = f.U16(n + 6);
       if (!offset || !length || !id) return {};
-      if (*type_id == (0x8000 | type)) out.push_back({*id & 0x7FFF, static_cast<std::size_t>(*offset) << *shift, static_cast<std::size_t>(*length) << *shift});
+      if (*type_id == (0x8000 | type))
+        out.push_back(
+            {*id & 0x7FFF, static_cast<std::size_t>(*offset) << *shift, static_cast<std::size_t>(*length) << *shift});
     }
     at += 8 + static_cast<std::size_t>(*count) * 12;
   }

@@ -23,7 +23,9 @@ HICON MakeIcon(const Picture& p) {
   image->pixels.resize(32 * 32);
   // Icons are 32 by 32 here: other sizes are scaled to it, nearest pixel.
   for (int y = 0; y < 32; ++y)
-    for (int x = 0; x < 32; ++x) image->pixels[static_cast<std::size_t>(y) * 32 + x] = p.argb[static_cast<std::size_t>(y * p.height / 32) * p.width + x * p.width / 32];
+    for (int x = 0; x < 32; ++x)
+      image->pixels[static_cast<std::size_t>(y) * 32 + x] =
+          p.argb[static_cast<std::size_t>(y * p.height / 32) * p.width + x * p.width / 32];
   image->name = "extracted";
   return HICON(TheGdi().handles().Add(HandleKind::Icon, std::move(image)));
 }

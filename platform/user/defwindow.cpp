@@ -131,9 +131,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       FillRect(HDC(static_cast<WORD>(wParam)), &r, w->cls->background);
       return 1;
     }
-    case WM_NCACTIVATE:
-      w->nc_dirty = true;
-      return TRUE;
+    case WM_NCACTIVATE: w->nc_dirty = true; return TRUE;
     case WM_ACTIVATE:
       if (wParam != WA_INACTIVE && !w->minimized) SetFocus(hwnd);
       return 0;

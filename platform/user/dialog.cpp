@@ -79,9 +79,7 @@ HWND NextInGroup(HWND dialog, HWND from, bool backwards) {
   return nullptr;
 }
 
-HWND DefaultButton(HWND dialog, DialogState& s) {
-  return s.default_id ? GetDlgItem(dialog, s.default_id) : nullptr;
-}
+HWND DefaultButton(HWND dialog, DialogState& s) { return s.default_id ? GetDlgItem(dialog, s.default_id) : nullptr; }
 
 // Gives a control the focus as the keyboard does: an edit's text is
 // selected, and a push button with the focus shows itself as the default.
@@ -166,9 +164,9 @@ HWND CreateDialogWindow(HWND owner, DWORD style, const RECT& client, LPCSTR capt
   RECT r = client;
   const DWORD ex = (style & DS_MODALFRAME) ? WS_EX_DLGMODALFRAME : 0;
   AdjustWindowRectEx(&r, style, FALSE, ex);
-  const HWND dialog = CreateWindowEx(ex, "#32770", caption, (style & ~WS_VISIBLE & ~WS_CHILD) | WS_POPUP, r.left,
-                                     r.top, r.right - r.left, r.bottom - r.top, owner, nullptr, HINSTANCE(),
-                                     const_cast<DialogSetup*>(&setup));
+  const HWND dialog =
+      CreateWindowEx(ex, "#32770", caption, (style & ~WS_VISIBLE & ~WS_CHILD) | WS_POPUP, r.left, r.top,
+                     r.right - r.left, r.bottom - r.top, owner, nullptr, HINSTANCE(), const_cast<DialogSetup*>(&setup));
   if (Window* w = TheUser().Find(dialog)) w->dialog_template = setup.template_name;
   if (DialogState* s = StateOfDialog(dialog)) s->listening = true;
   return dialog;
@@ -176,9 +174,9 @@ HWND CreateDialogWindow(HWND owner, DWORD style, const RECT& client, LPCSTR capt
 
 HWND AddDialogControl(HWND dialog, LPCSTR class_name, LPCSTR text, WORD id, DWORD style, DWORD ex_style,
                       const RECT& rect) {
-  const HWND control = CreateWindowEx(ex_style, class_name, text, style | WS_CHILD, rect.left, rect.top,
-                                      rect.right - rect.left, rect.bottom - rect.top, dialog, HMENU(id), HINSTANCE(),
-                                      nullptr);
+  const HWND control =
+      CreateWindowEx(ex_style, class_name, text, style | WS_CHILD, rect.left, rect.top, rect.right - rect.left,
+                     rect.bottom - rect.top, dialog, HMENU(id), HINSTANCE(), nullptr);
   DialogState* s = StateOfDialog(dialog);
   if (control && s) {
     if (s->setup.font) SendMessage(control, WM_SETFONT, s->setup.font.value, FALSE);
@@ -256,9 +254,7 @@ LRESULT DefDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   plat::DialogState* s = plat::StateOfDialog(dialog);
   if (!s) return DefWindowProc(dialog, message, wParam, lParam);
   switch (message) {
-    case WM_CLOSE:
-      plat::Command(dialog, IDCANCEL);
-      return 0;
+    case WM_CLOSE: plat::Command(dialog, IDCANCEL); return 0;
     case WM_SETFOCUS:
       if (s->focus && IsWindow(s->focus) && IsWindowEnabled(s->focus)) SetFocus(s->focus);
       return 0;
@@ -357,7 +353,8 @@ BOOL IsDialogMessage(HWND dialog, LPMSG msg) {
         int id = IDOK;
         if (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) {
           id = GetDlgCtrlID(focus);
-        } else if (const LRESULT def = SendMessage(dialog, DM_GETDEFID, 0, 0); HIWORD(static_cast<DWORD>(def)) == DC_HASDEFID) {
+        } else if (const LRESULT def = SendMessage(dialog, DM_GETDEFID, 0, 0);
+                   HIWORD(static_cast<DWORD>(def)) == DC_HASDEFID) {
           id = LOWORD(static_cast<DWORD>(def));
         }
         // A default button that cannot be pressed now is not pressed by Enter either.
@@ -369,9 +366,7 @@ BOOL IsDialogMessage(HWND dialog, LPMSG msg) {
         plat::Command(dialog, id);
         return TRUE;
       }
-      case VK_ESCAPE:
-        plat::Command(dialog, IDCANCEL);
-        return TRUE;
+      case VK_ESCAPE: plat::Command(dialog, IDCANCEL); return TRUE;
     }
   }
   if ((msg->message == WM_SYSCHAR || (msg->message == WM_CHAR && !(code & (DLGC_WANTCHARS | DLGC_WANTALLKEYS)))) &&
@@ -383,7 +378,9 @@ BOOL IsDialogMessage(HWND dialog, LPMSG msg) {
   return TRUE;
 }
 
-int GetDlgItemText(HWND dialog, int id, LPSTR buffer, int size) { return GetWindowText(GetDlgItem(dialog, id), buffer, size); }
+int GetDlgItemText(HWND dialog, int id, LPSTR buffer, int size) {
+  return GetWindowText(GetDlgItem(dialog, id), buffer, size);
+}
 void SetDlgItemText(HWND dialog, int id, LPCSTR text) { SetWindowText(GetDlgItem(dialog, id), text); }
 LRESULT SendDlgItemMessage(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam) {
   return SendMessage(GetDlgItem(dialog, id), message, wParam, lParam);

@@ -90,7 +90,8 @@ HGLOBAL CopyDropBlock(std::string_view bytes, POINT point, bool non_client) {
 
 void DragAcceptFiles(HWND hwnd, BOOL accept) {
   const LONG_PTR ex = GetWindowLong(hwnd, GWL_EXSTYLE);
-  SetWindowLong(hwnd, GWL_EXSTYLE, accept ? (ex | WS_EX_ACCEPTFILES) : (ex & ~static_cast<LONG_PTR>(WS_EX_ACCEPTFILES)));
+  SetWindowLong(hwnd, GWL_EXSTYLE,
+                accept ? (ex | WS_EX_ACCEPTFILES) : (ex & ~static_cast<LONG_PTR>(WS_EX_ACCEPTFILES)));
 }
 
 UINT DragQueryFile(HDROP drop, UINT index, LPSTR buffer, UINT size) {

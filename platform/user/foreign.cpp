@@ -44,7 +44,8 @@ HWND ForeignWindowAt(POINT screen) {
     w->ex_style = (parent ? it->accepts_files : any) ? WS_EX_ACCEPTFILES : 0;
     w->parent = parent;
     w->visible = true;
-    w->rect = {it->rect.left - origin.x, it->rect.top - origin.y, it->rect.right - origin.x, it->rect.bottom - origin.y};
+    w->rect = {it->rect.left - origin.x, it->rect.top - origin.y, it->rect.right - origin.x,
+               it->rect.bottom - origin.y};
     origin = {it->rect.left, it->rect.top};
     parent = h;
   }

@@ -122,7 +122,8 @@ void Mouse(const InputEvent& e) {
 // vertical scroll bar under the pointer three lines a notch, as its arrows would.
 void Wheel(const InputEvent& e) {
   Window* w = OwnWindowAt(e.pos);
-  while (w && (!(w->style & WS_VSCROLL) || (w->style & WS_DISABLED))) w = w->child() ? TheUser().Find(w->parent) : nullptr;
+  while (w && (!(w->style & WS_VSCROLL) || (w->style & WS_DISABLED)))
+    w = w->child() ? TheUser().Find(w->parent) : nullptr;
   if (!w || e.wheel == 0) return;
   const WPARAM code = e.wheel > 0 ? SB_LINEUP : SB_LINEDOWN;
   for (int i = 0; i < 3 * std::abs(e.wheel); ++i) Post(w, WM_VSCROLL, code, 0, e);
@@ -151,7 +152,8 @@ bool NoteKey(const InputEvent& e) {
 // The desktop says which modifiers are held: USER's key state follows it.
 void Modifiers(const InputEvent& e) {
   User& user = TheUser();
-  const std::pair<BYTE, BYTE> keys[] = {{VK_SHIFT, InputEvent::kShiftHeld}, {VK_CONTROL, InputEvent::kCtrlHeld}, {VK_MENU, InputEvent::kAltHeld}};
+  const std::pair<BYTE, BYTE> keys[] = {
+      {VK_SHIFT, InputEvent::kShiftHeld}, {VK_CONTROL, InputEvent::kCtrlHeld}, {VK_MENU, InputEvent::kAltHeld}};
   for (auto [vk, bit] : keys) {
     if (e.held & bit) user.keys[vk] |= 0x80;
     else user.keys[vk] &= 0x01;
@@ -281,7 +283,8 @@ void DispatchInput() {
       case InputEvent::Kind::FilesOffered: FilesOffered(e); break;
       case InputEvent::Kind::Modifiers: Modifiers(e); break;
       case InputEvent::Kind::Shown:
-        if (Window* w = TheUser().Find(e.window); w && w->minimized != (e.show == SW_MINIMIZE)) ShowWindow(w->hwnd, e.show);
+        if (Window* w = TheUser().Find(e.window); w && w->minimized != (e.show == SW_MINIMIZE))
+          ShowWindow(w->hwnd, e.show);
         break;
       case InputEvent::Kind::Placed:
         // The window manager moved or sized it: the program hears of it as of any move.
@@ -356,7 +359,8 @@ int GetAsyncKeyState(int vk) {
 HCURSOR SetCursor(HCURSOR cursor) {
   const HCURSOR old = TheUser().cursor;
   TheUser().cursor = cursor;
-  if (old != cursor) plat::TheDisplay().SetCursor(cursor.value, plat::TheGdi().FindImage(cursor.value, plat::HandleKind::Cursor));
+  if (old != cursor)
+    plat::TheDisplay().SetCursor(cursor.value, plat::TheGdi().FindImage(cursor.value, plat::HandleKind::Cursor));
   return old;
 }
 

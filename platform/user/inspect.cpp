@@ -128,12 +128,11 @@ std::string WindowsJson() {
     }
   }
   const Image* cursor = TheGdi().FindImage(user.cursor.value, HandleKind::Cursor);
-  out += "],\"cursor\":" + JsonString(cursor ? cursor->name : "") + ",\"capture\":" +
-         std::to_string(user.capture.value) + ",\"focus\":" + std::to_string(user.focus.value) +
-         ",\"active\":" + std::to_string(user.active.value) +
-         ",\"desktopFocus\":" + (user.desktop_focus ? "true" : "false") +
-         ",\"inputMethod\":" + (HasDisplay() && TheDisplay().HasInputMethod() ? "true" : "false") +
-         ",\"desktopDrop\":\"";
+  out +=
+      "],\"cursor\":" + JsonString(cursor ? cursor->name : "") + ",\"capture\":" + std::to_string(user.capture.value) +
+      ",\"focus\":" + std::to_string(user.focus.value) + ",\"active\":" + std::to_string(user.active.value) +
+      ",\"desktopFocus\":" + (user.desktop_focus ? "true" : "false") +
+      ",\"inputMethod\":" + (HasDisplay() && TheDisplay().HasInputMethod() ? "true" : "false") + ",\"desktopDrop\":\"";
   // The last block made of files another program dropped, as hex bytes.
   static const char hex[] = "0123456789abcdef";
   for (unsigned char c : user.desktop_drop) {

@@ -19,8 +19,8 @@ using Inspector = std::function<void(const Window& w, std::string& json)>;
 void RegisterInspector(const std::string& class_name_upper, Inspector inspector);
 
 TAMROD_API void InstallInspectionSignal();
-void AnswerInspection();         // at a wait: writes the files when the signal came
-TAMROD_API std::string WindowsJson();       // what windows.json holds
+void AnswerInspection();                          // at a wait: writes the files when the signal came
+TAMROD_API std::string WindowsJson();             // what windows.json holds
 std::string JsonString(const std::string& sjis);  // a quoted JSON string of a Shift-JIS text
 
 }  // namespace plat

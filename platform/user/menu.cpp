@@ -219,7 +219,8 @@ struct Tracker {
     if (item == bar_item) return;
     const auto rects = BarRects();
     const HDC hdc = GetWindowDC(top->hwnd);
-    if (bar_item >= 0 && bar_item < static_cast<int>(rects.size())) InvertRect(hdc, &rects[static_cast<std::size_t>(bar_item)]);
+    if (bar_item >= 0 && bar_item < static_cast<int>(rects.size()))
+      InvertRect(hdc, &rects[static_cast<std::size_t>(bar_item)]);
     if (item >= 0 && item < static_cast<int>(rects.size())) InvertRect(hdc, &rects[static_cast<std::size_t>(item)]);
     ReleaseDC(top->hwnd, hdc);
     bar_item = item;
@@ -356,7 +357,8 @@ struct Tracker {
     }
     if (on_popup >= -1) {
       SetHot(on_popup);
-      if (e.kind == InputEvent::Kind::ButtonUp && on_popup >= 0) Choose(PopupMenu()->items[static_cast<std::size_t>(on_popup)]);
+      if (e.kind == InputEvent::Kind::ButtonUp && on_popup >= 0)
+        Choose(PopupMenu()->items[static_cast<std::size_t>(on_popup)]);
       return;
     }
     // A press anywhere else ends the menu.
@@ -436,7 +438,9 @@ LRESULT MenuPopupProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       }
       const bool hot = i == st->hot;
       if (hot) FillRect(hdc, &ir, highlight);
-      SetTextColor(hdc, GetSysColor((item.flags & MF_GRAYED) ? COLOR_GRAYTEXT : hot ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT));
+      SetTextColor(hdc, GetSysColor((item.flags & MF_GRAYED) ? COLOR_GRAYTEXT
+                                    : hot                    ? COLOR_HIGHLIGHTTEXT
+                                                             : COLOR_MENUTEXT));
       if (item.flags & MF_CHECKED) {
         // A check mark: a short stroke down and a long one up.
         const COLORREF ink = GetSysColor(hot ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT);

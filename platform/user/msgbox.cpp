@@ -75,7 +75,8 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     for (const char* line = text; line;) {
       const char* end = std::strchr(line, '\n');
       RECT r{0, 0, 0, 0};
-      DrawText(measure, line, end ? static_cast<int>(end - line) : -1, &r, DT_SINGLELINE | DT_NOPREFIX | DT_EXPANDTABS | DT_CALCRECT);
+      DrawText(measure, line, end ? static_cast<int>(end - line) : -1, &r,
+               DT_SINGLELINE | DT_NOPREFIX | DT_EXPANDTABS | DT_CALCRECT);
       widest_line = std::max<int>(widest_line, r.right);
       line = end ? end + 1 : nullptr;
     }
@@ -105,7 +106,8 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
                                          {x, y, x + width, y + height}, caption ? caption : "エラー", setup);
   if (!dialog) return 0;
   if (icon_id) {
-    const HWND icon = AddDialogControl(dialog, "STATIC", "", 0xFFFF, WS_VISIBLE | SS_ICON, 0, {margin, margin, margin + 32, margin + 32});
+    const HWND icon = AddDialogControl(dialog, "STATIC", "", 0xFFFF, WS_VISIBLE | SS_ICON, 0,
+                                       {margin, margin, margin + 32, margin + 32});
     SendMessage(icon, STM_SETICON, LoadIcon(nullptr, MAKEINTRESOURCE(icon_id)).value, 0);
   }
   const int text_y = margin + (text_h - text_rect.bottom) / 2;
@@ -113,7 +115,8 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
                    {margin + icon_w, text_y, margin + icon_w + text_rect.right, text_y + text_rect.bottom});
   int bx = (width - row_w) / 2;
   for (std::size_t i = 0; i < list.size(); ++i) {
-    const DWORD style = WS_VISIBLE | WS_TABSTOP | (i == default_button ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) | (i == 0 ? WS_GROUP : 0);
+    const DWORD style =
+        WS_VISIBLE | WS_TABSTOP | (i == default_button ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) | (i == 0 ? WS_GROUP : 0);
     AddDialogControl(dialog, "BUTTON", list[i].text, static_cast<WORD>(list[i].id), style, 0,
                      {bx, height - margin - button_h, bx + button_w, height - margin});
     bx += button_w + gap;

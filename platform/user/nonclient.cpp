@@ -166,8 +166,7 @@ void PaintCaption(Window* w, const NcLayout& l, bool active) {
   const int tw = TextWidth(gdi.fonts(), font, w->text);
   const int x = std::max(text_area.left + 2, (text_area.left + text_area.right - tw) / 2);
   const int y = text_area.top + (text_area.bottom - text_area.top - font.height) / 2;
-  DrawTextRun(s, text_area, font, x, y, w->text,
-              Sys(active ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
+  DrawTextRun(s, text_area, font, x, y, w->text, Sys(active ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
 }
 
 }  // namespace
@@ -227,7 +226,8 @@ int HitTestFrame(Window* w, POINT screen) {
   if (Contains(l.vscroll, x, y)) return HTVSCROLL;
   if (l.kind == NcLayout::Thick) {
     const int corner = kCaption + kFrame;
-    const bool left = x < kFrame, right = x >= w->width() - kFrame, top = y < kFrame, bottom = y >= w->height() - kFrame;
+    const bool left = x < kFrame, right = x >= w->width() - kFrame, top = y < kFrame,
+               bottom = y >= w->height() - kFrame;
     const bool near_left = x < corner, near_right = x >= w->width() - corner;
     const bool near_top = y < corner, near_bottom = y >= w->height() - corner;
     if ((top && near_left) || (left && near_top)) return HTTOPLEFT;
@@ -261,10 +261,13 @@ void MoveSizeLoop(Window* w, int hit, POINT start) {
           r = Offset(r, dx, dy);
         } else {
           const Extent least = SmallestSize(w);
-          if (hit == HTLEFT || hit == HTTOPLEFT || hit == HTBOTTOMLEFT) r.left = std::min(r.left + dx, r.right - least.cx);
-          if (hit == HTRIGHT || hit == HTTOPRIGHT || hit == HTBOTTOMRIGHT) r.right = std::max(r.right + dx, r.left + least.cx);
+          if (hit == HTLEFT || hit == HTTOPLEFT || hit == HTBOTTOMLEFT)
+            r.left = std::min(r.left + dx, r.right - least.cx);
+          if (hit == HTRIGHT || hit == HTTOPRIGHT || hit == HTBOTTOMRIGHT)
+            r.right = std::max(r.right + dx, r.left + least.cx);
           if (hit == HTTOP || hit == HTTOPLEFT || hit == HTTOPRIGHT) r.top = std::min(r.top + dy, r.bottom - least.cy);
-          if (hit == HTBOTTOM || hit == HTBOTTOMLEFT || hit == HTBOTTOMRIGHT) r.bottom = std::max(r.bottom + dy, r.top + least.cy);
+          if (hit == HTBOTTOM || hit == HTBOTTOMLEFT || hit == HTBOTTOMRIGHT)
+            r.bottom = std::max(r.bottom + dy, r.top + least.cy);
         }
         MoveWindow(hwnd, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
         if (Window* again = TheUser().Find(hwnd)) PaintNow(again);
@@ -287,13 +290,22 @@ int GetSystemMetrics(int index) {
   switch (index) {
     case SM_CXSCREEN: return plat::TheDisplay().width();
     case SM_CYSCREEN: return plat::TheDisplay().height();
-    case SM_CXVSCROLL: case SM_CYHSCROLL: return plat::kScroll;
+    case SM_CXVSCROLL:
+    case SM_CYHSCROLL: return plat::kScroll;
     case SM_CYCAPTION: return plat::kCaption;
-    case SM_CXBORDER: case SM_CYBORDER: return 1;
-    case SM_CXDLGFRAME: case SM_CYDLGFRAME: case SM_CXFRAME: case SM_CYFRAME: return plat::kFrame;
-    case SM_CXICON: case SM_CYICON: case SM_CXCURSOR: case SM_CYCURSOR: return 32;
+    case SM_CXBORDER:
+    case SM_CYBORDER: return 1;
+    case SM_CXDLGFRAME:
+    case SM_CYDLGFRAME:
+    case SM_CXFRAME:
+    case SM_CYFRAME: return plat::kFrame;
+    case SM_CXICON:
+    case SM_CYICON:
+    case SM_CXCURSOR:
+    case SM_CYCURSOR: return 32;
     case SM_CYMENU: return plat::kMenu;
-    case SM_CXDOUBLECLK: case SM_CYDOUBLECLK: return 4;
+    case SM_CXDOUBLECLK:
+    case SM_CYDOUBLECLK: return 4;
   }
   return 0;
 }

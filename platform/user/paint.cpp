@@ -19,8 +19,7 @@ namespace {
 RECT DrawableArea(Window* w, bool whole) {
   const POINT off = SurfaceOffset(w);
   const RECT c = ClientArea(w);
-  RECT area = whole ? RECT{off.x, off.y, off.x + w->width(), off.y + w->height()}
-                    : Offset(c, off.x, off.y);
+  RECT area = whole ? RECT{off.x, off.y, off.x + w->width(), off.y + w->height()} : Offset(c, off.x, off.y);
   for (Window* p = w->child() ? TheUser().Find(w->parent) : nullptr; p;
        p = p->child() ? TheUser().Find(p->parent) : nullptr) {
     const POINT po = SurfaceOffset(p);

@@ -63,7 +63,9 @@ void TrackScrollBar(Window* w, POINT screen) {
   const RECT s = ScreenRect(w);
   const POINT at{screen.x - s.left, screen.y - s.top};
   const Parts p = PartsOf(w);
-  auto scroll = [&](WPARAM code, int pos = 0) { SendMessage(hwnd, WM_VSCROLL, code, MAKELONG(static_cast<WORD>(pos), 0)); };
+  auto scroll = [&](WPARAM code, int pos = 0) {
+    SendMessage(hwnd, WM_VSCROLL, code, MAKELONG(static_cast<WORD>(pos), 0));
+  };
   const bool on_thumb = Contains(p.thumb, at.x, at.y);
   if (Contains(p.up, at.x, at.y)) scroll(SB_LINEUP);
   else if (Contains(p.down, at.x, at.y)) scroll(SB_LINEDOWN);

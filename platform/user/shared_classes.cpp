@@ -44,8 +44,8 @@ std::string ClassRecord(const WindowClass& cls) {
   const char* proc = ExportName(reinterpret_cast<FARPROC>(cls.proc));
   if (!proc) return "";
   std::ostringstream out;
-  out << "name " << Hex(cls.name) << "\nproc " << proc << "\nstyle " << cls.style << "\nwndextra "
-      << cls.window_extra << "\nicon " << Hex(ImageSource(cls.icon.value, HandleKind::Icon)) << "\ncursor "
+  out << "name " << Hex(cls.name) << "\nproc " << proc << "\nstyle " << cls.style << "\nwndextra " << cls.window_extra
+      << "\nicon " << Hex(ImageSource(cls.icon.value, HandleKind::Icon)) << "\ncursor "
       << Hex(ImageSource(cls.cursor.value, HandleKind::Cursor)) << "\nmenuid " << cls.menu_id << "\nmenu "
       << Hex(cls.menu_name) << "\n";
   if (const Brush* b = TheGdi().BrushOf(cls.background)) {
@@ -74,9 +74,11 @@ std::shared_ptr<WindowClass> ClassFromRecord(const std::string& record, HINSTANC
   cls->menu_id = static_cast<WORD>(std::atoi(fields["menuid"].c_str()));
   if (auto menu = hex("menu")) cls->menu_name = *menu;
   if (auto icon = hex("icon"); icon && !icon->empty()) cls->icon = LoadIcon(instance, ResourceName(*icon));
-  if (auto cursor = hex("cursor"); cursor && !cursor->empty()) cls->cursor = LoadCursor(instance, ResourceName(*cursor));
+  if (auto cursor = hex("cursor"); cursor && !cursor->empty())
+    cls->cursor = LoadCursor(instance, ResourceName(*cursor));
   if (const std::string& bg = fields["background"]; !bg.empty()) {
-    cls->background = bg == "hollow" ? HBRUSH(GetStockObject(NULL_BRUSH).value) : CreateSolidBrush(static_cast<COLORREF>(std::strtoul(bg.c_str(), nullptr, 10)));
+    cls->background = bg == "hollow" ? HBRUSH(GetStockObject(NULL_BRUSH).value)
+                                     : CreateSolidBrush(static_cast<COLORREF>(std::strtoul(bg.c_str(), nullptr, 10)));
   }
   return cls;
 }

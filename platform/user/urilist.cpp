@@ -84,8 +84,8 @@ std::string Write(const std::vector<std::string>& host_paths) {
     out += "file://";
     for (char ch : path) {
       const auto c = static_cast<unsigned char>(ch);
-      const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-                         c == '_' || c == '~' || c == '/';
+      const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                         c == '.' || c == '_' || c == '~' || c == '/';
       if (plain) {
         out += ch;
       } else {

@@ -52,22 +52,22 @@ class Window final : public HandleObject {
   WINDOWPROC proc = nullptr;
   DWORD style = 0, ex_style = 0;
   WORD id = 0;
-  HWND parent;             // child windows
-  HWND owner;              // owned top levels
+  HWND parent;                 // child windows
+  HWND owner;                  // owned top levels
   std::vector<HWND> children;  // z-order, the top first
-  RECT rect{};             // in the parent's client coordinates, or the screen's for a top level
+  RECT rect{};                 // in the parent's client coordinates, or the screen's for a top level
   std::string text;
   HMENU menu;
   HINSTANCE instance;
   bool visible = false, minimized = false, destroying = false;
-  bool redraw = true;      // WM_SETREDRAW
-  RECT update{};           // client coordinates
+  bool redraw = true;  // WM_SETREDRAW
+  RECT update{};       // client coordinates
   bool erase = false, nc_dirty = false;
-  RECT restore{};          // rect before minimizing
+  RECT restore{};  // rect before minimizing
   std::vector<BYTE> extra;
-  std::uint64_t foreign = 0;  // another program's window that this one stands for (its X window)
+  std::uint64_t foreign = 0;         // another program's window that this one stands for (its X window)
   std::unique_ptr<Surface> surface;  // top levels only: the whole window
-  RECT presented_dirty{};  // window coordinates not yet shown on the display
+  RECT presented_dirty{};            // window coordinates not yet shown on the display
   std::unique_ptr<ControlState> control;
   std::string dialog_template;  // the template a dialog was made from, for tests and the inspection dump
   // The vertical scroll bar of a WS_VSCROLL window: shown while its range is
@@ -95,8 +95,8 @@ class User {
   HandleTable& handles() { return handles_; }
 
   std::map<std::string, std::shared_ptr<WindowClass>> classes;  // by upper-case name
-  std::map<std::uint64_t, HWND> foreign;  // handles made for other programs' windows
-  std::vector<HWND> top_levels;  // z-order, the top first
+  std::map<std::uint64_t, HWND> foreign;                        // handles made for other programs' windows
+  std::vector<HWND> top_levels;                                 // z-order, the top first
   std::deque<MSG> queue;
   bool quit = false;
   int quit_code = 0;
@@ -111,13 +111,13 @@ class User {
     DWORD time = 0;
     POINT pos{0, 0};
   } last_click;
-  int cascade = 0;          // CW_USEDEFAULT placement
+  int cascade = 0;  // CW_USEDEFAULT placement
   bool system_classes = false;
-  bool alt_alone = false;   // Alt went down and nothing else since: its release enters the menu bar
-  std::string clipboard;    // Shift-JIS text cut or copied in an edit control
-  std::string primary;      // Shift-JIS text last selected in one (the desktop's primary selection)
-  std::string desktop_drop; // the last block posted for files another program dropped (the inspection dump shows it)
-  DWORD last_present = 0;   // ms of the display's clock
+  bool alt_alone = false;    // Alt went down and nothing else since: its release enters the menu bar
+  std::string clipboard;     // Shift-JIS text cut or copied in an edit control
+  std::string primary;       // Shift-JIS text last selected in one (the desktop's primary selection)
+  std::string desktop_drop;  // the last block posted for files another program dropped (the inspection dump shows it)
+  DWORD last_present = 0;    // ms of the display's clock
   std::vector<HWND> late_paints;  // text changed outside the loop, drawn when the next frame is due
   // Class-specific fields of the inspection dump, by upper-case class name.
   std::map<std::string, std::function<void(const Window&, std::string&)>> inspectors;
@@ -142,25 +142,25 @@ TAMROD_API void SetDisplay(std::unique_ptr<Display> display);  // a test's own, 
 LRESULT Send(Window* w, UINT message, WPARAM wParam, LPARAM lParam);
 TAMROD_API Window* TopLevelOf(Window* w);
 TAMROD_API bool ReallyVisible(const Window* w);
-RECT ScreenRect(const Window* w);         // the whole window on the screen
-POINT ClientOrigin(const Window* w);      // screen point of client (0, 0)
-RECT ClientArea(const Window* w);         // client rectangle in window coordinates
-POINT SurfaceOffset(const Window* w);     // window's top-left on its top level's surface
-void InvalidateWhole(Window* w);          // client with erasing, non-client, and children
+RECT ScreenRect(const Window* w);                      // the whole window on the screen
+POINT ClientOrigin(const Window* w);                   // screen point of client (0, 0)
+RECT ClientArea(const Window* w);                      // client rectangle in window coordinates
+POINT SurfaceOffset(const Window* w);                  // window's top-left on its top level's surface
+void InvalidateWhole(Window* w);                       // client with erasing, non-client, and children
 void NoteDrawn(Window* top, const RECT& window_rect);  // a DC drew on a top level
-TAMROD_API void PresentDirty(bool force);            // shows what was drawn
-void PaintNow(Window* w);                 // WM_NCPAINT/WM_PAINT for w and its children, now
-void PaintAtNextFrame(Window* w);         // w (invalidated) drawn when the display's next frame is due
-void PaintLate();                         // draws what waited for the next frame
+TAMROD_API void PresentDirty(bool force);              // shows what was drawn
+void PaintNow(Window* w);                              // WM_NCPAINT/WM_PAINT for w and its children, now
+void PaintAtNextFrame(Window* w);                      // w (invalidated) drawn when the display's next frame is due
+void PaintLate();                                      // draws what waited for the next frame
 Window* NextToPaint();
 void ActivateTopLevel(Window* top, WPARAM how);
 TopLevel DescribeTopLevel(const Window* top);  // what the display is told of a top level
-void NotifyDisplay(Window* w);            // tells the display of a top level's change (children: nothing)
+void NotifyDisplay(Window* w);                 // tells the display of a top level's change (children: nothing)
 // Composes the visible top levels in z-order over the desktop.
 TAMROD_API Surface ComposeScreen(int width, int height);
-void DispatchInput();                     // turns waiting display input into messages
-Window* OwnWindowAt(POINT screen);        // this process's deepest window under a point
-HWND ForeignWindowAt(POINT screen);       // another program's window on top at a point, or none
+void DispatchInput();                // turns waiting display input into messages
+Window* OwnWindowAt(POINT screen);   // this process's deepest window under a point
+HWND ForeignWindowAt(POINT screen);  // another program's window on top at a point, or none
 // Files crossing the desktop (dragdrop.cpp): a drag's pointer over other
 // programs' windows, a block posted to one of them, files dropped by others.
 void TrackDrag(const std::vector<ForeignWindow>& chain, POINT screen);
@@ -176,7 +176,7 @@ void MoveSizeLoop(Window* w, int hit, POINT start);
 struct Extent {
   int cx, cy;
 };
-Extent SmallestSize(const Window* w);      // what sizing by the frame leaves at least
+Extent SmallestSize(const Window* w);  // what sizing by the frame leaves at least
 int HitTestFrame(Window* w, POINT screen);
 void PaintNonClient(Window* w);
 RECT VerticalScrollArea(const Window* w);  // window coordinates; empty without WS_VSCROLL
@@ -188,7 +188,8 @@ LPARAM PackPoint(int x, int y);
 // The point a mouse message carries: two signed 16-bit coordinates (a point
 // left of or above a window is negative).
 inline POINT UnpackPoint(LPARAM lp) {
-  return {static_cast<std::int16_t>(LOWORD(static_cast<DWORD>(lp))), static_cast<std::int16_t>(HIWORD(static_cast<DWORD>(lp)))};
+  return {static_cast<std::int16_t>(LOWORD(static_cast<DWORD>(lp))),
+          static_cast<std::int16_t>(HIWORD(static_cast<DWORD>(lp)))};
 }
 
 }  // namespace plat

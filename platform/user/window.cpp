@@ -251,8 +251,8 @@ BOOL UnregisterClass(LPCSTR className, HINSTANCE) {
   return TRUE;
 }
 
-HWND CreateWindow(LPCSTR className, LPCSTR caption, DWORD style, int x, int y, int cx, int cy, HWND parent,
-                  HMENU menu, HINSTANCE instance, void* param) {
+HWND CreateWindow(LPCSTR className, LPCSTR caption, DWORD style, int x, int y, int cx, int cy, HWND parent, HMENU menu,
+                  HINSTANCE instance, void* param) {
   return CreateWindowEx(0, className, caption, style, x, y, cx, cy, parent, menu, instance, param);
 }
 
@@ -421,7 +421,8 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int cx, int cy, BOOL repaint) {
     const RECT now_client = plat::ClientArea(w);
     const UINT cs = w->cls->style;
     // Without the class's redraw style only what is new in the client is repainted.
-    const bool whole = w->surface || (cs & CS_HREDRAW && now_client.right - now_client.left != old_client.right - old_client.left) ||
+    const bool whole = w->surface ||
+                       (cs & CS_HREDRAW && now_client.right - now_client.left != old_client.right - old_client.left) ||
                        (cs & CS_VREDRAW && now_client.bottom - now_client.top != old_client.bottom - old_client.top);
     if (whole) {
       plat::InvalidateWhole(w);

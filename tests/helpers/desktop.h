@@ -18,13 +18,15 @@ inline void MovePointer(const std::string& display, int x, int y) {
   Shell("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y));
   ::Display* d = OpenDisplay(display);
   if (!d) return;
-  WaitUntil([&] {
-    ::Window root, child;
-    int rx = -1, ry = -1, wx, wy;
-    unsigned mask;
-    XQueryPointer(d, DefaultRootWindow(d), &root, &child, &rx, &ry, &wx, &wy, &mask);
-    return rx == x && ry == y;
-  }, 5000);
+  WaitUntil(
+      [&] {
+        ::Window root, child;
+        int rx = -1, ry = -1, wx, wy;
+        unsigned mask;
+        XQueryPointer(d, DefaultRootWindow(d), &root, &child, &rx, &ry, &wx, &wy, &mask);
+        return rx == x && ry == y;
+      },
+      5000);
   XCloseDisplay(d);
 }
 
@@ -46,12 +48,15 @@ class FileManager {
     std::filesystem::create_directories(home);
     const std::string h = "HOME=" + home.string(), config = "XDG_CONFIG_HOME=" + (home / "config").string();
     const std::string f = folder.string();
-    const char* argv[] = {"/usr/bin/env", h.c_str(), config.c_str(), "/usr/bin/pcmanfm", "--no-desktop", f.c_str(), nullptr};
+    const char* argv[] = {"/usr/bin/env", h.c_str(), config.c_str(), "/usr/bin/pcmanfm",
+                          "--no-desktop", f.c_str(), nullptr};
     if (posix_spawn(&pid_, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = -1;
-    WaitUntil([&] {
-      window_ = Shell("xdotool search --onlyvisible --class pcmanfm 2>/dev/null");
-      return !window_.empty();
-    }, 20000);
+    WaitUntil(
+        [&] {
+          window_ = Shell("xdotool search --onlyvisible --class pcmanfm 2>/dev/null");
+          return !window_.empty();
+        },
+        20000);
     window_ = window_.substr(0, window_.find('\n'));
     if (!window_.empty()) Shell("xdotool windowsize " + window_ + " 500 400 windowmove " + window_ + " 450 50");
   }

@@ -32,7 +32,8 @@ int PASCAL WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR, int) {
     wc.lpszClassName = "TamrodShared";
     if (!RegisterClass(&wc)) return 3;
   }
-  HWND w = CreateWindow("TAMRODSHARED", "x", WS_OVERLAPPED | WS_CAPTION, 0, 0, 100, 100, HWND(), HMENU(), instance, nullptr);
+  HWND w =
+      CreateWindow("TAMRODSHARED", "x", WS_OVERLAPPED | WS_CAPTION, 0, 0, 100, 100, HWND(), HMENU(), instance, nullptr);
   // Written aside and renamed into place: the test reads it once it is there.
   const std::string out = std::getenv("INST_OUT"), part = out + ".part";
   FILE* f = std::fopen(part.c_str(), "w");

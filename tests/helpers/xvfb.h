@@ -43,7 +43,8 @@ class Xvfb {
     // -noreset: a server resets when its last client leaves, and a client
     // connecting meanwhile (the program, as a test's xdotool ends) has its
     // connection reset.
-    const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp", "-noreset", nullptr};
+    const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen",  "0",
+                          screen, "-nolisten",  "tcp",      "-noreset", nullptr};
     if (posix_spawnp(&pid_, "Xvfb", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = -1;
     close(fds[1]);
     char number[16] = {};
@@ -73,11 +74,13 @@ class Xvfb {
 // connections is full: that is waited out.
 inline ::Display* OpenDisplay(const std::string& display) {
   ::Display* d = nullptr;
-  WaitUntil([&] {
-    errno = 0;
-    d = XOpenDisplay(display.c_str());
-    return d || errno != EAGAIN;
-  }, 5000);
+  WaitUntil(
+      [&] {
+        errno = 0;
+        d = XOpenDisplay(display.c_str());
+        return d || errno != EAGAIN;
+      },
+      5000);
   return d;
 }
 
@@ -133,7 +136,11 @@ inline std::string Shell(const std::string& command) {
 // come and go), and --sync would wait no further.
 inline std::string VisibleWindowsOf(pid_t pid, int ms = 20000) {
   std::string out;
-  WaitUntil([&] { return !(out = Shell("xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null")).empty(); }, ms);
+  WaitUntil(
+      [&] {
+        return !(out = Shell("xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null")).empty();
+      },
+      ms);
   return out;
 }
 

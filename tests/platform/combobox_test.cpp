@@ -15,8 +15,8 @@ class Combo : public ::testing::Test {
     testhost::Notes().clear();
     host = testhost::MakeHost();
     combo = CreateWindow("COMBOBOX", "",
-                         WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | WS_VSCROLL | WS_TABSTOP, 10, 10,
-                         96, 262, host, HMENU(371), HINSTANCE(), nullptr);
+                         WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | WS_VSCROLL | WS_TABSTOP, 10,
+                         10, 96, 262, host, HMENU(371), HINSTANCE(), nullptr);
     driver.RunUntilIdle();
   }
   Driver driver;

@@ -59,8 +59,8 @@ int DialogMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   ofn.lpstrTitle = c.save ? "ファイルの保存" : "ファイルを開く";
   ofn.Flags = c.flags;
   if (c.owned) {
-    ofn.hwndOwner = CreateWindow("STATIC", "owner", WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE, 24, 24, 360, 172, HWND(), HMENU(),
-                                 HINSTANCE(), nullptr);
+    ofn.hwndOwner = CreateWindow("STATIC", "owner", WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE, 24, 24, 360, 172, HWND(),
+                                 HMENU(), HINSTANCE(), nullptr);
   }
   c.answer = c.save ? GetSaveFileName(&ofn) : GetOpenFileName(&ofn);
   c.error = CommDlgExtendedError();

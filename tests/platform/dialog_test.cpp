@@ -232,10 +232,10 @@ TEST(MessageBoxes, EachButtonAndKeyGivesItsAnswer) {
       {MB_YESNOCANCEL, 0, VK_ESCAPE, IDCANCEL},
       {MB_YESNOCANCEL, 0, 'Y', IDYES},
       {MB_YESNOCANCEL, 0, 'N', IDNO},
-      {MB_YESNOCANCEL, 0, VK_RETURN, IDYES},  // the first button is the default
+      {MB_YESNOCANCEL, 0, VK_RETURN, IDYES},           // the first button is the default
       {MB_YESNO | MB_DEFBUTTON2, 0, VK_RETURN, IDNO},  // or the second, when asked
       {MB_YESNO | MB_DEFBUTTON2, 0, VK_SPACE, IDNO},   // which has the focus too
-      {MB_OK | MB_ICONHAND, 0, VK_ESCAPE, IDOK},  // alone, OK takes Esc
+      {MB_OK | MB_ICONHAND, 0, VK_ESCAPE, IDOK},       // alone, OK takes Esc
       {MB_OKCANCEL | MB_ICONEXCLAMATION, 0, VK_ESCAPE, IDCANCEL},
   };
   for (const Case& c : cases) g_types.push_back(c.type);
@@ -303,7 +303,7 @@ int TextsMain(HINSTANCE, HINSTANCE, LPSTR, int) {
 }
 
 TEST(MessageBoxes, ABoxOfShortLinesIsAsWideAsItsWidestLine) {
-  g_texts = {"データが変更されています\n保存しますか？",  // 12 double-byte characters: 192 pixels
+  g_texts = {"データが変更されています\n保存しますか？",                     // 12 double-byte characters: 192 pixels
              "短い\n" + std::string(30, 'x') + " " + std::string(30, 'x')};  // 488 pixels on one line: wrapped
   Driver driver;
   driver.Start(TextsMain);

@@ -47,8 +47,8 @@ class Dos : public ::testing::Test {
     root = testhelpers::FreshTestDirectory("dos_test");
     fs::create_directories(root / "c");
     fs::create_directories(root / "d");
-    const std::string map = "C=" + (root / "c").string() + ";D=" + (root / "d").string() + ":removable;E=" +
-                            (root / "gone").string() + ":removable";
+    const std::string map = "C=" + (root / "c").string() + ";D=" + (root / "d").string() +
+                            ":removable;E=" + (root / "gone").string() + ":removable";
     testhelpers::MapDrives(map);
     _dos_setdrive(3, &count);
     _chdir("C:\\");
@@ -88,9 +88,16 @@ class Dos : public ::testing::Test {
 };
 
 TEST_F(Dos, HostNamesAndTheirDosNames) {
-  const std::vector<std::string> hosts = {
-      "readme.txt", "README.TXT", "My Report 2024.final.pdf", "archive.tar.gz", ".bashrc", U8(u8"検索結果.txt"),
-      U8(u8"検索結果一覧.txt"), U8(u8"ﾒﾓ.txt"), "caf\xC3\xA9.txt", "notes"};
+  const std::vector<std::string> hosts = {"readme.txt",
+                                          "README.TXT",
+                                          "My Report 2024.final.pdf",
+                                          "archive.tar.gz",
+                                          ".bashrc",
+                                          U8(u8"検索結果.txt"),
+                                          U8(u8"検索結果一覧.txt"),
+                                          U8(u8"ﾒﾓ.txt"),
+                                          "caf\xC3\xA9.txt",
+                                          "notes"};
   for (const auto& h : hosts) Make("N/" + h, h);
   fs::create_directories(root / "c" / "N" / ".git");
   const auto names = List("C:\\N\\*.*");
@@ -100,9 +107,13 @@ TEST_F(Dos, HostNamesAndTheirDosNames) {
   EXPECT_TRUE(names.count("\x8C\x9F\x8D\xF5\x8C\x8B\x89\xCA.TXT")) << "検索結果 is 8 bytes: a valid name";
   EXPECT_TRUE(names.count("\xD2\xD3.TXT")) << "ﾒﾓ.TXT";
   // Aliased: the first bytes of the base, ~, three hash characters, the last extension.
-  std::map<std::string, std::string> want_shape = {
-      {"READ~", ".TXT"}, {"MYRE~", ".PDF"}, {"ARCH~", ".GZ"}, {"BASH~", ""}, {"GIT~", ""}, {"CAF~", ".TXT"},
-      {"\x8C\x9F\x8D\xF5~", ".TXT"}};
+  std::map<std::string, std::string> want_shape = {{"READ~", ".TXT"},
+                                                   {"MYRE~", ".PDF"},
+                                                   {"ARCH~", ".GZ"},
+                                                   {"BASH~", ""},
+                                                   {"GIT~", ""},
+                                                   {"CAF~", ".TXT"},
+                                                   {"\x8C\x9F\x8D\xF5~", ".TXT"}};
   for (const auto& [head, tail] : want_shape) {
     int found = 0;
     for (const auto& [name, attrib] : names) {
@@ -129,7 +140,7 @@ TEST_F(Dos, HostNamesAndTheirDosNames) {
 }
 
 TEST_F(Dos, HostNamesThatAreNoUtf8) {
-  const std::string report = "\x95\xF1\x8D\x90";                                      // 報告 in Shift-JIS
+  const std::string report = "\x95\xF1\x8D\x90";                                    // 報告 in Shift-JIS
   const std::string summary = report + "\x8F\x91\x82\xCC\x82\xDC\x82\xC6\x82\xDF";  // 報告書のまとめ
   const std::vector<std::string> hosts = {"bad\xFF\xFE.txt", "a\x80.txt", report + ".txt", summary + ".txt"};
   for (const auto& h : hosts) Make("S/" + h, h);
@@ -426,7 +437,8 @@ TEST_F(Dos, AWalkByNamesAndKindsSeesWhatAWalkByStatusSees) {
   Make(".hidden/inner.txt", "abc");
   Make("A/B/deep.txt", "0123456789");
   Make("A/Long name of a file.text", "z");
-  for (int i = 0; i < 30; ++i) Make("A/many/f" + std::to_string(i) + ".txt", std::string(static_cast<std::size_t>(i), 'q'));
+  for (int i = 0; i < 30; ++i)
+    Make("A/many/f" + std::to_string(i) + ".txt", std::string(static_cast<std::size_t>(i), 'q'));
   fs::create_directory_symlink(root / "c/A", root / "c/linkdir");
   fs::create_symlink(root / "c/plain.txt", root / "c/linkfile");
   fs::create_symlink(root / "c/nowhere", root / "c/dangling");
@@ -507,7 +519,8 @@ TEST(DosPseudoFileSystems, TheirFoldersAreSystemOnesWhicheverWayTheyAreListed) {
   }
   std::map<std::string, int> root;
   find_t f;
-  for (unsigned r = _dos_findfirst("Z:\\*.*", 0x17 | _A_NAMESONLY, &f); r == 0; r = _dos_findnext(&f)) root[f.name] = f.attrib;
+  for (unsigned r = _dos_findfirst("Z:\\*.*", 0x17 | _A_NAMESONLY, &f); r == 0; r = _dos_findnext(&f))
+    root[f.name] = f.attrib;
   EXPECT_EQ(root["PROC"], _A_SUBDIR | _A_SYSTEM);
   for (unsigned r = _dos_findfirst("P:\\*.*", 0x17 | _A_NAMESONLY, &f); r == 0; r = _dos_findnext(&f)) {
     if (std::string(f.name) == "FD") {
@@ -594,7 +607,9 @@ TEST(DosStart, TheProcesssFolderIsTheCurrentDirectoryAndEveryDriveWorks) {
     fs::path start;
     const char* cwd;  // how it begins: an alias has a hashed part
     unsigned drive;
-  } starts[] = {{root / "c", "C:\\", 3}, {root / "c/My Folder/SUB", "C:\\MYFO~", 3}, {root / "d", "D:\\", 4},
+  } starts[] = {{root / "c", "C:\\", 3},
+                {root / "c/My Folder/SUB", "C:\\MYFO~", 3},
+                {root / "d", "D:\\", 4},
                 {root / "outside", "C:\\", 3}};
   for (const auto& s : starts) {
     SCOPED_TRACE(s.start.string());
@@ -627,9 +642,14 @@ TEST_F(Dos, ChangingToANeighbourDirectoryLandsWhereTheWholePathWould) {
   const struct {
     const char* to;
     const char* host;
-  } moves[] = {{"C:\\A\\B\\C\\F", "A/B/C/F"}, {"C:\\A\\B\\C", "A/B/C"}, {"C:\\A\\B\\G", "A/B/G"},
-               {"C:\\A\\D", "A/D"},             {"C:\\E", "E"},             {"C:\\A\\B", "A/B"},
-               {"C:\\NONE", nullptr},             {"C:\\A\\B\\NONE", nullptr}};
+  } moves[] = {{"C:\\A\\B\\C\\F", "A/B/C/F"},
+               {"C:\\A\\B\\C", "A/B/C"},
+               {"C:\\A\\B\\G", "A/B/G"},
+               {"C:\\A\\D", "A/D"},
+               {"C:\\E", "E"},
+               {"C:\\A\\B", "A/B"},
+               {"C:\\NONE", nullptr},
+               {"C:\\A\\B\\NONE", nullptr}};
   for (const auto& m : moves) {
     SCOPED_TRACE(m.to);
     if (!m.host) {
@@ -702,17 +722,25 @@ TEST_F(Dos, TextStreamsWriteCrLfAndReadLinesAsTheRuntimeDid) {
   // a 255-byte line before its CR LF comes as itself and then an empty line,
   // a 254-byte one as itself and its line end; a lone CR stays, a NUL ends
   // the text but not the line, a CR at the end of the file stays.
-  Make("R.TXT", "one\ntwo\r\n" + std::string(300, 'x') + "\r\n" + std::string(255, 'y') + "\r\n" + std::string(254, 'z') +
-                    "\r\na\r\rb\r\n" + std::string("n\0l\r\n", 5) + "after\nlast\r");
+  Make("R.TXT", "one\ntwo\r\n" + std::string(300, 'x') + "\r\n" + std::string(255, 'y') + "\r\n" +
+                    std::string(254, 'z') + "\r\na\r\rb\r\n" + std::string("n\0l\r\n", 5) + "after\nlast\r");
   DOSFILE* r = dos_fopen("C:\\R.TXT", "r");
   ASSERT_NE(r, nullptr);
   std::vector<std::string> lines;
   char buf[256];
   while (dos_fgets(buf, sizeof buf, r)) lines.emplace_back(buf);
   dos_fclose(r);
-  const std::vector<std::string> want = {"one\n", "two\n", std::string(255, 'x'), std::string(45, 'x') + "\n",
-                                         std::string(255, 'y'), "\n", std::string(254, 'z') + "\n", "a\r\rb\n", "n",
-                                         "after\n", "last\r"};
+  const std::vector<std::string> want = {"one\n",
+                                         "two\n",
+                                         std::string(255, 'x'),
+                                         std::string(45, 'x') + "\n",
+                                         std::string(255, 'y'),
+                                         "\n",
+                                         std::string(254, 'z') + "\n",
+                                         "a\r\rb\n",
+                                         "n",
+                                         "after\n",
+                                         "last\r"};
   EXPECT_EQ(lines, want);
   EXPECT_EQ(dos_fopen("C:\\NONE.TXT", "r"), nullptr);
   EXPECT_EQ(dos_rename("C:\\R.TXT", "C:\\S.TXT"), 0);
@@ -727,7 +755,8 @@ TEST_F(Dos, AStreamReadsWhatTheFileHeldWhenItWasOpened) {
   Make("GROWING.TMD", "one\r\ntwo\r\n");
   DOSFILE* in = dos_fopen("C:\\GROWING.TMD", "r");
   ASSERT_NE(in, nullptr);
-  std::ofstream(root / "c" / "GROWING.TMD", std::ios::app | std::ios::binary) << std::string(1 << 20, 'x') << "\r\nthree\r\n";
+  std::ofstream(root / "c" / "GROWING.TMD", std::ios::app | std::ios::binary)
+      << std::string(1 << 20, 'x') << "\r\nthree\r\n";
   std::vector<std::string> lines;
   char buf[256];
   while (dos_fgets(buf, sizeof buf, in)) lines.emplace_back(buf);
@@ -831,7 +860,8 @@ TEST_F(Dos, TheNextSaveRemovesTheTwinsLeftBehind) {
   waitpid(writer, nullptr, 0);
   std::set<std::string> names;
   for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
-  EXPECT_EQ(names, (std::set<std::string>{"LIST.TMD", ".LIST.TMD.0000beef", ".LIST.TMD.00001234", ".OTHER.TMD.0000dead"}));
+  EXPECT_EQ(names,
+            (std::set<std::string>{"LIST.TMD", ".LIST.TMD.0000beef", ".LIST.TMD.00001234", ".OTHER.TMD.0000dead"}));
 }
 
 TEST_F(Dos, TemporaryFilesAreNewAndOnlyTheUsers) {
@@ -883,9 +913,10 @@ TEST_F(Dos, ListBoxDirectoryListing) {
   fs::create_directories(root / "c/L/DOS");
   fs::create_directories(root / "c/L/.hidden");
   plat::testing::Driver driver;
-  HWND list = CreateWindow("LISTBOX", "", WS_CHILD | LBS_SORT, 0, 0, 100, 100,
-                           CreateWindow("BUTTON", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, HINSTANCE(), nullptr),
-                           HMENU(190), HINSTANCE(), nullptr);
+  HWND list =
+      CreateWindow("LISTBOX", "", WS_CHILD | LBS_SORT, 0, 0, 100, 100,
+                   CreateWindow("BUTTON", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, HINSTANCE(), nullptr),
+                   HMENU(190), HINSTANCE(), nullptr);
   auto items = [&] {
     std::vector<std::string> out;
     char buf[256];
@@ -899,7 +930,8 @@ TEST_F(Dos, ListBoxDirectoryListing) {
   SendMessage(list, LB_DIR, 0x8010, reinterpret_cast<LPARAM>("C:\\L\\*.*"));
   EXPECT_EQ(items(), std::vector<std::string>({"[..]", "[DOS]", "[SYSTEM]"}));
   SendMessage(list, LB_DIR, 0xC010, reinterpret_cast<LPARAM>("C:\\*.*"));
-  EXPECT_EQ(items(), std::vector<std::string>({"[-c-]", "[-d-]", "[L]"})) << "no [..] at a root, no E: that cannot be read";
+  EXPECT_EQ(items(), std::vector<std::string>({"[-c-]", "[-d-]", "[L]"}))
+      << "no [..] at a root, no E: that cannot be read";
   SendMessage(list, LB_DIR, DDL_DIRECTORY, reinterpret_cast<LPARAM>("C:\\L\\*.*"));
   EXPECT_EQ(items(), std::vector<std::string>({"FILE.TXT", "[..]", "[DOS]", "[SYSTEM]"}));  // sorted: F before [
   EXPECT_EQ(SendMessage(list, LB_DIR, 0x8010, reinterpret_cast<LPARAM>("E:\\*.*")), LB_ERR) << "not ready: nothing";
@@ -1052,11 +1084,12 @@ TEST(DosPatterns, WildcardsAsDosMatchedThem) {
     const char* name;
     bool match;
   } cases[] = {
-      {"*.*", "README.TXT", true}, {"*.*", "NOTES", true},  {"*", "NOTES", true},       {"*", "README.TXT", false},
-      {"*.TXT", "A.TXT", true},    {"*.txt", "A.TXT", true}, {"A?C", "AC", false},      {"AB??", "AB", true},
+      {"*.*", "README.TXT", true},   {"*.*", "NOTES", true},     {"*", "NOTES", true},      {"*", "README.TXT", false},
+      {"*.TXT", "A.TXT", true},      {"*.txt", "A.TXT", true},   {"A?C", "AC", false},      {"AB??", "AB", true},
       {"????????.???", "X.Y", true}, {"A*.T*", "ABC.TMD", true}, {"A*.T*", "B.TXT", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(plat::dos::MatchesPattern(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+  for (const auto& c : cases)
+    EXPECT_EQ(plat::dos::MatchesPattern(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
 }
 
 }  // namespace

@@ -23,8 +23,8 @@ HDROP Block(const std::vector<BYTE>& bytes) {
 
 TEST(Drop, TheOneFileExampleReadsBack) {
   // One file C:\A.TXT dropped at client point (10, 20), inside the client area.
-  HDROP drop = Block({0x08, 0x00, 0x0A, 0x00, 0x14, 0x00, 0x00, 0x00, 0x43, 0x3A, 0x5C, 0x41, 0x2E, 0x54, 0x58, 0x54,
-                      0x00, 0x00});
+  HDROP drop = Block(
+      {0x08, 0x00, 0x0A, 0x00, 0x14, 0x00, 0x00, 0x00, 0x43, 0x3A, 0x5C, 0x41, 0x2E, 0x54, 0x58, 0x54, 0x00, 0x00});
   EXPECT_EQ(DragQueryFile(drop, 0xFFFF, nullptr, 0), 1);
   char path[256];
   EXPECT_EQ(DragQueryFile(drop, 0, path, sizeof path), 8);
@@ -63,9 +63,9 @@ TEST(Drop, ThreePathsANegativePointAndTheNonClientFlag) {
 
 TEST(Drop, MalformedBlocksGiveNoFiles) {
   const std::vector<std::vector<BYTE>> bad = {
-      {0x08, 0x00},                                                  // too short
-      {0x40, 0x00, 0, 0, 0, 0, 0, 0, 'A', 0, 0},                     // list offset beyond the block
-      {0x08, 0x00, 0, 0, 0, 0, 0, 0, 'A', 'B', 'C'},                 // a path without its NUL
+      {0x08, 0x00},                                   // too short
+      {0x40, 0x00, 0, 0, 0, 0, 0, 0, 'A', 0, 0},      // list offset beyond the block
+      {0x08, 0x00, 0, 0, 0, 0, 0, 0, 'A', 'B', 'C'},  // a path without its NUL
   };
   for (const auto& bytes : bad) {
     HDROP drop = Block(bytes);
@@ -127,7 +127,8 @@ TEST(Drop, BlocksForFilesFromTheDesktopTakeWhatFitsBelow64KbInOrder) {
   // 300 paths of 249 bytes: 8 + 262 * 250 + 1 is the most below 0x10000.
   std::vector<std::string> paths;
   paths.reserve(300);
-for (int i = 0; i < 300; ++i) paths.push_back("C:\\" + std::string(246 - std::to_string(i).size(), 'A') + std::to_string(i));
+  for (int i = 0; i < 300; ++i)
+    paths.push_back("C:\\" + std::string(246 - std::to_string(i).size(), 'A') + std::to_string(i));
   HDROP drop = plat::MakeDropBlock(paths, {-3, 7}, true);
   ASSERT_TRUE(drop);
   EXPECT_EQ(DragQueryFile(drop, 0xFFFF, nullptr, 0), 262u);
@@ -150,8 +151,8 @@ for (int i = 0; i < 300; ++i) paths.push_back("C:\\" + std::string(246 - std::to
   DragFinish(copy);
   DragFinish(drop);
 
-  for (const std::string& bad : {std::string("\x08\0\0\0\0\0\0\0C:\\A", 12), std::string("\x04\0\0\0\0\0\0\0C\0\0\0", 12),
-                                 std::string(8, '\0')}) {
+  for (const std::string& bad : {std::string("\x08\0\0\0\0\0\0\0C:\\A", 12),
+                                 std::string("\x04\0\0\0\0\0\0\0C\0\0\0", 12), std::string(8, '\0')}) {
     EXPECT_FALSE(plat::CopyDropBlock(bad, {0, 0}, false)) << "a block that does not hold together";
   }
 }
@@ -165,7 +166,11 @@ TEST(Module, TheExecutablesOwnDosPath) {
   ASSERT_NE(f, HFILE_ERROR) << path;
   char magic[4];
   EXPECT_EQ(_lread(f, magic, 4), 4u);
-  EXPECT_EQ(std::memcmp(magic, "\x7F" "ELF", 4), 0);
+  EXPECT_EQ(std::memcmp(magic,
+                        "\x7F"
+                        "ELF",
+                        4),
+            0);
   _lclose(f);
   char tiny[4];
   EXPECT_EQ(GetModuleFileName(HINSTANCE(), tiny, sizeof tiny), 0) << "refused, not cut";

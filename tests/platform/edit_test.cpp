@@ -17,8 +17,8 @@ class Edit : public ::testing::Test {
  protected:
   void SetUp() override {
     host = testhost::MakeHost();
-    edit = CreateWindow("EDIT", "", WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, 10, 10, 150, 24, host, HMENU(192),
-                        HINSTANCE(), nullptr);
+    edit = CreateWindow("EDIT", "", WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, 10, 10, 150, 24, host,
+                        HMENU(192), HINSTANCE(), nullptr);
     SetFocus(edit);
     driver.RunUntilIdle();
   }
@@ -44,10 +44,14 @@ TEST_F(Edit, LimitCountsBytesAndRefusesHalfACharacter) {
 }
 
 TEST_F(Edit, BackspaceAndArrowsStepOverDoubleByteCharacters) {
-  driver.Type("A\x95\x5C" "B");
-  EXPECT_EQ(Text(), "A\x95\x5C" "B");
-  driver.Key(VK_LEFT);   // before B
-  driver.Key(VK_BACK);   // removes 表, both bytes
+  driver.Type(
+      "A\x95\x5C"
+      "B");
+  EXPECT_EQ(Text(),
+            "A\x95\x5C"
+            "B");
+  driver.Key(VK_LEFT);  // before B
+  driver.Key(VK_BACK);  // removes 表, both bytes
   EXPECT_EQ(Text(), "AB");
   EXPECT_EQ(LOWORD(static_cast<DWORD>(SendMessage(edit, EM_GETSEL, 0, 0))), 1);
   driver.Type("\x8C\x9F");  // 検
@@ -115,8 +119,10 @@ TEST_F(Edit, SettingTextAndSelectingAll) {
 TEST(EditBorder, ALabelOverlappingItsTopBorderLeavesItWhole) {
   Driver driver;
   HWND host = testhost::MakeHost();
-  CreateWindow("STATIC", "label", WS_CHILD | WS_VISIBLE | SS_LEFT, 10, 0, 120, 24, host, HMENU(1), HINSTANCE(), nullptr);
-  HWND edit = CreateWindow("EDIT", "x", WS_CHILD | WS_VISIBLE | WS_BORDER, 5, 22, 150, 24, host, HMENU(2), HINSTANCE(), nullptr);
+  CreateWindow("STATIC", "label", WS_CHILD | WS_VISIBLE | SS_LEFT, 10, 0, 120, 24, host, HMENU(1), HINSTANCE(),
+               nullptr);
+  HWND edit = CreateWindow("EDIT", "x", WS_CHILD | WS_VISIBLE | WS_BORDER, 5, 22, 150, 24, host, HMENU(2), HINSTANCE(),
+                           nullptr);
   driver.RunUntilIdle();
   plat::Window* top = plat::TheUser().Find(host);
   POINT at{0, 0};
@@ -125,7 +131,8 @@ TEST(EditBorder, ALabelOverlappingItsTopBorderLeavesItWhole) {
   GetWindowRect(host, &window);
   const int row = at.y - 1 - window.top;  // the border's row on the top level's framebuffer
   int black = 0;
-  for (int x = at.x - window.left; x < at.x - window.left + 140; ++x) black += (top->surface->row(row)[x] & 0xFFFFFF) == 0;
+  for (int x = at.x - window.left; x < at.x - window.left + 140; ++x)
+    black += (top->surface->row(row)[x] & 0xFFFFFF) == 0;
   EXPECT_EQ(black, 140) << "the edit's top border, under the label too";
 }
 

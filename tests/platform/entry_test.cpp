@@ -47,7 +47,8 @@ TEST(Entry, HelpAndVersionAloneAreAnsweredOnStandardOutput) {
   const std::string out = (root / "out.txt").string(), printed = (root / "printed.txt").string();
   auto run = [&](const std::string& words) {
     fs::remove(out);
-    const int status = std::system(("env -u DISPLAY TAIL_OUT=" + out + " " + TAIL_MAIN + " " + words + " > " + printed).c_str());
+    const int status =
+        std::system(("env -u DISPLAY TAIL_OUT=" + out + " " + TAIL_MAIN + " " + words + " > " + printed).c_str());
     std::ifstream in(printed);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     return std::make_pair(WIFEXITED(status) ? WEXITSTATUS(status) : -1, text);

@@ -60,9 +60,15 @@ TEST_F(Exec, WordsBecomeHostPathsOrStayAsTheyAre) {
   const UINT r = WinExec("C:\\ECHO C:\\WORK\\A.TXT A.TXT ..\\PLAIN.TXT /X $(rm) a;b|c NOSUCH.TXT", 3);
   ASSERT_GE(r, 33u);
   const auto lines = Output();
-  const std::vector<std::string> want = {(root / "c/WORK").string(), (root / "c/WORK/A.TXT").string(),
-                                         (root / "c/WORK/A.TXT").string(), (root / "c/PLAIN.TXT").string(),
-                                         "/X", "$(rm)", "a;b|c", "NOSUCH.TXT", "show=3"};
+  const std::vector<std::string> want = {(root / "c/WORK").string(),
+                                         (root / "c/WORK/A.TXT").string(),
+                                         (root / "c/WORK/A.TXT").string(),
+                                         (root / "c/PLAIN.TXT").string(),
+                                         "/X",
+                                         "$(rm)",
+                                         "a;b|c",
+                                         "NOSUCH.TXT",
+                                         "show=3"};
   EXPECT_EQ(lines, want);
 }
 

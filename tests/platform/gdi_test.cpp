@@ -80,12 +80,12 @@ TEST(Gdi, RaisedFacePolylinesLeaveTheirEndPointsOut) {
     int x, y;
     COLORREF colour;
   } pixels[] = {
-      {1, 36, kShadow},  {35, 36, kShadow}, {36, 36, kShadow}, {36, 2, kShadow},  {36, 1, kShadow},
-      {36, 0, kBlack},   // end of (36,36)->(36,0): left out, the border shows
-      {2, 35, kShadow},  {34, 35, kShadow}, {35, 35, kShadow}, {35, 2, kShadow},
-      {1, 35, kLight},   {1, 2, kLight},    {1, 1, kLight},    {35, 1, kLight},   // (1,1)->(36,1) stops at 35
-      {2, 34, kLight},   {2, 3, kLight},    {2, 2, kLight},    {34, 2, kLight},   // (2,2)->(35,2) stops at 34
-      {3, 3, kFace},     {34, 34, kFace},   {3, 33, kFace},    {37, 37, kBlack},  {0, 36, kBlack},
+      {1, 36, kShadow}, {35, 36, kShadow}, {36, 36, kShadow}, {36, 2, kShadow}, {36, 1, kShadow},
+      {36, 0, kBlack},  // end of (36,36)->(36,0): left out, the border shows
+      {2, 35, kShadow}, {34, 35, kShadow}, {35, 35, kShadow}, {35, 2, kShadow}, {1, 35, kLight},
+      {1, 2, kLight},   {1, 1, kLight},    {35, 1, kLight},                     // (1,1)->(36,1) stops at 35
+      {2, 34, kLight},  {2, 3, kLight},    {2, 2, kLight},    {34, 2, kLight},  // (2,2)->(35,2) stops at 34
+      {3, 3, kFace},    {34, 34, kFace},   {3, 33, kFace},    {37, 37, kBlack}, {0, 36, kBlack},
   };
   for (const auto& p : pixels) EXPECT_EQ(c.at(p.x, p.y), p.colour) << p.x << "," << p.y;
 }
@@ -113,7 +113,7 @@ TEST(Gdi, FocusRectInvertsAndDrawnTwiceRestoresEveryPixel) {
   int changed = 0;
   for (int y = 0; y < 38; ++y)
     for (int x = 0; x < 38; ++x) changed += before.at(x, y) != c.surface.at(x, y);
-  EXPECT_GT(changed, 40);    // a dotted frame: about every other pixel of the 132 on it
+  EXPECT_GT(changed, 40);  // a dotted frame: about every other pixel of the 132 on it
   EXPECT_LT(changed, 100);
   EXPECT_NE(c.surface.at(2, 2), before.at(2, 2));
   EXPECT_EQ(c.surface.at(10, 10), before.at(10, 10));  // the inside is untouched
@@ -129,8 +129,8 @@ TEST(Gdi, FontsMapFacesAndHeights) {
     const char* face;
     int tm_height, half, full;
   } cases[] = {
-      {0, "System", 16, 8, 16},       {14, "標準ゴシック", 14, 7, 14}, {0, "FixedSys", 16, 8, 16},
-      {12, "標準ゴシック", 12, 6, 12}, {-14, "Courier", 14, 7, 14},    {0, "標準明朝", 16, 8, 16},
+      {0, "System", 16, 8, 16},        {14, "標準ゴシック", 14, 7, 14}, {0, "FixedSys", 16, 8, 16},
+      {12, "標準ゴシック", 12, 6, 12}, {-14, "Courier", 14, 7, 14},     {0, "標準明朝", 16, 8, 16},
   };
   for (const auto& f : cases) {
     HFONT font = CreateFont(f.height, 0, 0, 0, FW_NORMAL, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0, FIXED_PITCH, f.face);
@@ -168,7 +168,8 @@ TEST(Gdi, ShiftJisToJisAgreesWithEucJp) {
       iconv(cd, nullptr, nullptr, nullptr, nullptr);
       if (iconv(cd, &src, &in_left, &dst, &out_left) == static_cast<std::size_t>(-1) || 4 - out_left != 2) continue;
       const int jis = ((static_cast<unsigned char>(out[0]) & 0x7F) << 8) | (static_cast<unsigned char>(out[1]) & 0x7F);
-      ASSERT_EQ(plat::FontLibrary::ShiftJisToJis(static_cast<std::uint8_t>(lead), static_cast<std::uint8_t>(trail)), jis)
+      ASSERT_EQ(plat::FontLibrary::ShiftJisToJis(static_cast<std::uint8_t>(lead), static_cast<std::uint8_t>(trail)),
+                jis)
           << std::hex << lead << " " << trail;
       ++checked;
     }

@@ -41,13 +41,16 @@ Bytes Dib(int size, std::uint32_t rgb) {
   Put32(b, 8, static_cast<std::uint32_t>(size * 2));
   Put16(b, 12, 1);
   Put16(b, 14, 32);
-  for (int i = 0; i < size * size; ++i) Append(b, {static_cast<std::uint8_t>(rgb), static_cast<std::uint8_t>(rgb >> 8), static_cast<std::uint8_t>(rgb >> 16), 0xFF});
+  for (int i = 0; i < size * size; ++i)
+    Append(b, {static_cast<std::uint8_t>(rgb), static_cast<std::uint8_t>(rgb >> 8),
+               static_cast<std::uint8_t>(rgb >> 16), 0xFF});
   b.resize(b.size() + static_cast<std::size_t>((size + 31) / 32 * 4 * size), 0);
   return b;
 }
 
 // A group directory entry list: (size, id) per image; file = 16-byte entries with offsets.
-Bytes Group(const std::vector<std::pair<int, std::uint32_t>>& images, bool file, const std::vector<Bytes>* data = nullptr) {
+Bytes Group(const std::vector<std::pair<int, std::uint32_t>>& images, bool file,
+            const std::vector<Bytes>* data = nullptr) {
   Bytes b;
   Put16(b, 0, 0);
   Put16(b, 2, 1);
@@ -85,8 +88,8 @@ Bytes Pe(const std::vector<Res>& resources) {
   const std::size_t pe = 0x40;
   Append(b, {'P', 'E', 0, 0});
   Put16(b, pe + 4, 0x14C);
-  Put16(b, pe + 6, 1);      // one section
-  Put16(b, pe + 20, 224);   // size of the optional header
+  Put16(b, pe + 6, 1);       // one section
+  Put16(b, pe + 20, 224);    // size of the optional header
   Put16(b, pe + 24, 0x10B);  // PE32
   const std::size_t dirs = pe + 24 + 96;
   const std::size_t sections = pe + 24 + 224;
@@ -201,7 +204,8 @@ class Icons : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(root); }
   std::string Write(const std::string& name, const Bytes& b) {
-    std::ofstream(root / name, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+    std::ofstream(root / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
     return "C:\\" + name;
   }
   // The colour at the icon's middle.
@@ -227,9 +231,11 @@ TEST_F(Icons, IcoFileTakesItsBestImage) {
 }
 
 TEST_F(Icons, ProgramsOfBothKindsGiveTheirGroups) {
-  const std::vector<Res> resources = {
-      {3, 1, Dib(32, 0x00FF00)}, {3, 2, Dib(32, 0xFF00FF)}, {3, 3, Dib(16, 0x123456)},
-      {14, 100, Group({{32, 1}}, false)}, {14, 101, Group({{16, 3}, {32, 2}}, false)}};
+  const std::vector<Res> resources = {{3, 1, Dib(32, 0x00FF00)},
+                                      {3, 2, Dib(32, 0xFF00FF)},
+                                      {3, 3, Dib(16, 0x123456)},
+                                      {14, 100, Group({{32, 1}}, false)},
+                                      {14, 101, Group({{16, 3}, {32, 2}}, false)}};
   for (const std::string& path : {Write("PROG32.EXE", Pe(resources)), Write("PROG16.EXE", Ne(resources))}) {
     SCOPED_TRACE(path);
     EXPECT_EQ(ExtractIcon(HINSTANCE(), path.c_str(), 0xFFFF).value, 2);

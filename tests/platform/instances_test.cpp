@@ -43,16 +43,19 @@ class Instances : public ::testing::Test {
 
   Instance Start(const std::string& name, bool register_class, int delay_ms = 0) {
     Instance i{-1, root / (name + ".out"), root / (name + ".go")};
-    std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + (root / "run").string(), "INST_OUT=" + i.out.string(),
-                                    "INST_GO=" + i.go.string(), std::string("INST_REGISTER=") + (register_class ? "1" : "0"),
-                                    "INST_DELAY_MS=" + std::to_string(delay_ms), "TAMROD_DISPLAY=headless"};
+    std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + (root / "run").string(),
+                                    "INST_OUT=" + i.out.string(),
+                                    "INST_GO=" + i.go.string(),
+                                    std::string("INST_REGISTER=") + (register_class ? "1" : "0"),
+                                    "INST_DELAY_MS=" + std::to_string(delay_ms),
+                                    "TAMROD_DISPLAY=headless"};
     for (char** e = environ; *e; ++e) {
       const std::string s = *e;
       if (s.rfind("XDG_RUNTIME_DIR=", 0) && s.rfind("INST_", 0) && s.rfind("TAMROD_DISPLAY=", 0)) env.push_back(s);
     }
     std::vector<char*> envp;
     envp.reserve(env.size());
-for (auto& s : env) envp.push_back(s.data());
+    for (auto& s : env) envp.push_back(s.data());
     envp.push_back(nullptr);
     std::string exe = INSTANCE_MAIN;
     char* argv[] = {exe.data(), nullptr};
@@ -100,7 +103,8 @@ TEST_F(Instances, ClassesBelongToTheModuleWhileAnyInstanceRuns) {
   const Instance d = Start("d", false);
   EXPECT_EQ(Report(d), "0 0");
   EXPECT_EQ(Stop(d), 0);
-  EXPECT_TRUE(fs::is_empty(root / "run/tamrod" / fs::directory_iterator(root / "run/tamrod")->path().filename() / "instances"));
+  EXPECT_TRUE(
+      fs::is_empty(root / "run/tamrod" / fs::directory_iterator(root / "run/tamrod")->path().filename() / "instances"));
 }
 
 // Started together (a file manager opening several result files at once),
@@ -112,7 +116,8 @@ TEST_F(Instances, InstancesStartedTogetherAllMakeTheirWindows) {
       SCOPED_TRACE(std::to_string(n) + " at once, round " + std::to_string(round));
       std::vector<Instance> all;
       all.reserve(n);
-for (int k = 0; k < n; ++k) all.push_back(Start(std::to_string(n) + "_" + std::to_string(round) + "_" + std::to_string(k), true, 300));
+      for (int k = 0; k < n; ++k)
+        all.push_back(Start(std::to_string(n) + "_" + std::to_string(round) + "_" + std::to_string(k), true, 300));
       int first = 0;
       for (const Instance& i : all) {
         const std::string report = Report(i);

@@ -50,16 +50,38 @@ class ListBox : public ::testing::Test {
 
 TEST_F(ListBox, SortsAsThePlatformDid) {
   HWND list = Make(LBS_SORT);
-  const char* added[] = {"b",     "A",      "a",     "B",     "ab",     "A\x95\x5C", "\x95\x5C", "\x88\x9F",
-                         "C:\\DOS\\EDIT.COM", "C:\\DOS", "c:\\dos", "\x83\x61", "\x83\x41",
-                         "EDIT.COM    \tC:\\DOS", "AUTOEXEC.BAT\tC:"};
+  const char* added[] = {"b",
+                         "A",
+                         "a",
+                         "B",
+                         "ab",
+                         "A\x95\x5C",
+                         "\x95\x5C",
+                         "\x88\x9F",
+                         "C:\\DOS\\EDIT.COM",
+                         "C:\\DOS",
+                         "c:\\dos",
+                         "\x83\x61",
+                         "\x83\x41",
+                         "EDIT.COM    \tC:\\DOS",
+                         "AUTOEXEC.BAT\tC:"};
   for (const char* t : added) SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t));
   const std::vector<std::string> want = {
-      "A", "a",  // equal when folded: the new one after the one there
-      "ab", "AUTOEXEC.BAT\tC:", "A\x95\x5C", "b", "B", "C:\\DOS", "c:\\dos", "C:\\DOS\\EDIT.COM",  // shorter first
+      "A",
+      "a",  // equal when folded: the new one after the one there
+      "ab",
+      "AUTOEXEC.BAT\tC:",
+      "A\x95\x5C",
+      "b",
+      "B",
+      "C:\\DOS",
+      "c:\\dos",
+      "C:\\DOS\\EDIT.COM",  // shorter first
       "EDIT.COM    \tC:\\DOS",
-      "\x83\x41", "\x83\x61",  // trail bytes are not folded: ア (0x41) before ッ (0x61)
-      "\x88\x9F", "\x95\x5C",
+      "\x83\x41",
+      "\x83\x61",  // trail bytes are not folded: ア (0x41) before ッ (0x61)
+      "\x88\x9F",
+      "\x95\x5C",
   };
   EXPECT_EQ(testhelpers::ListItems(list), want);
   EXPECT_EQ(SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("AA")), 2) << "answers the new item's place";
@@ -67,7 +89,8 @@ TEST_F(ListBox, SortsAsThePlatformDid) {
 
 TEST_F(ListBox, ExtendedSelectionByClickCtrlClickAndShiftClick) {
   HWND list = Make(LBS_NOTIFY | LBS_MULTIPLESEL | LBS_EXTENDEDSEL);
-  for (const char* t : {"0", "1", "2", "3", "4", "5", "6", "7"}) SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t));
+  for (const char* t : {"0", "1", "2", "3", "4", "5", "6", "7"})
+    SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t));
   ClickItem(list, 2);
   EXPECT_EQ(Selected(list), std::vector<int>({2}));
   ClickItem(list, 5, kCtrl);
@@ -92,7 +115,8 @@ TEST_F(ListBox, ExtendedSelectionByClickCtrlClickAndShiftClick) {
 TEST_F(ListBox, AFreshlyFilledListHasItsCaretOnTheFirstLine) {
   HWND list = Make(LBS_SORT | LBS_NOTIFY | LBS_MULTIPLESEL | LBS_EXTENDEDSEL);
   auto fill = [&] {
-    for (const char* t : {"M", "C", "X", "A", "Q", "B"}) SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t));
+    for (const char* t : {"M", "C", "X", "A", "Q", "B"})
+      SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t));
   };
   fill();
   EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), 0) << "the caret item";
@@ -116,7 +140,8 @@ TEST_F(ListBox, DeletingSelectedFromTheLastLeavesTheOthers) {
   const std::vector<int> sel = Selected(list);
   ASSERT_EQ(sel, std::vector<int>({2, 5, 7}));
   for (auto it = sel.rbegin(); it != sel.rend(); ++it) SendMessage(list, LB_DELETESTRING, static_cast<WPARAM>(*it), 0);
-  EXPECT_EQ(testhelpers::ListItems(list), std::vector<std::string>({"item0", "item1", "item3", "item4", "item6", "item8", "item9"}));
+  EXPECT_EQ(testhelpers::ListItems(list),
+            std::vector<std::string>({"item0", "item1", "item3", "item4", "item6", "item8", "item9"}));
   EXPECT_EQ(SendMessage(list, LB_GETSELCOUNT, 0, 0), 0);
   EXPECT_EQ(SendMessage(list, LB_DELETESTRING, 7, 0), LB_ERR);
 }
@@ -146,7 +171,8 @@ TEST_F(ListBox, DoubleClickNotifies) {
   testhost::Notes().clear();
   driver.DoubleClick(list, 20, 8);
   bool dbl = false;
-  for (const auto& n : testhost::Only(WM_COMMAND)) dbl |= HIWORD(static_cast<DWORD>(n.lParam)) == LBN_DBLCLK && n.wParam == 206;
+  for (const auto& n : testhost::Only(WM_COMMAND))
+    dbl |= HIWORD(static_cast<DWORD>(n.lParam)) == LBN_DBLCLK && n.wParam == 206;
   EXPECT_TRUE(dbl);
 }
 
@@ -191,7 +217,8 @@ TEST_F(ListBox, TabStopsLineUpTheSecondColumn) {
 
 TEST_F(ListBox, TheWheelScrollsThreeLinesANotch) {
   HWND list = Make(LBS_NOTIFY);
-  for (int i = 0; i < 50; ++i) SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(("item " + std::to_string(100 + i)).c_str()));
+  for (int i = 0; i < 50; ++i)
+    SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(("item " + std::to_string(100 + i)).c_str()));
   driver.RunUntilIdle();
   POINT p{20, 20};
   ClientToScreen(list, &p);
@@ -211,7 +238,8 @@ TEST_F(ListBox, TheScrollBarShowsOnlyWhileTheItemsDoNotFit) {
   RECT c;
   GetClientRect(list, &c);
   EXPECT_EQ(c.right, 298) << "an empty list shows no bar";
-  for (int i = 0; i < 13; ++i) SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(("item " + std::to_string(10 + i)).c_str()));
+  for (int i = 0; i < 13; ++i)
+    SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(("item " + std::to_string(10 + i)).c_str()));
   driver.RunUntilIdle();
   GetClientRect(list, &c);
   EXPECT_EQ(c.right, 298 - GetSystemMetrics(SM_CXVSCROLL)) << "13 lines do not fit";
@@ -241,7 +269,8 @@ TEST_F(ListBox, TheScrollBarShowsOnlyWhileTheItemsDoNotFit) {
 TEST_F(ListBox, AnItemAddedRedrawsTheLinesItMoves) {
   // 12 lines show; the selected line is told by its highlight.
   HWND list = Make(LBS_SORT | LBS_NOTIFY);
-  for (int i = 0; i < 20; ++i) SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(("item " + std::to_string(10 + i)).c_str()));
+  for (int i = 0; i < 20; ++i)
+    SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(("item " + std::to_string(10 + i)).c_str()));
   SendMessage(list, LB_SETCURSEL, 3, 0);
   driver.RunUntilIdle();
   auto row = [&](int line) {
@@ -264,7 +293,8 @@ TEST_F(ListBox, AnItemAddedRedrawsTheLinesItMoves) {
     driver.RunUntilIdle();
     SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(c.text));
     driver.RunUntilIdle();
-    for (int line = 0; line < 12; ++line) EXPECT_EQ(row(line), line == c.lit_row ? lit : white) << c.text << " line " << line;
+    for (int line = 0; line < 12; ++line)
+      EXPECT_EQ(row(line), line == c.lit_row ? lit : white) << c.text << " line " << line;
   }
 }
 
@@ -350,10 +380,13 @@ TEST(ListItems, ALargeListStaysSortedAndAddressable) {
   ASSERT_EQ(items.size(), static_cast<std::size_t>(n));
   std::stable_sort(all.begin(), all.end(),
                    [](const std::string& a, const std::string& b) { return plat::ListItems::Compare(a, b) < 0; });
-  for (int i = 0; i < n; i += 997) ASSERT_EQ(items.Text(static_cast<std::size_t>(i)), all[static_cast<std::size_t>(i)]) << i;
+  for (int i = 0; i < n; i += 997)
+    ASSERT_EQ(items.Text(static_cast<std::size_t>(i)), all[static_cast<std::size_t>(i)]) << i;
   for (int i = 0; i < n - 1; i += 1) {
     if (i % 50 != 0) continue;
-    ASSERT_LE(plat::ListItems::Compare(items.Text(static_cast<std::size_t>(i)), items.Text(static_cast<std::size_t>(i + 1))), 0);
+    ASSERT_LE(
+        plat::ListItems::Compare(items.Text(static_cast<std::size_t>(i)), items.Text(static_cast<std::size_t>(i + 1))),
+        0);
   }
   // Delete every third item from the end and check the rest by position.
   for (int i = n - 1; i >= 0; i -= 3) items.Erase(static_cast<std::size_t>(i));
@@ -404,10 +437,11 @@ TEST(ListItems, InsertsAndErasesKeepTextsDataAndSelectionInStep) {
       static const char tricky[] = {'a', 'A', 'b', '\x95', '\x81', '\\', ' ', '\x7f', '\xfd', 'z'};
       std::string odd = rng() % 2 ? shared : std::string();
       for (auto n = static_cast<unsigned>(rng() % 7); n > 0; --n) odd += tricky[rng() % sizeof tricky];
-      const std::string t = kind == 0 && !last.empty() ? last
-                          : kind == 1 && !last.empty() ? last + static_cast<char>('0' + rng() % 10)
-                          : kind == 2                  ? odd
-                          : (rng() % 4 ? shared : std::string("c:\\")) + std::to_string(rng() % 3000) + ".txt";
+      const std::string t = kind == 0 && !last.empty()   ? last
+                            : kind == 1 && !last.empty() ? last + static_cast<char>('0' + rng() % 10)
+                            : kind == 2
+                                ? odd
+                                : (rng() % 4 ? shared : std::string("c:\\")) + std::to_string(rng() % 3000) + ".txt";
       last = t.size() < 120 ? t : std::string();
       const std::size_t at = items.UpperBound(t);
       const auto want = std::upper_bound(model.begin(), model.end(), t, [](const std::string& a, const Item& b) {

@@ -57,9 +57,9 @@ TEST(Memory, LockedBlocksAreNotMoved) {
   void* p = GlobalLock(h);
   ASSERT_NE(p, nullptr);
   EXPECT_FALSE(GlobalReAlloc(h, 1 << 20, GMEM_MOVEABLE));
-  EXPECT_EQ(GlobalLock(h), p);     // still the same block, now locked twice
-  EXPECT_TRUE(GlobalUnlock(h));    // still locked once
-  EXPECT_FALSE(GlobalUnlock(h));   // unlocked
+  EXPECT_EQ(GlobalLock(h), p);    // still the same block, now locked twice
+  EXPECT_TRUE(GlobalUnlock(h));   // still locked once
+  EXPECT_FALSE(GlobalUnlock(h));  // unlocked
   EXPECT_TRUE(GlobalReAlloc(h, 1 << 20, GMEM_MOVEABLE));
   GlobalFree(h);
 }

@@ -41,7 +41,8 @@ int MenuMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   RegisterClass(&wc);
   g_main = CreateWindow("Tamrod", "Tamrod", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX,
                         CW_USEDEFAULT, CW_USEDEFAULT, 353, 200, nullptr, nullptr, HINSTANCE(), nullptr);
-  CreateWindow("LISTBOX", "", WS_CHILD | WS_VISIBLE | WS_BORDER, 0, 46, 300, 80, g_main, HMENU(206), HINSTANCE(), nullptr);
+  CreateWindow("LISTBOX", "", WS_CHILD | WS_VISIBLE | WS_BORDER, 0, 46, 300, 80, g_main, HMENU(206), HINSTANCE(),
+               nullptr);
   ShowWindow(g_main, SW_SHOWNORMAL);
   HACCEL accel = LoadAccelerators(HINSTANCE(), "Tamrod");
   MSG msg;

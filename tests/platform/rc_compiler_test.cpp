@@ -21,16 +21,14 @@ namespace fs = std::filesystem;
 
 class RcCompiler : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = testhelpers::FreshTestDirectory("rc_test");
-  }
+  void SetUp() override { dir_ = testhelpers::FreshTestDirectory("rc_test"); }
   void TearDown() override { fs::remove_all(dir_); }
 
   // Scripts are UTF-8 files; texts written here as u8 literals stay UTF-8.
   std::string Write(const std::string& name, std::u8string_view text) {
     const fs::path p = dir_ / name;
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(text.data()),
-                                             static_cast<std::streamsize>(text.size()));
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(text.data()), static_cast<std::streamsize>(text.size()));
     return p.string();
   }
   std::string Write(const std::string& name, const std::string& bytes) {
@@ -73,7 +71,8 @@ TEST_F(RcCompiler, RefusesTextWithoutAShiftJisFormNamingItsLine) {
 
 TEST_F(RcCompiler, StatementsAndTheirDefaults) {
   Write("ids.h", "#pragma once\n#define IDC_NAME 192 // the name\n#define IDS_HELLO (7)\n");
-  const rc::Script s = rc::CompileScript(Write("t.rc", u8R"(#include "ids.h"
+  const rc::Script s = rc::CompileScript(Write("t.rc",
+                                               u8R"(#include "ids.h"
 /* a comment
    over lines */
 STRINGTABLE DISCARDABLE
@@ -128,8 +127,7 @@ TEST_F(RcCompiler, ReadsXpmImagesWithTheirHotSpot) {
   EXPECT_EQ(c.width, 3);
   EXPECT_EQ(c.hot_x, 2);
   EXPECT_EQ(c.hot_y, 1);
-  EXPECT_EQ(c.pixels, (std::vector<std::uint32_t>{0xFF000000u, 0, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu,
-                                                   0xFF000000u}));
+  EXPECT_EQ(c.pixels, (std::vector<std::uint32_t>{0xFF000000u, 0, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFF000000u}));
   EXPECT_EQ(s.files_read.size(), 2u);  // the script and the image, for the depfile
 
   Write("bad.xpm", "static char *c[] = {\"2 1 1 1\", \". c None\", \"...\"};\n");

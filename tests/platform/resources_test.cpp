@@ -59,8 +59,7 @@ TEST(Resources, EveryStringHasTheTextOfTheDesign) {
 }
 
 TEST(Resources, StringsAreShiftJisBytes) {
-  EXPECT_EQ(Load(IDS_NOMEMORY),
-            "\x83\x81\x83\x82\x83\x8A\x82\xAA\x91\xAB\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81\x42");
+  EXPECT_EQ(Load(IDS_NOMEMORY), "\x83\x81\x83\x82\x83\x8A\x82\xAA\x91\xAB\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81\x42");
   const std::string changed = Load(IDS_SAVECHANGES);
   EXPECT_EQ(changed.substr(0, 4), "\x83\x66\x81\x5B");  // デー
   EXPECT_EQ(changed[24], '\n');                         // a real line break after 12 characters
@@ -88,8 +87,8 @@ constexpr DWORD kDefPush = kChild | BS_DEFPUSHBUTTON | WS_TABSTOP;
 constexpr DWORD kFrame = kChild | SS_BLACKFRAME;
 constexpr DWORD kEdit = kChild | ES_LEFT | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL;
 
-void ExpectDialog(const char* name, DWORD style, int x, int y, int cx, int cy, const char* caption,
-                  const char* face, const std::vector<Control>& controls) {
+void ExpectDialog(const char* name, DWORD style, int x, int y, int cx, int cy, const char* caption, const char* face,
+                  const std::vector<Control>& controls) {
   SCOPED_TRACE(name);
   const rcdata::Dialog* d = plat::FindDialog(name);
   ASSERT_NE(d, nullptr);
@@ -107,8 +106,7 @@ void ExpectDialog(const char* name, DWORD style, int x, int y, int cx, int cy, c
     EXPECT_STREQ(got.class_name, want.class_name);
     EXPECT_STREQ(got.text, want.text);
     EXPECT_EQ(got.id, static_cast<std::uint16_t>(want.id));
-    EXPECT_EQ(std::vector<int>({got.x, got.y, got.cx, got.cy}),
-              std::vector<int>({want.x, want.y, want.cx, want.cy}));
+    EXPECT_EQ(std::vector<int>({got.x, got.y, got.cx, got.cy}), std::vector<int>({want.x, want.y, want.cx, want.cy}));
     EXPECT_EQ(got.style, want.style) << std::hex << got.style << " vs " << want.style;
     EXPECT_EQ(got.ex_style, 0u);
   }
@@ -144,15 +142,15 @@ TEST(Resources, SearchDialogs) {
                    {"STATIC", "0", 503, 87, 34, 56, 8, kLtext},
                });
   // The chooser: no default push button among its controls.
-  ExpectDialog("D_DIRGET", kModal | WS_CAPTION | WS_SYSMENU, 40, 18, 165, 92, "ディレクトリ指定", "System",
-               {
-                   {"STATIC", "", -1, 6, 6, 152, 12, kFrame},
-                   {"STATIC", "", 191, 7, 8, 150, 8, kLtext},
-                   {"LISTBOX", "", 190, 7, 23, 105, 64,
-                    kChild | LBS_SORT | LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP},
-                   {"BUTTON", "ＯＫ", 192, 119, 23, 40, 14, kPush},
-                   {"BUTTON", "ｷｬﾝｾﾙ", 2, 119, 41, 40, 14, kPush},
-               });
+  ExpectDialog(
+      "D_DIRGET", kModal | WS_CAPTION | WS_SYSMENU, 40, 18, 165, 92, "ディレクトリ指定", "System",
+      {
+          {"STATIC", "", -1, 6, 6, 152, 12, kFrame},
+          {"STATIC", "", 191, 7, 8, 150, 8, kLtext},
+          {"LISTBOX", "", 190, 7, 23, 105, 64, kChild | LBS_SORT | LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP},
+          {"BUTTON", "ＯＫ", 192, 119, 23, 40, 14, kPush},
+          {"BUTTON", "ｷｬﾝｾﾙ", 2, 119, 41, 40, 14, kPush},
+      });
 }
 
 TEST(Resources, SmallDialogs) {

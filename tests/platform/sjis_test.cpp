@@ -13,10 +13,9 @@ TEST(Sjis, ByteClassesFollowCodePage932) {
     unsigned char byte;
     bool lead, trail;
   } cases[] = {
-      {0x40, false, true}, {0x5C, false, true}, {0x7E, false, true}, {0x7F, false, false},
-      {0x80, false, true}, {0x81, true, true},  {0x9F, true, true},  {0xA0, false, true},
-      {0xB1, false, true}, {0xDF, false, true}, {0xE0, true, true},  {0xFC, true, true},
-      {0xFD, false, false}, {0x20, false, false}, {0x3F, false, false},
+      {0x40, false, true}, {0x5C, false, true}, {0x7E, false, true},  {0x7F, false, false}, {0x80, false, true},
+      {0x81, true, true},  {0x9F, true, true},  {0xA0, false, true},  {0xB1, false, true},  {0xDF, false, true},
+      {0xE0, true, true},  {0xFC, true, true},  {0xFD, false, false}, {0x20, false, false}, {0x3F, false, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(plat::sjis::IsLeadByte(c.byte), c.lead) << int(c.byte);
@@ -37,15 +36,17 @@ TEST(Sjis, ConvertsBothWays) {
 }
 
 TEST(Sjis, RefusesTextWithoutAFormInTheOtherSet) {
-  EXPECT_FALSE(FromUtf8("caf\xC3\xA9"));   // é
+  EXPECT_FALSE(FromUtf8("caf\xC3\xA9"));       // é
   EXPECT_FALSE(FromUtf8("\xF0\x9F\x98\x80"));  // an emoji
-  EXPECT_FALSE(FromUtf8("\xC3"));          // broken UTF-8
-  EXPECT_FALSE(ToUtf8("A\x95"));           // a lead byte without its trail byte
-  EXPECT_FALSE(ToUtf8("\x81\x20"));        // a lead byte before a blank
+  EXPECT_FALSE(FromUtf8("\xC3"));              // broken UTF-8
+  EXPECT_FALSE(ToUtf8("A\x95"));               // a lead byte without its trail byte
+  EXPECT_FALSE(ToUtf8("\x81\x20"));            // a lead byte before a blank
 }
 
 TEST(Sjis, FitPrefixNeverSplitsACharacter) {
-  const std::string t = "A\x95\x5C" "B";  // A表B
+  const std::string t =
+      "A\x95\x5C"
+      "B";  // A表B
   EXPECT_EQ(plat::sjis::FitPrefix(t, 0), 0u);
   EXPECT_EQ(plat::sjis::FitPrefix(t, 1), 1u);
   EXPECT_EQ(plat::sjis::FitPrefix(t, 2), 1u);
@@ -64,10 +65,10 @@ TEST(SjisPaths, ABackslashIsACharacterOfItsOwnNeverATrailByte) {
     const char* text;
     bool has_backslash, ends_with_backslash;
   } cases[] = {
-      {"\x95\x5C.TXT", false, false},      // 表.TXT
-      {"C:\\\x95\x5C", true, false},       // C:\表
+      {"\x95\x5C.TXT", false, false},  // 表.TXT
+      {"C:\\\x95\x5C", true, false},   // C:\表
       {"C:\\\x95\x5C\\", true, true},
-      {"X\x83\x5CY", false, false},        // XソY
+      {"X\x83\x5CY", false, false},  // XソY
       {"\\", true, true},
       {"", false, false},
   };

@@ -55,8 +55,10 @@ TEST(Static, ATextTooLongForOneLineIsCutNotWrapped) {
   Driver driver;
   HWND host = testhost::MakeHost();
   const char* text = "C:\\ONE TWO THREE FOUR FIVE SIX SEVEN EIGHT NINE TEN ELEVEN TWELVE";
-  HWND one = CreateWindow("STATIC", text, WS_CHILD | WS_VISIBLE | SS_LEFT, 10, 10, 200, 22, host, HMENU(501), HINSTANCE(), nullptr);
-  HWND two = CreateWindow("STATIC", text, WS_CHILD | WS_VISIBLE | SS_LEFT, 10, 40, 200, 40, host, HMENU(502), HINSTANCE(), nullptr);
+  HWND one = CreateWindow("STATIC", text, WS_CHILD | WS_VISIBLE | SS_LEFT, 10, 10, 200, 22, host, HMENU(501),
+                          HINSTANCE(), nullptr);
+  HWND two = CreateWindow("STATIC", text, WS_CHILD | WS_VISIBLE | SS_LEFT, 10, 40, 200, 40, host, HMENU(502),
+                          HINSTANCE(), nullptr);
   driver.RunUntilIdle();
   RECT r1, r2;
   GetWindowRect(one, &r1);

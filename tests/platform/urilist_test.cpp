@@ -20,7 +20,7 @@ TEST(UriList, FileUrisOfThisMachineAreTakenAndTheRestLeftOut) {
       {"file:///home/me/a.txt\r\n", {"/home/me/a.txt"}},
       {"file:///a\nfile:///b", {"/a", "/b"}},  // LF alone, and no end on the last line
       {"file://localhost/a\r\nfile://THISHOST/b\r\nfile://other/c\r\n", {"/a", "/b"}},
-      {"FILE:/x\r\n", {"/x"}},                       // one slash and capitals are still file URIs
+      {"FILE:/x\r\n", {"/x"}},  // one slash and capitals are still file URIs
       {"# a comment\r\n\r\nfile:///a\r\n", {"/a"}},
       {"file:///My%20Report.final.pdf\r\n", {"/My Report.final.pdf"}},
       {"file:///%E8%A1%A8.TXT\r\n", {"/\xE8\xA1\xA8.TXT"}},  // 表, as UTF-8 bytes
@@ -41,7 +41,8 @@ TEST(UriList, FileUrisOfThisMachineAreTakenAndTheRestLeftOut) {
 }
 
 TEST(UriList, AListThatIsNotUtf8IsRefusedWhole) {
-  for (const char* list : {"file:///\x95\x5C.TXT\r\n", "file:///a\xC0\xAF\r\n", "file:///\xED\xA0\x80\r\n", "file:///\xE8\xA1"}) {
+  for (const char* list :
+       {"file:///\x95\x5C.TXT\r\n", "file:///a\xC0\xAF\r\n", "file:///\xED\xA0\x80\r\n", "file:///\xE8\xA1"}) {
     EXPECT_FALSE(plat::urilist::Read(list, "")) << list;
   }
 }

@@ -150,8 +150,7 @@ LRESULT SubclassProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 
 TEST_F(Windows, SubclassSeesMessagesFirstAndPassesThemOn) {
   HWND w = Top();
-  g_previous = reinterpret_cast<WINDOWPROC>(
-      SetWindowLong(w, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&SubclassProc)));
+  g_previous = reinterpret_cast<WINDOWPROC>(SetWindowLong(w, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&SubclassProc)));
   EXPECT_EQ(g_previous, &RecordingProc);
   Log().clear();
   EXPECT_EQ(SendMessage(w, WM_USER + 1, 0, 0), 1235);
@@ -274,8 +273,8 @@ TEST_F(Windows, NonClientSizesAreTheMetricsReported) {
   EXPECT_EQ(origin.x - window.left, 4);
   EXPECT_EQ(origin.y - window.top, 4 + 20 + 18);
   // A bordered child with a vertical scroll bar: one pixel each side, 17 for the bar.
-  HWND list = CreateWindow("TestWindow", "", WS_CHILD | WS_BORDER | WS_VSCROLL, 0, 46, 100, 80, w, HMENU(6), HINSTANCE(),
-                           nullptr);
+  HWND list = CreateWindow("TestWindow", "", WS_CHILD | WS_BORDER | WS_VSCROLL, 0, 46, 100, 80, w, HMENU(6),
+                           HINSTANCE(), nullptr);
   GetClientRect(list, &client);
   EXPECT_EQ(client.right, 100 - 2 - 17);
   EXPECT_EQ(client.bottom, 78);
@@ -407,14 +406,15 @@ TEST(Screens, CaptionFrameMenuAndJapaneseText) {
                         320, 160, nullptr, nullptr, HINSTANCE(), nullptr);
   driver.RunUntilIdle();
   const char* dir = std::getenv("TAMROD_SCREENSHOTS");
-  const std::string path = (dir ? std::filesystem::path(dir) : testhelpers::FreshDirectory("window_shot")) / "window.png";
+  const std::string path =
+      (dir ? std::filesystem::path(dir) : testhelpers::FreshDirectory("window_shot")) / "window.png";
   ASSERT_TRUE(driver.Screenshot(path));
   const plat::Surface screen = driver.Screen();
-  EXPECT_EQ(screen.at(20, 20), 0x000000u);        // the frame's outer line
-  EXPECT_EQ(screen.at(21, 21), 0xC0C0C0u);        // the sizing frame's grey
-  EXPECT_EQ(screen.at(60, 30), 0x000080u);        // the active caption
-  EXPECT_EQ(screen.at(300, 60), 0xFFFFFFu);       // the client's white brush
-  EXPECT_EQ(screen.at(5, 5), 0x008080u);          // the desktop
+  EXPECT_EQ(screen.at(20, 20), 0x000000u);   // the frame's outer line
+  EXPECT_EQ(screen.at(21, 21), 0xC0C0C0u);   // the sizing frame's grey
+  EXPECT_EQ(screen.at(60, 30), 0x000080u);   // the active caption
+  EXPECT_EQ(screen.at(300, 60), 0xFFFFFFu);  // the client's white brush
+  EXPECT_EQ(screen.at(5, 5), 0x008080u);     // the desktop
   DestroyWindow(w);
 }
 

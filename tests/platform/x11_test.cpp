@@ -32,7 +32,6 @@
 #include "win16/shell.h"
 #include "win16/user.h"
 
-
 namespace {
 
 std::vector<MSG> seen;
@@ -126,7 +125,8 @@ class X11 : public ::testing::Test {
           Property(children[i], "_NET_WM_PID").size() == sizeof(long)) {
         long pid = 0;
         std::memcpy(&pid, Property(children[i], "_NET_WM_PID").data(), sizeof pid);
-        if (pid == getpid() && Property(children[i], "_NET_WM_NAME") == reinterpret_cast<const char*>(title)) found = children[i];
+        if (pid == getpid() && Property(children[i], "_NET_WM_NAME") == reinterpret_cast<const char*>(title))
+          found = children[i];
       }
     }
     if (children) XFree(children);
@@ -139,8 +139,9 @@ class X11 : public ::testing::Test {
     unsigned long count, after;
     unsigned char* data = nullptr;
     std::string value;
-    if (XGetWindowProperty(peer_, xid, XInternAtom(peer_, name, False), 0, 1 << 16, False, AnyPropertyType, &type, &format,
-                           &count, &after, &data) == Success && data) {
+    if (XGetWindowProperty(peer_, xid, XInternAtom(peer_, name, False), 0, 1 << 16, False, AnyPropertyType, &type,
+                           &format, &count, &after, &data) == Success &&
+        data) {
       value.assign(reinterpret_cast<char*>(data), count * (format == 32 ? sizeof(long) : format / 8));
       XFree(data);
     }
@@ -174,9 +175,7 @@ class X11 : public ::testing::Test {
     });
   }
 
-  static void Xdotool(const std::string& args) {
-    ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << args;
-  }
+  static void Xdotool(const std::string& args) { ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << args; }
 
   const char* screen_ = "800x600x24";
   int scale_ = 1;
@@ -211,7 +210,8 @@ TEST_F(X11, TheWindowAppearsAtItsSizeWithTheFramebuffersPixels) {
   const long* words = reinterpret_cast<const long*>(icon.data());
   EXPECT_EQ(words[0], 32);
   EXPECT_EQ(words[1], 32);
-  const plat::Image* hand = plat::TheGdi().FindImage(LoadIcon(HINSTANCE(), MAKEINTRESOURCE(IDI_HAND)).value, plat::HandleKind::Icon);
+  const plat::Image* hand =
+      plat::TheGdi().FindImage(LoadIcon(HINSTANCE(), MAKEINTRESOURCE(IDI_HAND)).value, plat::HandleKind::Icon);
   ASSERT_TRUE(hand);
   EXPECT_EQ(static_cast<std::uint32_t>(words[2 + 16 * 32 + 16]), hand->pixels[16 * 32 + 16]);
   // What the server shows is the window's framebuffer, pixel for pixel.
@@ -237,7 +237,8 @@ TEST_F(X11, ClicksAndKeysBecomeMessages) {
   POINT p{140, 150};
   ScreenToClient(hwnd_, &p);
   bool at_point = false;
-  for (const MSG& m : seen) at_point |= m.message == WM_LBUTTONDOWN && LOWORD(m.lParam) == p.x && HIWORD(m.lParam) == p.y;
+  for (const MSG& m : seen)
+    at_point |= m.message == WM_LBUTTONDOWN && LOWORD(m.lParam) == p.x && HIWORD(m.lParam) == p.y;
   EXPECT_TRUE(at_point) << "client coordinates of the click";
   Xdotool("type ab");
   Xdotool("key Return");
@@ -257,7 +258,8 @@ TEST_F(X11, CaptureTakesTheButtonsOverTheRoot) {
   POINT p{700, 500};
   ScreenToClient(hwnd_, &p);
   bool at_point = false;
-  for (const MSG& m : seen) at_point |= m.message == WM_LBUTTONDOWN && LOWORD(m.lParam) == p.x && HIWORD(m.lParam) == p.y;
+  for (const MSG& m : seen)
+    at_point |= m.message == WM_LBUTTONDOWN && LOWORD(m.lParam) == p.x && HIWORD(m.lParam) == p.y;
   EXPECT_TRUE(at_point) << "the press, in the capturing window's client coordinates";
 }
 
@@ -283,7 +285,8 @@ TEST_F(X11, ThePlatformsOwnLoopMovesAndSizesWithoutAWindowManager) {
 }
 
 TEST_F(X11, TheEditControlsCopyAndPasteUseTheDesktopsClipboard) {
-  HWND edit = CreateWindow("EDIT", "", WS_CHILD | WS_VISIBLE | WS_BORDER, 10, 10, 200, 24, hwnd_, HMENU(5), HINSTANCE(), nullptr);
+  HWND edit = CreateWindow("EDIT", "", WS_CHILD | WS_VISIBLE | WS_BORDER, 10, 10, 200, 24, hwnd_, HMENU(5), HINSTANCE(),
+                           nullptr);
   SetWindowText(edit, "abc表");
   SendMessage(edit, EM_SETSEL, 0, MAKELONG(0, 100));
   SendMessage(edit, WM_CHAR, 0x03, 0);  // Ctrl+C
@@ -294,7 +297,8 @@ TEST_F(X11, TheEditControlsCopyAndPasteUseTheDesktopsClipboard) {
   XConvertSelection(peer_, clipboard, utf8, property, other, CurrentTime);
   XFlush(peer_);
   XEvent xe;
-  ASSERT_TRUE(Pump([&] { return XCheckTypedWindowEvent(peer_, other, SelectionNotify, &xe); })) << "the copy is offered";
+  ASSERT_TRUE(Pump([&] { return XCheckTypedWindowEvent(peer_, other, SelectionNotify, &xe); }))
+      << "the copy is offered";
   ASSERT_EQ(xe.xselection.property, property);
   EXPECT_EQ(Property(other, "PEER_PROPERTY"), reinterpret_cast<const char*>(u8"abc表")) << "in UTF-8";
 
@@ -314,7 +318,8 @@ TEST_F(X11, TheEditControlsCopyAndPasteUseTheDesktopsClipboard) {
 // Text selected in an edit control is the desktop's PRIMARY selection, and
 // the middle button pastes another program's PRIMARY selection into it.
 TEST_F(X11, SelectingSetsThePrimarySelectionAndTheMiddleButtonPastesIt) {
-  HWND edit = CreateWindow("EDIT", "", WS_CHILD | WS_VISIBLE | WS_BORDER, 10, 10, 200, 24, hwnd_, HMENU(5), HINSTANCE(), nullptr);
+  HWND edit = CreateWindow("EDIT", "", WS_CHILD | WS_VISIBLE | WS_BORDER, 10, 10, 200, 24, hwnd_, HMENU(5), HINSTANCE(),
+                           nullptr);
   SetWindowText(edit, "abc表");
   SetFocus(edit);
   Pump([] { return false; }, 200);
@@ -410,7 +415,8 @@ TEST_F(X11, MinimizedAndRestored) {
   const ::Window xid = Find();
   const Atom wm_state = XInternAtom(peer_, "WM_STATE", False);
   const long iconic[2] = {IconicState, 0};
-  XChangeProperty(peer_, xid, wm_state, wm_state, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(iconic), 2);
+  XChangeProperty(peer_, xid, wm_state, wm_state, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(iconic),
+                  2);
   XUnmapWindow(peer_, xid);
   XFlush(peer_);
   EXPECT_TRUE(Pump([&] { return IsIconic(hwnd_) != FALSE; }, 1000));
@@ -471,7 +477,8 @@ TEST_F(X11, APointOverAnotherProgramAnswersAHandleForItsWindow) {
 }
 
 TEST_F(X11, TheDesktopsFocusActivatesTheWindow) {
-  HWND second = CreateWindow("X11Test", "second", WS_OVERLAPPED | WS_CAPTION, 400, 300, 200, 150, HWND(), HMENU(), HINSTANCE(), nullptr);
+  HWND second = CreateWindow("X11Test", "second", WS_OVERLAPPED | WS_CAPTION, 400, 300, 200, 150, HWND(), HMENU(),
+                             HINSTANCE(), nullptr);
   ShowWindow(second, SW_SHOWNORMAL);
   // Shown, active, and given the X focus by the platform (no window manager here).
   ASSERT_TRUE(Pump([&] {
@@ -554,7 +561,8 @@ TEST_F(X11, ATargetThatLooksAtTheFilesFirstGetsThemWheneverItAsks) {
   auto atom = [&](const char* name) { return XInternAtom(peer_, name, False); };
   const ::Window target = XCreateSimpleWindow(peer_, DefaultRootWindow(peer_), 500, 300, 100, 80, 0, 0, 0);
   const long version = 5;
-  XChangeProperty(peer_, target, atom("XdndAware"), XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&version), 1);
+  XChangeProperty(peer_, target, atom("XdndAware"), XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&version), 1);
   XMapWindow(peer_, target);
   XSync(peer_, False);
   plat::Display& display = plat::TheDisplay();
@@ -645,8 +653,8 @@ TEST_F(X11, ATargetThatLooksAtTheFilesFirstGetsThemWheneverItAsks) {
 // Keys that type nothing on the platform's keyboard type nothing here either:
 // Delete deletes, the keypad edits or types digits as NumLock says.
 TEST_F(X11, EditingKeysFromTheXKeyboardEditAndTypeNoControlCharacters) {
-  HWND edit = CreateWindow("EDIT", "", WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, 10, 10, 200, 24, hwnd_, HMENU(5),
-                           HINSTANCE(), nullptr);
+  HWND edit = CreateWindow("EDIT", "", WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, 10, 10, 200, 24, hwnd_,
+                           HMENU(5), HINSTANCE(), nullptr);
   SetFocus(edit);
   auto text = [&] {
     char buf[64];
@@ -659,9 +667,9 @@ TEST_F(X11, EditingKeysFromTheXKeyboardEditAndTypeNoControlCharacters) {
     const char* after;
   } cases[] = {
       {"a b c Home Delete", "bc"},
-      {"a b c KP_Home KP_Delete", "bc"},      // NumLock off: the keypad's Home and Delete
+      {"a b c KP_Home KP_Delete", "bc"},  // NumLock off: the keypad's Home and Delete
       {"a b c BackSpace Left BackSpace", "b"},
-      {"a Tab Escape Return b", "ab"},        // no control characters in the text
+      {"a Tab Escape Return b", "ab"},                    // no control characters in the text
       {"Num_Lock KP_1 KP_Decimal KP_2 Num_Lock", "1.2"},  // NumLock on: digits
   };
   for (const auto& c : cases) {
@@ -702,12 +710,15 @@ TEST_F(X11, WhenATopLevelGoesTheKeyboardGoesToTheWindowActivatedNext) {
     return f;
   };
   for (bool destroy : {false, true}) {
-    HWND second = CreateWindow("X11Test", "second", WS_OVERLAPPED | WS_CAPTION, 400, 300, 200, 150, hwnd_, HMENU(), HINSTANCE(), nullptr);
+    HWND second = CreateWindow("X11Test", "second", WS_OVERLAPPED | WS_CAPTION, 400, 300, 200, 150, hwnd_, HMENU(),
+                               HINSTANCE(), nullptr);
     ShowWindow(second, SW_SHOWNORMAL);
-    ASSERT_TRUE(Pump([&] { return focus() != 0 && focus() == Find(u8"second"); })) << "the owned window has the keyboard";
+    ASSERT_TRUE(Pump([&] { return focus() != 0 && focus() == Find(u8"second"); }))
+        << "the owned window has the keyboard";
     if (destroy) DestroyWindow(second);
     else ShowWindow(second, SW_HIDE);
-    EXPECT_TRUE(Pump([&] { return GetActiveWindow() == hwnd_ && focus() == Find(); })) << (destroy ? "destroyed" : "hidden");
+    EXPECT_TRUE(Pump([&] { return GetActiveWindow() == hwnd_ && focus() == Find(); }))
+        << (destroy ? "destroyed" : "hidden");
     if (!destroy) DestroyWindow(second);
   }
 }
@@ -775,7 +786,8 @@ TEST_F(X11AtTwice, EachProgramPixelIsATwoByTwoBlockAndInputComesBackInProgramPix
   EXPECT_EQ(std::make_tuple(a.x, a.y, a.width, a.height), std::make_tuple(80, 60, 600, 400));
   RECT r;
   GetWindowRect(hwnd_, &r);
-  EXPECT_EQ(std::make_tuple(r.left, r.top, r.right, r.bottom), std::make_tuple(40, 30, 340, 230)) << "the program's own";
+  EXPECT_EQ(std::make_tuple(r.left, r.top, r.right, r.bottom), std::make_tuple(40, 30, 340, 230))
+      << "the program's own";
   XSizeHints hints{};
   long supplied = 0;
   ASSERT_TRUE(XGetWMNormalHints(peer_, xid, &hints, &supplied));
@@ -790,11 +802,14 @@ TEST_F(X11AtTwice, EachProgramPixelIsATwoByTwoBlockAndInputComesBackInProgramPix
   const long* words = reinterpret_cast<const long*>(icon.data());
   const long* big = words + 2 + 32 * 32;
   EXPECT_EQ(std::make_pair(big[0], big[1]), std::make_pair(64L, 64L));
-  const plat::Image* hand = plat::TheGdi().FindImage(LoadIcon(HINSTANCE(), MAKEINTRESOURCE(IDI_HAND)).value, plat::HandleKind::Icon);
+  const plat::Image* hand =
+      plat::TheGdi().FindImage(LoadIcon(HINSTANCE(), MAKEINTRESOURCE(IDI_HAND)).value, plat::HandleKind::Icon);
   ASSERT_TRUE(hand);
   int icon_differ = 0;
   for (int y = 0; y < 64; ++y) {
-    for (int x = 0; x < 64; ++x) icon_differ += static_cast<std::uint32_t>(big[2 + y * 64 + x]) != hand->pixels[static_cast<std::size_t>(y / 2) * 32 + static_cast<std::size_t>(x / 2)];
+    for (int x = 0; x < 64; ++x)
+      icon_differ += static_cast<std::uint32_t>(big[2 + y * 64 + x]) !=
+                     hand->pixels[static_cast<std::size_t>(y / 2) * 32 + static_cast<std::size_t>(x / 2)];
   }
   EXPECT_EQ(icon_differ, 0);
 
@@ -819,7 +834,8 @@ TEST_F(X11AtTwice, EachProgramPixelIsATwoByTwoBlockAndInputComesBackInProgramPix
     Xdotool(std::string("mousemove ") + at + " click 1");
     ASSERT_TRUE(Pump([] { return Seen(WM_LBUTTONUP, 0); })) << at;
     bool at_point = false;
-    for (const MSG& m : seen) at_point |= m.message == WM_LBUTTONDOWN && LOWORD(m.lParam) == p.x && HIWORD(m.lParam) == p.y;
+    for (const MSG& m : seen)
+      at_point |= m.message == WM_LBUTTONDOWN && LOWORD(m.lParam) == p.x && HIWORD(m.lParam) == p.y;
     EXPECT_TRUE(at_point) << "the click at " << at << " is at client " << p.x << "," << p.y;
   }
   POINT pointer{};
@@ -854,9 +870,10 @@ TEST(X11Scale, TheScaleIsTheVariablesElseTheDesktopsElseTheScreensDotsPerInch) {
     int scale;
   };
   const Case cases[] = {
-      {nullptr, nullptr, nullptr, 1}, {"3", "2", "192", 3},     {"7", "2", nullptr, 2},       {"", nullptr, "192", 2},
-      {nullptr, "2", "96", 2},        {nullptr, "5", nullptr, 3}, {nullptr, "0", "192", 2},     {nullptr, "x", "96", 1},
-      {nullptr, nullptr, "167", 1},   {nullptr, nullptr, "168", 2}, {nullptr, nullptr, "264.0", 3}, {nullptr, nullptr, "192x", 1},
+      {nullptr, nullptr, nullptr, 1}, {"3", "2", "192", 3},           {"7", "2", nullptr, 2},
+      {"", nullptr, "192", 2},        {nullptr, "2", "96", 2},        {nullptr, "5", nullptr, 3},
+      {nullptr, "0", "192", 2},       {nullptr, "x", "96", 1},        {nullptr, nullptr, "167", 1},
+      {nullptr, nullptr, "168", 2},   {nullptr, nullptr, "264.0", 3}, {nullptr, nullptr, "192x", 1},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(plat::ChooseScale(c.tamrod, c.gdk, c.dpi), c.scale)
@@ -904,8 +921,8 @@ class InputMethodServer {
     int format;
     unsigned long count = 0, after;
     unsigned char* data = nullptr;
-    XGetWindowProperty(x_, DefaultRootWindow(x_), XInternAtom(x_, "XIM_SERVERS", False), 0, 16, False, XA_ATOM, &type, &format,
-                       &count, &after, &data);
+    XGetWindowProperty(x_, DefaultRootWindow(x_), XInternAtom(x_, "XIM_SERVERS", False), 0, 16, False, XA_ATOM, &type,
+                       &format, &count, &after, &data);
     bool found = false;
     for (unsigned long i = 0; i < count; ++i) {
       char* name = XGetAtomName(x_, reinterpret_cast<Atom*>(data)[i]);
@@ -951,14 +968,17 @@ TEST(X11InputMethod, TypingGoesOnWhenTheInputMethodDiesAndItIsTakenUpAgainWhenIt
   };
   ASSERT_TRUE(wait([&] { return im->Announced(); })) << "uim-xim runs";
   plat::Display& display = plat::TheDisplay();
-  HWND edit = CreateWindow("EDIT", "", WS_POPUP | WS_VISIBLE | WS_BORDER, 40, 40, 200, 24, HWND(), HMENU(), HINSTANCE(), nullptr);
+  HWND edit = CreateWindow("EDIT", "", WS_POPUP | WS_VISIBLE | WS_BORDER, 40, 40, 200, 24, HWND(), HMENU(), HINSTANCE(),
+                           nullptr);
   SetFocus(edit);
   auto text = [&] {
     char buf[64];
     GetWindowText(edit, buf, sizeof buf);
     return std::string(buf);
   };
-  auto type = [&](const char* keys) { testhelpers::Shell(std::string("xdotool mousemove 100 50 key --delay 20 ") + keys); };
+  auto type = [&](const char* keys) {
+    testhelpers::Shell(std::string("xdotool mousemove 100 50 key --delay 20 ") + keys);
+  };
   EXPECT_TRUE(wait([&] { return display.HasInputMethod(); })) << "connected";
   type("a b");
   EXPECT_TRUE(wait([&] { return text() == "ab"; })) << text();

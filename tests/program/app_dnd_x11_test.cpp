@@ -35,7 +35,6 @@ namespace {
 using testhelpers::Shell;
 using testhelpers::VisibleWindowsOf;
 
-
 // UTF-8 text (the sources are compiled to Shift-JIS; host names and the dump are UTF-8).
 std::string U8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
 const std::string kRegistration = U8(u8"アプリケーションの登録");
@@ -46,8 +45,8 @@ const auto Read = testhelpers::ReadFile;
 // A process of the test's, ended with it.
 struct Process {
   pid_t pid = -1;
-  int out = -1;         // its standard output, when read
-  std::string lines;    // what it printed so far
+  int out = -1;       // its standard output, when read
+  std::string lines;  // what it printed so far
   Process() = default;
   Process(const Process&) = delete;
   Process& operator=(const Process&) = delete;
@@ -58,7 +57,7 @@ struct Process {
   void Start(std::vector<std::string> args, bool capture) {
     std::vector<char*> argv;
     argv.reserve(args.size());
-for (auto& a : args) argv.push_back(a.data());
+    for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -91,7 +90,8 @@ class DesktopDragAndDrop : public ::testing::Test {
     root_ = testhelpers::FreshDirectory("app_dnd_x11");
     c_ = root_ / "c";
     fs::create_directories(c_ / "SUB");
-    for (const char8_t* f : {u8"A.TXT", u8"SUB/B.TXT", u8"My Report.final.pdf", u8"SUB/表計算ファイル名.TXT"}) std::ofstream(c_ / f) << "x";
+    for (const char8_t* f : {u8"A.TXT", u8"SUB/B.TXT", u8"My Report.final.pdf", u8"SUB/表計算ファイル名.TXT"})
+      std::ofstream(c_ / f) << "x";
     std::ofstream(c_ / "SAVED.TMD") << "Tamrod Ver1.0\r\n*.TXT\r\n\r\n\r\n\r\nC:\\A.TXT\r\nC:\\SUB\\B.TXT\r\n";
     xvfb_ = std::make_unique<testhelpers::Xvfb>(scale_ == 1 ? "1024x768x24" : "3840x2160x24");
     ASSERT_FALSE(xvfb_->display().empty()) << "Xvfb did not start";
@@ -167,7 +167,9 @@ class DesktopDragAndDrop : public ::testing::Test {
   }
 
   void Move(int x, int y) { testhelpers::MovePointer(xvfb_->display(), x, y); }
-  void PressAndMove(int fx, int fy, int tx, int ty) { testhelpers::PressAndMovePointer(xvfb_->display(), fx, fy, tx, ty); }
+  void PressAndMove(int fx, int fy, int tx, int ty) {
+    testhelpers::PressAndMovePointer(xvfb_->display(), fx, fy, tx, ty);
+  }
   // The same, but by way of `via` (where nothing takes files) and from there
   // in one step: the only position a peer source reports over the program is
   // the last, so its status is the one that decides the drop.
@@ -219,7 +221,8 @@ class DesktopDragAndDrop : public ::testing::Test {
     ASSERT_TRUE(WaitUntil([&] { return Inspect(*sender).find("\"cursor\":\"DRPFIL_SINGLE\"") != std::string::npos; }));
     Release();
     std::string json;
-    ASSERT_TRUE(WaitUntil([&] { return (json = Inspect(*receiver)).find(kRegistration) != std::string::npos; })) << json;
+    ASSERT_TRUE(WaitUntil([&] { return (json = Inspect(*receiver)).find(kRegistration) != std::string::npos; }))
+        << json;
     // The block: its list at offset 8, the point, in the client area, the
     // path, a NUL and the closing NUL.
     const auto main = RectOf(json, "\"class\":\"Tamrod\"");
@@ -227,13 +230,15 @@ class DesktopDragAndDrop : public ::testing::Test {
     const int px = slot2[0] + 19 - client_left, py = slot2[1] + 19 - client_top;
     char header[64];
     std::snprintf(header, sizeof header, "0800%02x%02x%02x%02x0000", px & 0xFF, px >> 8, py & 0xFF, py >> 8);
-    EXPECT_NE(json.find(std::string("\"desktopDrop\":\"") + header + "433a5c5355425c422e5458540000\""), std::string::npos)
+    EXPECT_NE(json.find(std::string("\"desktopDrop\":\"") + header + "433a5c5355425c422e5458540000\""),
+              std::string::npos)
         << json.substr(json.find("desktopDrop"));
     EXPECT_NE(json.find("\"text\":\"C:\\\\SUB\\\\B.TXT\""), std::string::npos);
     // The sender took the keyboard when its line was pressed; the dialog the
     // drop opened takes it from there: Escape closes the dialog.
     Shell("xdotool key Escape");
-    EXPECT_TRUE(WaitUntil([&] { return Inspect(*receiver).find(kRegistration) == std::string::npos; })) << "Escape reached the dialog";
+    EXPECT_TRUE(WaitUntil([&] { return Inspect(*receiver).find(kRegistration) == std::string::npos; }))
+        << "Escape reached the dialog";
   }
 
   int scale_ = 1;  // TAMROD_SCALE, on a screen as many times larger
@@ -265,7 +270,8 @@ TEST_F(DesktopDragAndDrop, AFileDroppedOnSlotTwoOpensItsRegistrationAndWhatNoDri
   ASSERT_EQ(slot2.size(), 4u);
   // A web address, and a file no drive reaches: refused while they hover,
   // so the source shows it cannot drop there; nothing is dropped.
-  for (const std::string& uri : {std::string("https://example.com/SAVED.TMD"), "file://" + (root_ / "outside.txt").string()}) {
+  for (const std::string& uri :
+       {std::string("https://example.com/SAVED.TMD"), "file://" + (root_ / "outside.txt").string()}) {
     std::ofstream(root_ / "outside.txt") << "x";
     Process& refused = StartPeer({"source", "600", "100", uri});
     PressAndMove(700, 175, slot2[0] + 19, slot2[1] + 19);
@@ -294,10 +300,13 @@ TEST_F(DesktopDragAndDrop, UnderAWindowManagerTheDialogADropOpensHasTheKeyboard)
   std::string json;
   ASSERT_TRUE(DropOntoSlotTwo(app, slot2, json)) << json;
   std::string focus;
-  EXPECT_TRUE(WaitUntil([&] { return (focus = Shell("xdotool getwindowfocus getwindowname")).find(kRegistration) != std::string::npos; }))
-      << "the keyboard is with " << focus;
+  EXPECT_TRUE(WaitUntil([&] {
+    return (focus = Shell("xdotool getwindowfocus getwindowname")).find(kRegistration) != std::string::npos;
+  })) << "the keyboard is with "
+      << focus;
   Shell("xdotool key Escape");
-  EXPECT_TRUE(WaitUntil([&] { return Inspect(app).find(kRegistration) == std::string::npos; })) << "Escape reached the dialog";
+  EXPECT_TRUE(WaitUntil([&] { return Inspect(app).find(kRegistration) == std::string::npos; }))
+      << "Escape reached the dialog";
   // The keyboard goes on to the source: the program's caption no longer says it has it.
   Shell("xdotool search --name '^dnd source$' windowactivate --sync");
   EXPECT_TRUE(WaitUntil([&] { return Inspect(app).find("\"desktopFocus\":false") != std::string::npos; }))
@@ -308,7 +317,9 @@ TEST_F(DesktopDragAndDrop, FoundLinesDraggedOntoAGtkTargetArriveAsFileUrisInList
   const std::string alias = DosPath(c_ / "My Report.final.pdf"), japanese = DosPath(c_ / u8"SUB/表計算ファイル名.TXT");
   ASSERT_NE(alias.find('~'), std::string::npos) << alias;
   ASSERT_NE(japanese.find('~'), std::string::npos) << japanese;
-  std::ofstream(c_ / "FOUND.TMD") << "Tamrod Ver1.0\r\n*.*\r\n\r\n\r\n\r\nC:\\A.TXT\r\n" << alias << "\r\n" << japanese << "\r\n";
+  std::ofstream(c_ / "FOUND.TMD") << "Tamrod Ver1.0\r\n*.*\r\n\r\n\r\n\r\nC:\\A.TXT\r\n"
+                                  << alias << "\r\n"
+                                  << japanese << "\r\n";
   Process& app = StartProgram("app", {"C:\\FOUND.TMD"});
   const fs::path got = root_ / "got.txt";
   Process& target = StartPeer({"target", "600", "100", got.string()});
@@ -461,7 +472,9 @@ TEST_F(DesktopDragAndDrop, FoundLinesDraggedIntoAFileManagersFolderArriveAsTheRe
   const fs::path dest = root_ / "dest";
   fs::create_directories(dest);
   const std::string alias = DosPath(c_ / "My Report.final.pdf"), japanese = DosPath(c_ / u8"SUB/表計算ファイル名.TXT");
-  std::ofstream(c_ / "FOUND.TMD") << "Tamrod Ver1.0\r\n*.*\r\n\r\n\r\n\r\nC:\\A.TXT\r\n" << alias << "\r\n" << japanese << "\r\n";
+  std::ofstream(c_ / "FOUND.TMD") << "Tamrod Ver1.0\r\n*.*\r\n\r\n\r\n\r\nC:\\A.TXT\r\n"
+                                  << alias << "\r\n"
+                                  << japanese << "\r\n";
   testhelpers::FileManager fm(dest, root_ / "fmhome");
   ASSERT_TRUE(fm.ready()) << "pcmanfm's window";
   const int fx = fm.kViewX, fy = fm.kViewY;

@@ -50,7 +50,7 @@ class TwoInstances : public ::testing::Test {
     }
     std::vector<char*> envp;
     envp.reserve(env.size());
-for (auto& s : env) envp.push_back(s.data());
+    for (auto& s : env) envp.push_back(s.data());
     envp.push_back(nullptr);
     std::string exe = TAMROD_EXE;
     char* argv[] = {exe.data(), nullptr};
@@ -120,7 +120,8 @@ TEST_F(TwoInstances, EachOpensFurtherDownTheCascade) {
     const std::string json = Inspect(pid, name);
     const std::size_t at = json.find("\"class\":\"Tamrod\"");
     int left = -1, top = -1;
-    if (at != std::string::npos) std::sscanf(json.c_str() + json.find("\"rect\":[", at), "\"rect\":[%d,%d", &left, &top);
+    if (at != std::string::npos)
+      std::sscanf(json.c_str() + json.find("\"rect\":[", at), "\"rect\":[%d,%d", &left, &top);
     return std::make_pair(left, top);
   };
   // Each is asked once it has joined the registry (and catches the signal).

@@ -132,17 +132,16 @@ TEST_P(StartState, FollowsTheCommandTail) {
   // A file named on the command line is opened at once; none of these
   // exists, and a file that did not load does not stay the list's file.
   const bool named = c.path[0] != '\0';
-  EXPECT_EQ(boxes, named ? std::vector<std::string>{"Tamrod|ファイルがオープン出来ません。"} : std::vector<std::string>{});
+  EXPECT_EQ(boxes,
+            named ? std::vector<std::string>{"Tamrod|ファイルがオープン出来ません。"} : std::vector<std::string>{});
   EXPECT_STREQ(CurrentResultPath, "");
   EXPECT_STREQ(CurrentResultName, "");
   EXPECT_EQ(SendMessage(ChildControlTable[6].window, LB_GETCOUNT, 0, 0), 0) << "an empty list";
 }
 
 INSTANTIATE_TEST_SUITE_P(Tails, StartState,
-                         ::testing::Values(StartCase{"", 0, 1, "", ""},
-                                           StartCase{"/I", 1, 1, "", ""},
-                                           StartCase{"/i", 0, 0, "/i", "/i"},
-                                           StartCase{"/I X", 0, 0, "/I", "/I"},
+                         ::testing::Values(StartCase{"", 0, 1, "", ""}, StartCase{"/I", 1, 1, "", ""},
+                                           StartCase{"/i", 0, 0, "/i", "/i"}, StartCase{"/I X", 0, 0, "/I", "/I"},
                                            StartCase{"  C:\\RES\\A.TMD  more", 0, 0, "C:\\RES\\A.TMD", "A.TMD"},
                                            StartCase{"\tC:\\\x95\x5C\\B.TMD", 0, 0, "C:\\\x95\x5C\\B.TMD", "B.TMD"},
                                            StartCase{"C:\\RES\\", 0, 1, "C:\\RES\\", ""}),
@@ -217,7 +216,8 @@ TEST_F(Shell, TheSevenControlsStandWhereTheTableSays) {
     EXPECT_EQ(reinterpret_cast<WINDOWPROC>(GetWindowLong(h, GWL_WNDPROC)), &TABSTOPSUBCLASSPROC);
   }
   EXPECT_EQ(HFONT(static_cast<WORD>(SendMessage(Control(6), WM_GETFONT, 0, 0))), ListFont);
-  for (int i = 3; i <= 5; ++i) EXPECT_EQ(HFONT(static_cast<WORD>(SendMessage(Control(i), WM_GETFONT, 0, 0))), ButtonFont);
+  for (int i = 3; i <= 5; ++i)
+    EXPECT_EQ(HFONT(static_cast<WORD>(SendMessage(Control(i), WM_GETFONT, 0, 0))), ButtonFont);
   EXPECT_NE(ListFont, ButtonFont);
 
   // The window around the list: frames 4, caption 20, menu 18; five whole
@@ -313,7 +313,8 @@ TEST_F(Shell, TheArrowKeysInTheListMoveFromWhereItStands) {
   }
   auto selected = [&] {
     std::vector<int> items(12);
-    items.resize(static_cast<std::size_t>(SendMessage(list, LB_GETSELITEMS, 12, reinterpret_cast<LPARAM>(items.data()))));
+    items.resize(
+        static_cast<std::size_t>(SendMessage(list, LB_GETSELITEMS, 12, reinterpret_cast<LPARAM>(items.data()))));
     return items;
   };
   // A click on the line, scrolled into view, puts the selection and the caret there.
@@ -333,8 +334,8 @@ TEST_F(Shell, TheArrowKeysInTheListMoveFromWhereItStands) {
     unsigned modifiers;
     std::vector<int> after;
   } cases[] = {
-      {11, VK_UP, 0, {10}},   {3, VK_DOWN, 0, {4}},      {7, VK_DOWN, 0, {8}},
-      {2, VK_NEXT, 0, {2 + page - 1}}, {3, VK_DOWN, kShift, {3, 4}}, {6, VK_HOME, 0, {0}},
+      {11, VK_UP, 0, {10}},         {3, VK_DOWN, 0, {4}}, {7, VK_DOWN, 0, {8}}, {2, VK_NEXT, 0, {2 + page - 1}},
+      {3, VK_DOWN, kShift, {3, 4}}, {6, VK_HOME, 0, {0}},
   };
   for (const auto& c : cases) {
     from(c.start);
@@ -394,7 +395,8 @@ TEST_F(Shell, TheRightButtonOnASlotButtonPressesItAndMarksItsClick) {
 
 TEST_F(Shell, AMoveAfterAPressInTheListStartsADrag) {
   Run();
-  for (const char* item : {"C:\\A.TXT", "C:\\B.TXT"}) SendMessage(Control(6), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+  for (const char* item : {"C:\\A.TXT", "C:\\B.TXT"})
+    SendMessage(Control(6), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
   driver.RunUntilIdle();
   const POINT at = driver.ScreenPoint(Control(6), 20, 8);
   driver.MoveTo(at);
@@ -602,12 +604,15 @@ TEST_F(DesktopDrops, URIsBecomeDosPathsOnTheDriveMapAndWhatIsNotAFileIsRefused) 
   EXPECT_EQ(Answers(), std::vector<bool>{true});
   const std::string block = driver.DesktopDrop();
   const auto paths = plat::DropBlockPaths(block);
-  EXPECT_EQ(std::vector<std::string>(paths.begin(), paths.end()), (std::vector<std::string>{"C:\\RES\\A.TMD", "C:\\RES\\BAD.TMD"}));
+  EXPECT_EQ(std::vector<std::string>(paths.begin(), paths.end()),
+            (std::vector<std::string>{"C:\\RES\\A.TMD", "C:\\RES\\BAD.TMD"}));
 
   // Each refused with nothing else happening: no file, not UTF-8, an escaped NUL, another machine.
   CurrentResultPath[0] = '\0';
-  const std::string refused[] = {"https://example.com/A.TMD\r\n", Uri("RES/A.TMD") + "\xFF\r\n", Uri("RES/A%00.TMD") + "\r\n",
-                                 "file://elsewhere" + (root / "RES/A.TMD").string() + "\r\n", Uri("nothing/here.TMD") + "\r\n", ""};
+  const std::string refused[] = {
+      "https://example.com/A.TMD\r\n",  Uri("RES/A.TMD") + "\xFF\r\n",
+      Uri("RES/A%00.TMD") + "\r\n",     "file://elsewhere" + (root / "RES/A.TMD").string() + "\r\n",
+      Uri("nothing/here.TMD") + "\r\n", ""};
   for (const std::string& list : refused) Deliver(MainWindow, {100, 80}, list);
   EXPECT_EQ(Answers(), (std::vector<bool>{true, false, false, false, false, false, false}));
   EXPECT_STREQ(CurrentResultPath, "");
@@ -643,7 +648,10 @@ TEST_F(DesktopDrops, AnotherInstancesBlockArrivesByteForByteWithTheReceiversPoin
     PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
   });
   // As the sender built it, at the sender's idea of the point.
-  const std::string sent("\x08\x00\x05\x00\x06\x00\x00\x00" "C:\\\x95\x5C\\EDIT.EXE\x00\x00", 23);
+  const std::string sent(
+      "\x08\x00\x05\x00\x06\x00\x00\x00"
+      "C:\\\x95\x5C\\EDIT.EXE\x00\x00",
+      23);
   Deliver(MainWindow, {44 + 19, 4 + 19}, sent, true);  // slot 2's middle
   EXPECT_EQ(offered, "C:\\\x95\x5C\\EDIT.EXE");
   std::string expected = sent;

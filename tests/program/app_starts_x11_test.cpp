@@ -63,11 +63,11 @@ TEST_P(ProgramStarts, ASearchAResultFileAndTheStartDirectoryWork) {
   {  // A search of C:, started with /I as the new-search command starts one.
     Program p(TAMROD_EXE, {"/I"}, folder, root / "inspect1");
     // (Shown one after the other: the dialog may come a moment after the main window.)
-    ASSERT_TRUE(testhelpers::WaitUntil([&] { return p.Windows().size() == 2; })) << "the main window and the search dialog; " << p.Errors();
+    ASSERT_TRUE(testhelpers::WaitUntil([&] { return p.Windows().size() == 2; }))
+        << "the main window and the search dialog; " << p.Errors();
     ASSERT_TRUE(p.Search("*.txt", 1)) << p.json();
     EXPECT_NE(p.json().find("\"items\":[\"C:\\\\A.TXT\",\"C:\\\\MYDO~"), std::string::npos) << p.json();
     EXPECT_NE(p.json().find("\\\\SUB\\\\B.TXT\"]"), std::string::npos) << p.json();
-
   }
   {  // A result file named by its host path, as a file manager or a shell names it.
     Program p(TAMROD_EXE, {(home / "LIST.TMD").string()}, folder, root / "inspect2");
@@ -83,12 +83,11 @@ TEST_P(ProgramStarts, ASearchAResultFileAndTheStartDirectoryWork) {
   fs::remove_all(root);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    FromEveryKindOfFolder, ProgramStarts,
-    ::testing::Values(Start{"AtADrivesRoot", "", false, "C:\\"},
-                      Start{"InsideADrive", "My Docs/SUB", false, "C:\\MYDO~"},
-                      Start{"OutsideEveryDrive", "/outside", false, "C:\\"},
-                      Start{"FromHomeWithTheDefaultMap", "", true, "C:\\"}),
-    [](const ::testing::TestParamInfo<Start>& start) { return std::string(start.param.name); });
+INSTANTIATE_TEST_SUITE_P(FromEveryKindOfFolder, ProgramStarts,
+                         ::testing::Values(Start{"AtADrivesRoot", "", false, "C:\\"},
+                                           Start{"InsideADrive", "My Docs/SUB", false, "C:\\MYDO~"},
+                                           Start{"OutsideEveryDrive", "/outside", false, "C:\\"},
+                                           Start{"FromHomeWithTheDefaultMap", "", true, "C:\\"}),
+                         [](const ::testing::TestParamInfo<Start>& start) { return std::string(start.param.name); });
 
 }  // namespace

@@ -46,9 +46,10 @@ void UseScale(int scale) {
 
 // Each test at 1x and at 2x: every screen coordinate is the program's times the scale.
 class ProgramAtEachScale : public ::testing::TestWithParam<int> {};
-INSTANTIATE_TEST_SUITE_P(Scales, ProgramAtEachScale, ::testing::Values(1, 2), [](const ::testing::TestParamInfo<int>& p) {
-  return p.param == 1 ? std::string("AtOneTimes") : "AtTwice";
-});
+INSTANTIATE_TEST_SUITE_P(Scales, ProgramAtEachScale, ::testing::Values(1, 2),
+                         [](const ::testing::TestParamInfo<int>& p) {
+                           return p.param == 1 ? std::string("AtOneTimes") : "AtTwice";
+                         });
 
 TEST_P(ProgramAtEachScale, TheMainWindowIsLaidOutAndTheKeyboardReachesItsButtons) {
   const int n = GetParam();
@@ -73,8 +74,10 @@ TEST_P(ProgramAtEachScale, TheMainWindowIsLaidOutAndTheKeyboardReachesItsButtons
   EXPECT_EQ(a.width, 360 * n);
   EXPECT_EQ(a.height, 174 * n) << "five whole lines in the list";
   const int left = a.x, top = a.y;
-  EXPECT_TRUE(testhelpers::WaitUntil([&] { return PixelAt(x, left + 100 * n, top + 10 * n) == 0x000080u; })) << "the active caption";
-  EXPECT_EQ(PixelAt(x, left + (4 + 123) * n, top + (4 + 20 + 18 + 20) * n), 0xC0C0C0u) << "the grey client between the buttons";
+  EXPECT_TRUE(testhelpers::WaitUntil([&] { return PixelAt(x, left + 100 * n, top + 10 * n) == 0x000080u; }))
+      << "the active caption";
+  EXPECT_EQ(PixelAt(x, left + (4 + 123) * n, top + (4 + 20 + 18 + 20) * n), 0xC0C0C0u)
+      << "the grey client between the buttons";
   EXPECT_EQ(PixelAt(x, left + (4 + 200) * n, top + (4 + 20 + 18 + 46 + 40) * n), 0xFFFFFFu) << "the empty list";
   XCloseDisplay(x);
 
@@ -126,7 +129,8 @@ TEST_P(ProgramAtEachScale, ASearchRunFromTheKeyboardAndMouseFillsTheList) {
   const fs::path inspect = root / "inspect";
   std::string json = testhelpers::Inspect(pid, inspect);  // at its loop
   auto shows = [&](const std::string& what) {
-    return testhelpers::WaitUntil([&] { return (json = testhelpers::Inspect(pid, inspect)).find(what) != std::string::npos; });
+    return testhelpers::WaitUntil(
+        [&] { return (json = testhelpers::Inspect(pid, inspect)).find(what) != std::string::npos; });
   };
   // Keys go where the X focus is: on the main window before the first one.
   ::Display* server = testhelpers::OpenDisplay(xvfb.display());
@@ -137,7 +141,8 @@ TEST_P(ProgramAtEachScale, ASearchRunFromTheKeyboardAndMouseFillsTheList) {
 
   Shell("xdotool key alt+k");
   std::vector<std::string> windows;
-  ASSERT_TRUE(testhelpers::WaitUntil([&] { return (windows = Windows(pid)).size() == 2; })) << "the search dialog is open";
+  ASSERT_TRUE(testhelpers::WaitUntil([&] { return (windows = Windows(pid)).size() == 2; }))
+      << "the search dialog is open";
   ASSERT_TRUE(shows("\"id\":193")) << "its drive list";
   Shell("xdotool type --delay 30 '*.txt'");
   ASSERT_TRUE(shows("\"class\":\"EDIT\",\"id\":192,\"text\":\"*.txt\"")) << json;
@@ -154,12 +159,14 @@ TEST_P(ProgramAtEachScale, ASearchRunFromTheKeyboardAndMouseFillsTheList) {
     if (line.rfind("Y=", 0) == 0) y = std::stoi(line.substr(2));
   }
   ASSERT_GE(x, 0);
-  Shell("xdotool mousemove " + std::to_string(x + 60 * n) + " " + std::to_string(y + (4 + 20 + 86 + 16 + 8) * n) + " click 1");
+  Shell("xdotool mousemove " + std::to_string(x + 60 * n) + " " + std::to_string(y + (4 + 20 + 86 + 16 + 8) * n) +
+        " click 1");
   ASSERT_TRUE(testhelpers::WaitUntil([&] {
     json = testhelpers::Inspect(pid, inspect);
     const std::size_t drives = json.find("\"id\":193,");
     return drives != std::string::npos && json.find("\"selected\":[1]", drives) < json.find('}', drives);
-  })) << "C: is marked: " << json;
+  })) << "C: is marked: "
+      << json;
   Shell("xdotool key Return");  // OK: the run, then its finished dialog
   ASSERT_TRUE(shows(reinterpret_cast<const char*>(u8"\"text\":\"検索終了\""))) << "the run has ended";
   Shell("xdotool key Return");  // closes it
@@ -187,19 +194,23 @@ TEST(ProgramOnX11, WhenANewSearchInstanceEndsTheKeyboardComesBack) {
   ASSERT_FALSE(main_window.empty());
   char* argv2[] = {exe.data(), slash_i.data(), nullptr};
   ASSERT_EQ(posix_spawn(&second, exe.c_str(), nullptr, nullptr, argv2, environ), 0);
-  ASSERT_TRUE(testhelpers::WaitUntil([&] { return Windows(second).size() == 2; })) << "its main window and its search dialog";
+  ASSERT_TRUE(testhelpers::WaitUntil([&] { return Windows(second).size() == 2; }))
+      << "its main window and its search dialog";
   Shell("xdotool mousemove 900 700");  // away from every window
   ::Display* x = testhelpers::OpenDisplay(xvfb.display());
   ASSERT_TRUE(x);
   auto focus = [&] { return FocusOf(x); };
   Shell("xdotool key Escape");  // the dialog goes: the second instance's main window has the keyboard
   ASSERT_TRUE(testhelpers::WaitUntil([&] { return Windows(second).size() == 1; }));
-  Shell("xdotool key alt+x");   // and that instance ends
+  Shell("xdotool key alt+x");  // and that instance ends
   int status = -1;
-  ASSERT_TRUE(testhelpers::WaitUntil([&] { return waitpid(second, &status, WNOHANG) == second; })) << "the second instance ended";
-  EXPECT_TRUE(testhelpers::WaitUntil([&] { return focus() == std::stoul(main_window); })) << "the first instance has the keyboard";
+  ASSERT_TRUE(testhelpers::WaitUntil([&] { return waitpid(second, &status, WNOHANG) == second; }))
+      << "the second instance ended";
+  EXPECT_TRUE(testhelpers::WaitUntil([&] { return focus() == std::stoul(main_window); }))
+      << "the first instance has the keyboard";
   Shell("xdotool key alt+k");
-  EXPECT_TRUE(testhelpers::WaitUntil([&] { return Windows(first).size() == 2; })) << "its search dialog opened from the keyboard";
+  EXPECT_TRUE(testhelpers::WaitUntil([&] { return Windows(first).size() == 2; }))
+      << "its search dialog opened from the keyboard";
   XCloseDisplay(x);
   kill(first, SIGTERM);
   waitpid(first, nullptr, 0);
@@ -211,7 +222,8 @@ TEST(ProgramOnX11, WhenANewSearchInstanceEndsTheKeyboardComesBack) {
 TEST(ProgramOnX11, AClickThatActivatesAnInstanceGivesItTheKeyboard) {
   namespace fs = std::filesystem;
   const fs::path root = testhelpers::FreshDirectory("app_x11_click_focus");
-  std::ofstream(root / "A.TMD", std::ios::binary) << "Tamrod Ver1.0\r\n*.*\r\n\r\n\r\n\r\nC:\\A.TXT\r\nC:\\B.TXT\r\nC:\\C.TXT\r\n";
+  std::ofstream(root / "A.TMD", std::ios::binary)
+      << "Tamrod Ver1.0\r\n*.*\r\n\r\n\r\n\r\nC:\\A.TXT\r\nC:\\B.TXT\r\nC:\\C.TXT\r\n";
   testhelpers::Xvfb xvfb("1024x768x24");
   ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
   setenv("DISPLAY", xvfb.display().c_str(), 1);
@@ -232,7 +244,8 @@ TEST(ProgramOnX11, AClickThatActivatesAnInstanceGivesItTheKeyboard) {
   Shell("xdotool windowmove " + other.substr(0, other.find('\n')) + " 500 300");
   ::Display* x = testhelpers::OpenDisplay(xvfb.display());
   ASSERT_TRUE(x);
-  ASSERT_TRUE(testhelpers::WaitUntil([&] { return FocusOf(x) == std::stoul(other); })) << "the second instance has the keyboard";
+  ASSERT_TRUE(testhelpers::WaitUntil([&] { return FocusOf(x) == std::stoul(other); }))
+      << "the second instance has the keyboard";
   // The first instance's list: its first and third lines, 16 pixels each.
   std::string json = testhelpers::Inspect(first, root);
   const std::size_t at = json.find("\"id\":206");
@@ -240,13 +253,16 @@ TEST(ProgramOnX11, AClickThatActivatesAnInstanceGivesItTheKeyboard) {
   int l = 0, t = 0;
   ASSERT_EQ(std::sscanf(json.c_str() + json.find("\"rect\":[", at), "\"rect\":[%d,%d", &l, &t), 2);
   Shell("xdotool mousemove " + std::to_string(l + 40) + " " + std::to_string(t + 9) + " click 1");
-  EXPECT_TRUE(testhelpers::WaitUntil([&] { return FocusOf(x) == std::stoul(main_window); })) << "the click gave it the keyboard";
-  Shell("xdotool mousemove " + std::to_string(l + 40) + " " + std::to_string(t + 41) + " keydown ctrl click 1 keyup ctrl");
+  EXPECT_TRUE(testhelpers::WaitUntil([&] { return FocusOf(x) == std::stoul(main_window); }))
+      << "the click gave it the keyboard";
+  Shell("xdotool mousemove " + std::to_string(l + 40) + " " + std::to_string(t + 41) +
+        " keydown ctrl click 1 keyup ctrl");
   EXPECT_TRUE(testhelpers::WaitUntil([&] {
     json = testhelpers::Inspect(first, root);
     const std::size_t list = json.find("\"id\":206");
     return list != std::string::npos && json.find("\"selected\":[0,2]", list) < json.find('}', list);
-  })) << "Ctrl+click added the third line: " << json.substr(json.find("\"id\":206"), 300);
+  })) << "Ctrl+click added the third line: "
+      << json.substr(json.find("\"id\":206"), 300);
   XCloseDisplay(x);
   kill(second, SIGTERM);
   waitpid(second, nullptr, 0);
@@ -273,7 +289,8 @@ TEST(ProgramOnX11, UnderAWindowManagerTheSearchDialogStaysAboveItsOwner) {
   std::vector<std::string> windows;
   ASSERT_TRUE(testhelpers::WaitUntil([&] { return (windows = Windows(pid)).size() == 2; }));
   ::Window main = 0, dialog = 0;
-  for (const std::string& id : windows) (Shell("xdotool getwindowname " + id) == "Tamrod\n" ? main : dialog) = std::stoul(id);
+  for (const std::string& id : windows)
+    (Shell("xdotool getwindowname " + id) == "Tamrod\n" ? main : dialog) = std::stoul(id);
   ASSERT_TRUE(main && dialog);
   ::Display* x = testhelpers::OpenDisplay(xvfb.display());
   ASSERT_TRUE(x);
@@ -284,7 +301,8 @@ TEST(ProgramOnX11, UnderAWindowManagerTheSearchDialogStaysAboveItsOwner) {
   int format;
   unsigned long count = 0, after;
   unsigned char* data = nullptr;
-  XGetWindowProperty(x, dialog, XInternAtom(x, "_NET_WM_WINDOW_TYPE", False), 0, 1, False, XA_ATOM, &type, &format, &count, &after, &data);
+  XGetWindowProperty(x, dialog, XInternAtom(x, "_NET_WM_WINDOW_TYPE", False), 0, 1, False, XA_ATOM, &type, &format,
+                     &count, &after, &data);
   ASSERT_EQ(count, 1u);
   EXPECT_EQ(*reinterpret_cast<Atom*>(data), XInternAtom(x, "_NET_WM_WINDOW_TYPE_DIALOG", False));
   XFree(data);
@@ -305,7 +323,8 @@ TEST(ProgramOnX11, UnderAWindowManagerTheSearchDialogStaysAboveItsOwner) {
     if (children) XFree(children);
     return at;
   };
-  EXPECT_TRUE(testhelpers::WaitUntil([&] { return level(dialog) > level(main) && level(main) >= 0; })) << "the dialog above";
+  EXPECT_TRUE(testhelpers::WaitUntil([&] { return level(dialog) > level(main) && level(main) >= 0; }))
+      << "the dialog above";
   auto focus = [&] { return FocusOf(x); };
   // A click on the owner, away from the dialog.
   XWindowAttributes a;
@@ -351,7 +370,8 @@ TEST(ProgramOnX11, ADriveMapThatCannotBeReadStopsTheStart) {
   ASSERT_FALSE(VisibleWindowsOf(bad).empty()) << "a window; what it wrote: " << testhelpers::ReadFile(root / "bad.err");
   const std::string json = testhelpers::Inspect(bad, root);
   EXPECT_NE(json.find("#32770"), std::string::npos) << "a stop box: " << json;
-  const std::string line = "TAMROD_DRIVES entry \"D=" + root.string() + ":bogus\": the type is not removable, fixed or remote";
+  const std::string line =
+      "TAMROD_DRIVES entry \"D=" + root.string() + ":bogus\": the type is not removable, fixed or remote";
   std::string in_json = line;
   for (std::size_t i = 0; (i = in_json.find('"', i)) != std::string::npos; i += 2) in_json.insert(i, 1, '\\');
   EXPECT_NE(json.find("\"text\":\"" + in_json + "\""), std::string::npos) << json;
@@ -365,23 +385,28 @@ TEST(ProgramOnX11, ADriveMapThatCannotBeReadStopsTheStart) {
 
   // A folder that is not there: one message that names the entry, the same
   // line on standard error; then the program starts without that drive.
-  const pid_t missing = start("C=" + root.string() + ";E=" + (root / "gone").string() + ":removable", root / "missing.err");
+  const pid_t missing =
+      start("C=" + root.string() + ";E=" + (root / "gone").string() + ":removable", root / "missing.err");
   ASSERT_FALSE(VisibleWindowsOf(missing).empty()) << "a window";
   const std::string said = "TAMROD_DRIVES entry \"E=" + (root / "gone").string() +
                            ":removable\": the folder cannot be read; drive E: is left out";
   std::string box;
-  ASSERT_TRUE(testhelpers::WaitUntil([&] { return (box = testhelpers::Inspect(missing, root)).find("#32770") != std::string::npos; }));
+  ASSERT_TRUE(testhelpers::WaitUntil(
+      [&] { return (box = testhelpers::Inspect(missing, root)).find("#32770") != std::string::npos; }));
   std::string said_json = said;
   for (std::size_t i = 0; (i = said_json.find('"', i)) != std::string::npos; i += 2) said_json.insert(i, 1, '\\');
   EXPECT_NE(box.find("\"text\":\"" + said_json + "\""), std::string::npos) << box;
   EXPECT_EQ(testhelpers::ReadFile(root / "missing.err"), "tamrod: " + said + "\n");
   Shell("xdotool key Return");
   std::string dump;
-  ASSERT_TRUE(testhelpers::WaitUntil([&] { return (dump = testhelpers::Inspect(missing, root)).find("\"class\":\"Tamrod\"") != std::string::npos; }))
-      << "the program starts: " << dump;
+  ASSERT_TRUE(testhelpers::WaitUntil([&] {
+    return (dump = testhelpers::Inspect(missing, root)).find("\"class\":\"Tamrod\"") != std::string::npos;
+  })) << "the program starts: "
+      << dump;
   // The open dialog's drive list: C: only.
   Shell("xdotool key alt+f o");
-  ASSERT_TRUE(testhelpers::WaitUntil([&] { return (dump = testhelpers::Inspect(missing, root)).find("\"id\":1137") != std::string::npos; }));
+  ASSERT_TRUE(testhelpers::WaitUntil(
+      [&] { return (dump = testhelpers::Inspect(missing, root)).find("\"id\":1137") != std::string::npos; }));
   const std::size_t drives = dump.find("\"id\":1137");
   const std::string entry = dump.substr(drives, dump.find('}', drives) - drives);
   EXPECT_NE(entry.find("\"count\":1,"), std::string::npos) << "C: alone: " << entry;
@@ -407,8 +432,8 @@ std::vector<unsigned long> MainWindowPicture(int scale, const std::filesystem::p
   if (!id.empty() && x && XGetWindowAttributes(x, std::stoul(id), &a) &&
       testhelpers::WaitUntil([&] { return PixelAt(x, a.x + 100 * scale, a.y + 10 * scale) == 0x000080u; })) {
     const std::string json = testhelpers::Inspect(pid, root);  // at its loop, every paint done
-    if (XImage* image = XGetImage(x, DefaultRootWindow(x), a.x, a.y, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height),
-                                  AllPlanes, ZPixmap)) {
+    if (XImage* image = XGetImage(x, DefaultRootWindow(x), a.x, a.y, static_cast<unsigned>(a.width),
+                                  static_cast<unsigned>(a.height), AllPlanes, ZPixmap)) {
       for (int py = 0; py < a.height; ++py) {
         for (int px = 0; px < a.width; ++px) picture.push_back(XGetPixel(image, px, py) & 0xFFFFFF);
       }
@@ -438,7 +463,8 @@ TEST(ProgramOnX11, AtTwiceTheMainWindowIsItsPictureAtOneTimesWithEveryPixelDoubl
   ASSERT_EQ(large.size(), 720u * 348u) << "720 x 348 on the screen";
   int differ = 0;
   for (int y = 0; y < 348; ++y) {
-    for (int x = 0; x < 720; ++x) differ += large[static_cast<std::size_t>(y) * 720 + x] != small[static_cast<std::size_t>(y / 2) * 360 + x / 2];
+    for (int x = 0; x < 720; ++x)
+      differ += large[static_cast<std::size_t>(y) * 720 + x] != small[static_cast<std::size_t>(y / 2) * 360 + x / 2];
   }
   EXPECT_EQ(differ, 0) << "of " << large.size() << " pixels";
   unsetenv("TAMROD_SCALE");
@@ -485,7 +511,8 @@ TEST(ProgramOnX11, AScaleThatIsNotOneStopsTheStartAndTheScreensDotsPerInchChoose
   int rect[4] = {};
   const std::size_t at = json.find("\"class\":\"#32770\"");
   ASSERT_NE(at, std::string::npos);
-  std::sscanf(json.c_str() + json.find("\"rect\":[", json.rfind("{\"handle\"", at)), "\"rect\":[%d,%d,%d,%d]", &rect[0], &rect[1], &rect[2], &rect[3]);
+  std::sscanf(json.c_str() + json.find("\"rect\":[", json.rfind("{\"handle\"", at)), "\"rect\":[%d,%d,%d,%d]", &rect[0],
+              &rect[1], &rect[2], &rect[3]);
   XWindowAttributes a;
   ASSERT_TRUE(XGetWindowAttributes(x, std::stoul(box), &a));
   EXPECT_EQ(a.width, 2 * (rect[2] - rect[0]));

@@ -36,8 +36,8 @@ TEST(DropBlock, IsTheDroppedFilesFormByteForByte) {
   EXPECT_EQ(Bytes(block), (std::vector<BYTE>{8, 0, 10, 0, 20, 0, 0, 0, 0})) << "a new block: 9 bytes";
   block = AppendDropFile(block, "C:\\A.TXT");
   ASSERT_TRUE(block);
-  EXPECT_EQ(Bytes(block), (std::vector<BYTE>{0x08, 0x00, 0x0A, 0x00, 0x14, 0x00, 0x00, 0x00, 0x43, 0x3A, 0x5C, 0x41, 0x2E,
-                                             0x54, 0x58, 0x54, 0x00, 0x00}));
+  EXPECT_EQ(Bytes(block), (std::vector<BYTE>{0x08, 0x00, 0x0A, 0x00, 0x14, 0x00, 0x00, 0x00, 0x43, 0x3A, 0x5C, 0x41,
+                                             0x2E, 0x54, 0x58, 0x54, 0x00, 0x00}));
   block = AppendDropFile(block, "C:\\\x95\x5C.TXT");
   char path[256];
   EXPECT_EQ(DragQueryFile(block, 0xFFFF, nullptr, 0), 2u) << "the platform reads what the program built";
@@ -144,7 +144,8 @@ TEST_F(DragOut, OntoAnotherWindowTheFilesGoToItsTopLevel) {
   RegisterClass(&wc);
   HWND other = CreateWindowEx(WS_EX_ACCEPTFILES, "Receiver", "Other", WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE, 400, 250,
                               200, 150, HWND(), HMENU(), HINSTANCE(), nullptr);
-  HWND child = CreateWindow("STATIC", "", WS_CHILD | WS_VISIBLE, 10, 10, 100, 50, other, HMENU(1), HINSTANCE(), nullptr);
+  HWND child =
+      CreateWindow("STATIC", "", WS_CHILD | WS_VISIBLE, 10, 10, 100, 50, other, HMENU(1), HINSTANCE(), nullptr);
   driver.RunUntilIdle();
 
   StartAt(1);
@@ -200,7 +201,8 @@ class DragToTheDesktop : public ::testing::Test {
   void SetUp() override {
     root = testhelpers::FreshDirectory("dragout_desktop");
     std::filesystem::create_directories(root / "DOC");
-    for (const char8_t* f : {u8"DOC/A.TXT", u8"DOC/My Report.final.pdf", u8"DOC/表計算ファイル名.TXT"}) std::ofstream(root / f) << "x";
+    for (const char8_t* f : {u8"DOC/A.TXT", u8"DOC/My Report.final.pdf", u8"DOC/表計算ファイル名.TXT"})
+      std::ofstream(root / f) << "x";
     testhelpers::MapDrives("C=" + root.string());
     driver.Start(WinMain);
     list = ChildControlTable[6].window;
@@ -246,10 +248,12 @@ TEST_F(DragToTheDesktop, TheSelectedFilesGoAsUrisTextAndTheBlockItself) {
   const auto& drop = driver.display().drops()[0];
   EXPECT_EQ(drop.target, 77u);
   const std::string dir = "file://" + (root / "DOC").string();
-  EXPECT_EQ(drop.files.uri_list, dir + "/A.TXT\r\n" + dir + "/My%20Report.final.pdf\r\n" + dir +
-                                     "/%E8%A1%A8%E8%A8%88%E7%AE%97%E3%83%95%E3%82%A1%E3%82%A4%E3%83%AB%E5%90%8D.TXT\r\n");
+  EXPECT_EQ(drop.files.uri_list,
+            dir + "/A.TXT\r\n" + dir + "/My%20Report.final.pdf\r\n" + dir +
+                "/%E8%A1%A8%E8%A8%88%E7%AE%97%E3%83%95%E3%82%A1%E3%82%A4%E3%83%AB%E5%90%8D.TXT\r\n");
   const std::string host = (root / "DOC").string();
-  EXPECT_EQ(drop.files.text, host + "/A.TXT\n" + host + "/My Report.final.pdf\n" + host + reinterpret_cast<const char*>(u8"/表計算ファイル名.TXT\n"));
+  EXPECT_EQ(drop.files.text, host + "/A.TXT\n" + host + "/My Report.final.pdf\n" + host +
+                                 reinterpret_cast<const char*>(u8"/表計算ファイル名.TXT\n"));
   // The block as the program built it: the point in the target's own coordinates, the DOS paths.
   std::string block("\x08\x00\x64\x00\x46\x00\x00\x00", 8);
   for (const std::string& l : lines) block += l + '\0';

@@ -28,7 +28,9 @@ std::pair<std::uint32_t, std::uint32_t> PngSize(const fs::path& file) {
   unsigned char head[24] = {};
   in.read(reinterpret_cast<char*>(head), sizeof head);
   if (!in || head[1] != 'P' || head[2] != 'N' || head[3] != 'G') return {0, 0};
-  auto word = [&](int at) { return std::uint32_t(head[at]) << 24 | head[at + 1] << 16 | head[at + 2] << 8 | head[at + 3]; };
+  auto word = [&](int at) {
+    return std::uint32_t(head[at]) << 24 | head[at + 1] << 16 | head[at + 2] << 8 | head[at + 3];
+  };
   return {word(16), word(20)};
 }
 
@@ -42,8 +44,8 @@ TEST(Install, EverythingTheDesktopNeedsLandsInThePrefix) {
   EXPECT_EQ(testhelpers::Shell("desktop-file-validate " + entry.string() + " 2>&1; echo $?"), "0\n") << "no complaint";
   const std::string text = testhelpers::ReadFile(entry);
   for (const std::string& line : {std::string("Name=Tamrod\n"), "Exec=" + (prefix / "bin/tamrod").string() + " %f\n",
-                                 std::string("Icon=tamrod\n"), std::string("Categories=Utility;FileTools;\n"),
-                                 std::string("MimeType=application/x-tamrod-result;\n")}) {
+                                  std::string("Icon=tamrod\n"), std::string("Categories=Utility;FileTools;\n"),
+                                  std::string("MimeType=application/x-tamrod-result;\n")}) {
     EXPECT_NE(text.find(line), std::string::npos) << line;
   }
   EXPECT_NE(text.find("Name[ja]="), std::string::npos);
@@ -57,8 +59,10 @@ TEST(Install, EverythingTheDesktopNeedsLandsInThePrefix) {
 
   // The file type database made from the installed type knows the result files.
   ASSERT_EQ(std::system(("update-mime-database " + (prefix / "share/mime").string() + " > /dev/null 2>&1").c_str()), 0);
-  EXPECT_NE(testhelpers::ReadFile(prefix / "share/mime/globs2").find("application/x-tamrod-result:*.tmd"), std::string::npos);
-  EXPECT_EQ(testhelpers::ReadFile(prefix / "share/mime/icons"), "application/x-tamrod-result:application-x-tamrod-result\n")
+  EXPECT_NE(testhelpers::ReadFile(prefix / "share/mime/globs2").find("application/x-tamrod-result:*.tmd"),
+            std::string::npos);
+  EXPECT_EQ(testhelpers::ReadFile(prefix / "share/mime/icons"),
+            "application/x-tamrod-result:application-x-tamrod-result\n")
       << "a result file shows its own icon";
 
   const std::string man = testhelpers::ReadFile(prefix / "share/man/man1/tamrod.1");
@@ -92,12 +96,14 @@ TEST(Install, TheUninstallTakesAwayWhatTheInstallAddedAndNothingElse) {
   fs::create_directories(used / "bin");
   fs::create_directories(used / "share/applications");
   std::ofstream(used / "bin/other") << "#!/bin/sh\n";
-  std::ofstream(used / "share/applications/other.desktop") << "[Desktop Entry]\nType=Application\nName=Other\nExec=other\n";
+  std::ofstream(used / "share/applications/other.desktop")
+      << "[Desktop Entry]\nType=Application\nName=Other\nExec=other\n";
   const auto before = Tree(used);
   ASSERT_EQ(run("--tree " BUILD_DIR " " + used.string()), 0);
   EXPECT_EQ(run("--uninstall " + used.string()), 0);
   auto after = Tree(used);
-  after.erase(std::remove(after.begin(), after.end(), "share/applications/mimeinfo.cache"), after.end());  // made again from what is left
+  after.erase(std::remove(after.begin(), after.end(), "share/applications/mimeinfo.cache"),
+              after.end());  // made again from what is left
   EXPECT_EQ(after, before);
   EXPECT_NE(run("--uninstall " + used.string()), 0) << "nothing is recorded there any more";
   fs::remove_all(root);

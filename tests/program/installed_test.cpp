@@ -39,8 +39,8 @@ std::string Snapshot(const fs::path& dir) {
   for (const auto& e : fs::recursive_directory_iterator(dir)) {
     struct stat st {};
     lstat(e.path().c_str(), &st);
-    lines.push_back(e.path().string() + " " + std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
-                    std::to_string(st.st_mtim.tv_nsec));
+    lines.push_back(e.path().string() + " " + std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) +
+                    "." + std::to_string(st.st_mtim.tv_nsec));
   }
   std::sort(lines.begin(), lines.end());
   std::string out;
@@ -83,7 +83,8 @@ class Installed : public ::testing::Test {
                                fs::perms::others_read | fs::perms::others_exec);
     const fs::path prefix = root_ / "prefix", home = root_ / "home", run = root_ / "run", dest = root_ / "dest";
     ASSERT_EQ(std::system((std::string(SOURCE_DIR) + "/scripts/install --tree " BUILD_DIR " " + prefix.string() +
-                           " > " + (root_ / "install.log").string() + " 2>&1").c_str()),
+                           " > " + (root_ / "install.log").string() + " 2>&1")
+                              .c_str()),
               0)
         << testhelpers::ReadFile(root_ / "install.log");
     fs::create_directories(home / "My Docs");
@@ -142,14 +143,17 @@ class Installed : public ::testing::Test {
       EXPECT_NE(p->json().find("\"items\":[\"C:\\\\A.TXT\",\"C:\\\\MYDO~"), std::string::npos) << p->json();
       // 上書き保存, then 名前を付けて保存 under a new name.
       Shell("xdotool key alt+f f");
-      EXPECT_TRUE(WaitUntil([&] { return testhelpers::ReadFile(home / "LIST.TMD").find("\\B.TXT\r\n") != std::string::npos; }))
-          << "saved over the file";
+      EXPECT_TRUE(WaitUntil([&] {
+        return testhelpers::ReadFile(home / "LIST.TMD").find("\\B.TXT\r\n") != std::string::npos;
+      })) << "saved over the file";
       Shell("xdotool key alt+f h");
       ASSERT_TRUE(p->Shows(reinterpret_cast<const char*>(u8"\"text\":\"ファイルの保存\""))) << p->json();
       Shell("xdotool type --delay 20 'C:\\SAVED2.TMD'");
       Shell("xdotool key Return");
-      EXPECT_TRUE(WaitUntil([&] { return testhelpers::ReadFile(home / "SAVED2.TMD").find("\\B.TXT\r\n") != std::string::npos; }))
-          << "saved under a new name: " << p->json();
+      EXPECT_TRUE(WaitUntil([&] {
+        return testhelpers::ReadFile(home / "SAVED2.TMD").find("\\B.TXT\r\n") != std::string::npos;
+      })) << "saved under a new name: "
+          << p->json();
       ASSERT_TRUE(p->Shows("\"text\":\"Tamrod : (*.txt) (SAVED2.TMD)\"")) << p->json();
       // The first found line dragged into the file manager's folder.
       const std::size_t at = p->json().find("\"id\":206");
@@ -170,9 +174,13 @@ class Installed : public ::testing::Test {
       // 新規検索: a second instance, its search dialog open.
       Shell("xdotool key alt+f n");
       std::string found;
-      EXPECT_TRUE(WaitUntil([&] {
-        return !(found = Shell(reinterpret_cast<const char*>(u8"xdotool search --onlyvisible --name '^検索ファイル指定$' 2>/dev/null"))).empty();
-      }, 20000))
+      EXPECT_TRUE(WaitUntil(
+          [&] {
+            return !(found = Shell(reinterpret_cast<const char*>(
+                         u8"xdotool search --onlyvisible --name '^検索ファイル指定$' 2>/dev/null")))
+                        .empty();
+          },
+          20000))
           << "the new instance's search dialog; " << p->Errors();
       if (!found.empty()) {
         const std::string pid = Shell("xdotool getwindowpid " + found.substr(0, found.find('\n')));

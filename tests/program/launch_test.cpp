@@ -97,7 +97,8 @@ TEST_F(Launch, ADoubleClickStartsAProgramOrOpensADocumentWithItsProgram) {
   driver.DoubleClick(list, 20, 24);
   starts = Starts(2);
   ASSERT_EQ(starts.size(), 2u);
-  EXPECT_EQ(starts[1], (std::vector<std::string>{starts[1][0], Host("DOC/A.TXT"), "show=1"})) << "its associated program";
+  EXPECT_EQ(starts[1], (std::vector<std::string>{starts[1][0], Host("DOC/A.TXT"), "show=1"}))
+      << "its associated program";
   EXPECT_TRUE(messages.empty());
 }
 
@@ -128,7 +129,7 @@ TEST_F(Launch, ASlotStartsOncePerFileOrOnceForAll) {
   // The three run side by side: which writes first is theirs to settle.
   std::vector<std::string> files;
   files.reserve(starts.size());
-for (const auto& start : starts) files.push_back(start.size() == 3 ? start[1] : "?");
+  for (const auto& start : starts) files.push_back(start.size() == 3 ? start[1] : "?");
   std::sort(files.begin(), files.end());
   EXPECT_EQ(files, (std::vector<std::string>{Host("DOC/A.TXT"), Host("DOC/B.TXT"), Host("DOC/C.TXT")}));
 
@@ -147,7 +148,8 @@ TEST_F(Launch, AStartThatFailsSaysSoAndStopsTheRest) {
   SendMessage(list, LB_SETSEL, TRUE, -1);
   SetSlot(2, "C:\\BIN\\NONE.EXE", "", SW_SHOWNORMAL, 0);
   Command(IDC_SLOT3);
-  EXPECT_EQ(messages, std::vector<std::string>{"Tamrod|アプリケイション起動異常 ERRCODE : 2"}) << "once, not once a file";
+  EXPECT_EQ(messages, std::vector<std::string>{"Tamrod|アプリケイション起動異常 ERRCODE : 2"})
+      << "once, not once a file";
 }
 
 // Lines that no search finds, as a crafted or damaged result file holds
@@ -156,9 +158,9 @@ TEST_F(Launch, AStartThatFailsSaysSoAndStopsTheRest) {
 const char* const kCrafted[] = {
     "C:\\BIN\\ECHO.EXE --output=/tmp/x.EXE",  // a "program" with an option
     "C:\\DOC\\A.TXT --output=/tmp/x",         // a document handed to its program with one
-    "C:\\BIN\\ECHO.EXE\t-x.EXE",             // a control byte for a blank
+    "C:\\BIN\\ECHO.EXE\t-x.EXE",              // a control byte for a blank
     "C:\\DOC\\*.TXT",                         // a wildcard
-    "C:\\DOC\\..\\..\\ECHO.EXE",          // out of the folders
+    "C:\\DOC\\..\\..\\ECHO.EXE",              // out of the folders
     "C:\\BIN\\ECHO.EXE.EXE",                  // no 8.3 name
     "C:\\BIN\\TOOLONGNAME.EXE",
 };

@@ -51,12 +51,12 @@ class ListOps : public ::testing::Test {
   // C:\DOS\EDIT.COM and C:\KEEP.TXT exist, GONE.TXT does not; the first
   // two lines, in name form, are selected.
   void NameFormListWithTwoSelected() {
-  std::ofstream(root / "c" / "DOS" / "EDIT.COM") << "x";
-  std::ofstream(root / "c" / "KEEP.TXT") << "x";
-  Add({"EDIT.COM    \tC:\\DOS", "GONE.TXT    \tC:", "KEEP.TXT    \tC:"});
-  ResultOrder = 2;
-  SendMessage(list, LB_SETSEL, TRUE, 0);
-  SendMessage(list, LB_SETSEL, TRUE, 1);
+    std::ofstream(root / "c" / "DOS" / "EDIT.COM") << "x";
+    std::ofstream(root / "c" / "KEEP.TXT") << "x";
+    Add({"EDIT.COM    \tC:\\DOS", "GONE.TXT    \tC:", "KEEP.TXT    \tC:"});
+    ResultOrder = 2;
+    SendMessage(list, LB_SETSEL, TRUE, 0);
+    SendMessage(list, LB_SETSEL, TRUE, 1);
   }
   bool Checked(WORD id) { return GetMenuState(GetMenu(MainWindow), id, MF_BYCOMMAND) & MF_CHECKED; }
   // Answers every message box with `answer`, keeping its caption and text.
@@ -69,8 +69,9 @@ class ListOps : public ::testing::Test {
 };
 
 TEST_F(ListOps, SortingRewritesEveryLineIntoTheOtherForm) {
-  const std::string long_dir = "C:\\" + std::string(60, 'D') + "\\" + std::string(60, 'E') + "\\" + std::string(60, 'F') +
-                               "\\" + std::string(60, 'G');  // 246 bytes: the name form of A.B in it fills to 8, not 12
+  const std::string long_dir = "C:\\" + std::string(60, 'D') + "\\" + std::string(60, 'E') + "\\" +
+                               std::string(60, 'F') + "\\" +
+                               std::string(60, 'G');  // 246 bytes: the name form of A.B in it fills to 8, not 12
   Add({"C:\\DOS\\EDIT.COM", "C:\\AUTOEXEC.BAT", "D:\\DOS\\EDIT.COM", "C:\\README.TXT", "C:\\ABCDEFGHIJKLM",
        long_dir + "\\A.B", long_dir + "\\ABCDE"});
   SendMessage(list, LB_SETSEL, TRUE, 1);
@@ -79,9 +80,10 @@ TEST_F(ListOps, SortingRewritesEveryLineIntoTheOtherForm) {
   EXPECT_TRUE(Checked(IDM_SORTNAME));
   EXPECT_FALSE(Checked(IDM_SORTPATH));
   // The 255-byte name-form lines survive the temporary file whole.
-  EXPECT_EQ(testhelpers::ListItems(list), (std::vector<std::string>{"A.B     \t" + long_dir, "ABCDE   \t" + long_dir, "ABCDEFGHIJKLM\tC:",
-                                               "AUTOEXEC.BAT\tC:", "EDIT.COM    \tC:\\DOS", "EDIT.COM    \tD:\\DOS",
-                                               "README.TXT  \tC:"}));
+  EXPECT_EQ(testhelpers::ListItems(list),
+            (std::vector<std::string>{"A.B     \t" + long_dir, "ABCDE   \t" + long_dir,
+                                      "ABCDEFGHIJKLM\tC:", "AUTOEXEC.BAT\tC:", "EDIT.COM    \tC:\\DOS",
+                                      "EDIT.COM    \tD:\\DOS", "README.TXT  \tC:"}));
   EXPECT_EQ(SendMessage(list, LB_GETSELCOUNT, 0, 0), 0) << "no selection afterwards";
   EXPECT_EQ(ListModified, 1);
   EXPECT_TRUE(fs::is_empty(root / "c" / "TEMP")) << "the temporary file is gone";
@@ -89,9 +91,9 @@ TEST_F(ListOps, SortingRewritesEveryLineIntoTheOtherForm) {
   Command(IDM_SORTPATH);
   EXPECT_EQ(ResultOrder, 1);
   EXPECT_TRUE(Checked(IDM_SORTPATH));
-  EXPECT_EQ(testhelpers::ListItems(list), (std::vector<std::string>{"C:\\ABCDEFGHIJKLM", "C:\\AUTOEXEC.BAT", long_dir + "\\A.B",
-                                               long_dir + "\\ABCDE", "C:\\DOS\\EDIT.COM", "C:\\README.TXT",
-                                               "D:\\DOS\\EDIT.COM"}));
+  EXPECT_EQ(testhelpers::ListItems(list),
+            (std::vector<std::string>{"C:\\ABCDEFGHIJKLM", "C:\\AUTOEXEC.BAT", long_dir + "\\A.B", long_dir + "\\ABCDE",
+                                      "C:\\DOS\\EDIT.COM", "C:\\README.TXT", "D:\\DOS\\EDIT.COM"}));
   EXPECT_TRUE(fs::is_empty(root / "c" / "TEMP"));
 }
 
@@ -130,7 +132,7 @@ TEST_F(ListOps, ASortWithoutATemporaryFileSaysSoAndKeepsTheOrder) {
 TEST_F(ListOps, ASortPastTheFileSizeLimitSaysSoAndKeepsTheList) {
   std::vector<std::string> lines;
   lines.reserve(400);
-for (int i = 0; i < 400; ++i) lines.push_back("C:\\DOS\\LONGER" + std::to_string(10000 + i) + ".TXT");
+  for (int i = 0; i < 400; ++i) lines.push_back("C:\\DOS\\LONGER" + std::to_string(10000 + i) + ".TXT");
   Add(lines);
   Answer(IDOK);
   rlimit saved{};
@@ -165,12 +167,12 @@ TEST_F(ListOps, RemovingTakesExactlyTheSelectedLines) {
   EXPECT_EQ(boxes, std::vector<std::string>{"Tamrod|ファイルを選択して下さい。"});
   std::vector<std::string> lines;
   lines.reserve(9);
-for (int i = 0; i < 9; ++i) lines.push_back("C:\\F" + std::to_string(i) + ".TXT");
+  for (int i = 0; i < 9; ++i) lines.push_back("C:\\F" + std::to_string(i) + ".TXT");
   Add(lines);
   for (int i : {2, 5, 7}) SendMessage(list, LB_SETSEL, TRUE, i);
   Command(IDM_CLEARSELECTED);
-  EXPECT_EQ(testhelpers::ListItems(list), (std::vector<std::string>{"C:\\F0.TXT", "C:\\F1.TXT", "C:\\F3.TXT", "C:\\F4.TXT", "C:\\F6.TXT",
-                                               "C:\\F8.TXT"}));
+  EXPECT_EQ(testhelpers::ListItems(list), (std::vector<std::string>{"C:\\F0.TXT", "C:\\F1.TXT", "C:\\F3.TXT",
+                                                                    "C:\\F4.TXT", "C:\\F6.TXT", "C:\\F8.TXT"}));
   EXPECT_EQ(ListModified, 1);
   EXPECT_EQ(WindowLayout.lineCount, 6);
   EXPECT_EQ(GetFocus(), list);

@@ -124,8 +124,30 @@ TEST_F(ResultFiles, ASaveWritesTheVersionOneOneFileAndRecordsIt) {
   driver.RunUntilIdle();
   EXPECT_TRUE(boxes.empty());
   EXPECT_EQ(Slurp(root / "OUT" / "A.TMD"),  // DOS names are upper case on disk too
-            Version11("*.TXT", "1", {"", "", "", "0", "0", "0", "", "", "C:\\DOS\\EDIT.COM", "C:\\DOS", "C:\\DOS\\EDIT.COM",
-                                     "-3", "3", "1", "", "", "", "", "", "0", "0", "0", "", ""},
+            Version11("*.TXT", "1", {"",
+                                     "",
+                                     "",
+                                     "0",
+                                     "0",
+                                     "0",
+                                     "",
+                                     "",
+                                     "C:\\DOS\\EDIT.COM",
+                                     "C:\\DOS",
+                                     "C:\\DOS\\EDIT.COM",
+                                     "-3",
+                                     "3",
+                                     "1",
+                                     "",
+                                     "",
+                                     "",
+                                     "",
+                                     "",
+                                     "0",
+                                     "0",
+                                     "0",
+                                     "",
+                                     ""},
                       {"C:\\A.TXT", "C:\\B.TXT"}))
       << "39 lines, each with CR LF";
   EXPECT_STREQ(CurrentResultPath, "C:\\OUT\\A.TMD") << "upper-cased when recorded";
@@ -164,8 +186,8 @@ TEST_F(ResultFiles, SavingWithoutAFileOrWithAnEmptyList) {
 
 TEST_F(ResultFiles, OpeningRestoresTheNameFormAndTheSlots) {
   std::ofstream(root / "OUT" / "N.TMD", std::ios::binary)
-      << Version11("*.COM", "2", {"C:\\A.EXE", "C:\\", "C:\\A.EXE", "  -3abc", "x", "7", "", "", "", "", "", "0", "1", "0",
-                                  "", "", "", "", "", "0", "1", "0", "", ""},
+      << Version11("*.COM", "2", {"C:\\A.EXE", "C:\\", "C:\\A.EXE", "  -3abc", "x", "7", "", "",  "",  "",  "", "0",
+                                  "1",         "0",    "",          "",        "",  "",  "", "0", "1", "0", "", ""},
                    {"EDIT.COM    \tC:\\DOS", std::string(300, 'L')}, "\n");  // bare LF ends read alike
   ListModified = 1;
   HistoryShown = 1;
@@ -208,14 +230,38 @@ TEST_F(ResultFiles, FilesThatAreNoneOrEndEarly) {
   EXPECT_EQ(Open("C:\\OUT\\SP.TMD"), 1);
   EXPECT_EQ(Open("C:\\OUT\\UP.TMD"), 1);
   EXPECT_EQ(Open("C:\\OUT\\MISSING.TMD"), 1);
-  EXPECT_EQ(boxes, (std::vector<std::string>{"Tamrod|検索用ファイルではありません。", "Tamrod|検索用ファイルではありません。",
-                                             "Tamrod|ファイルがオープン出来ません。"}));
+  EXPECT_EQ(boxes,
+            (std::vector<std::string>{"Tamrod|検索用ファイルではありません。", "Tamrod|検索用ファイルではありません。",
+                                      "Tamrod|ファイルがオープン出来ません。"}));
 
   // Ends after line 20, in slot 2's record, opened over a name-form list:
   // nothing the user sees changes, nor what the next save would write.
   boxes.clear();
-  std::string whole = Version11("*.A", "1", {"C:\\ONE.EXE", "C:\\", "C:\\ONE.EXE", "0", "1", "0", "", "", "C:\\TWO.EXE",
-                                             "C:\\", "C:\\TWO.EXE", "0", "1", "0", "", "", "", "", "", "0", "1", "0", "", ""},
+  std::string whole = Version11("*.A", "1",
+                                {"C:\\ONE.EXE",
+                                 "C:\\",
+                                 "C:\\ONE.EXE",
+                                 "0",
+                                 "1",
+                                 "0",
+                                 "",
+                                 "",
+                                 "C:\\TWO.EXE",
+                                 "C:\\",
+                                 "C:\\TWO.EXE",
+                                 "0",
+                                 "1",
+                                 "0",
+                                 "",
+                                 "",
+                                 "",
+                                 "",
+                                 "",
+                                 "0",
+                                 "1",
+                                 "0",
+                                 "",
+                                 ""},
                                 {});
   std::size_t at = 0;
   for (int i = 0; i < 20; ++i) at = whole.find('\n', at) + 1;
@@ -303,7 +349,7 @@ TEST_F(ResultFiles, AFailedSaveKeepsTheOldFileTheUnsavedListAndTheHistory) {
   fs::create_symlink("/dev/full", root / "OUT" / "FULL.TMD");
   std::vector<std::string> many;
   many.reserve(200);
-for (int i = 0; i < 200; ++i) many.push_back("C:\\MANY\\LINE" + std::to_string(1000 + i) + ".TXT");
+  for (int i = 0; i < 200; ++i) many.push_back("C:\\MANY\\LINE" + std::to_string(1000 + i) + ".TXT");
   Add(many);
   std::strcpy(SearchPattern, "*.NEW");
   struct Case {
@@ -573,7 +619,8 @@ TEST_F(ResultFiles, ADataFileThatCannotBeReadIsLeftAlone) {
 TEST_F(ResultFiles, TwoInstancesRecordingAtOnceLoseNoEntry) {
   constexpr int kEach = 40;
   for (int who = 0; who < 2; ++who) {
-    for (int i = 0; i < kEach; ++i) std::ofstream(root / "OUT" / (std::string(1, char('A' + who)) + std::to_string(i) + ".TMD")) << "x";
+    for (int i = 0; i < kEach; ++i)
+      std::ofstream(root / "OUT" / (std::string(1, char('A' + who)) + std::to_string(i) + ".TMD")) << "x";
   }
   pid_t children[2];
   for (int who = 0; who < 2; ++who) {

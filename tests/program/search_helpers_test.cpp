@@ -20,20 +20,34 @@ struct MatchCase {
 
 TEST(MatchFileName, FollowsTheEightThreeWildcardRules) {
   const MatchCase cases[] = {
-      {"*.*", "README.TXT", true},        {"*.*", "README", true},
-      {"*.*", ".", true},                 {"*", "README", true},
-      {"*", "README.TXT", false},         {"A*", "A", true},
-      {"A*", "ABCDEFGH", true},           {"A*", "A.TXT", false},
-      {"A*", "BA", false},                {"AB??", "AB", true},
-      {"AB??", "ABC", true},              {"AB??", "ABCD", true},
-      {"AB??", "ABCDE", false},           {"ABC", "ABCD", false},
-      {"ABCD", "ABC", false},             {"A?C", "AC", false},
-      {"A?C", "ABC", true},               {"A*B.TXT", "AXYZ.TXT", true},
-      {"A*B.TXT", "A.TXT", true},         {"A*B.TXT", "B.TXT", false},
-      {"????????.TXT", "AB.TXT", true},   {"????????.TXT", "ABCDEFGH.TXT", true},
-      {"????????.TXT", "AB.DOC", false},  {"*.TXT", "README.TXT", true},
-      {"*.TXT", "README.TX", false},      {"*.TX?", "README.TX", true},
-      {"*.T", "A.TXT", false},            {"README.*", "README", true},
+      {"*.*", "README.TXT", true},
+      {"*.*", "README", true},
+      {"*.*", ".", true},
+      {"*", "README", true},
+      {"*", "README.TXT", false},
+      {"A*", "A", true},
+      {"A*", "ABCDEFGH", true},
+      {"A*", "A.TXT", false},
+      {"A*", "BA", false},
+      {"AB??", "AB", true},
+      {"AB??", "ABC", true},
+      {"AB??", "ABCD", true},
+      {"AB??", "ABCDE", false},
+      {"ABC", "ABCD", false},
+      {"ABCD", "ABC", false},
+      {"A?C", "AC", false},
+      {"A?C", "ABC", true},
+      {"A*B.TXT", "AXYZ.TXT", true},
+      {"A*B.TXT", "A.TXT", true},
+      {"A*B.TXT", "B.TXT", false},
+      {"????????.TXT", "AB.TXT", true},
+      {"????????.TXT", "ABCDEFGH.TXT", true},
+      {"????????.TXT", "AB.DOC", false},
+      {"*.TXT", "README.TXT", true},
+      {"*.TXT", "README.TX", false},
+      {"*.TX?", "README.TX", true},
+      {"*.T", "A.TXT", false},
+      {"README.*", "README", true},
       // LONGFILENAME.TXT splits as LONGFILE, NAM and no dot: no 8.3 name has that.
       {"LONGFILENAME.TXT", "LONGFILE.NAM", false},
       {"LONGFILENAME.TXT", "LONGFILE", false},
@@ -56,9 +70,13 @@ TEST(UppercasePattern, TouchesOnlySingleByteLetters) {
   EXPECT_STREQ(text, "*.TXT");
   EXPECT_EQ(MatchFileName(text, "README.TXT"), 0) << "*.txt typed in lower case finds README.TXT";
   // ア is 0x83 0x41 and ｱ the single byte 0xB1: neither changes; a trail 'a' would be 0x61.
-  std::strcpy(text, "a\x83\x41\xB1" "b\x88\x61");
+  std::strcpy(text,
+              "a\x83\x41\xB1"
+              "b\x88\x61");
   UppercasePattern(text);
-  EXPECT_STREQ(text, "A\x83\x41\xB1" "B\x88\x61");
+  EXPECT_STREQ(text,
+               "A\x83\x41\xB1"
+               "B\x88\x61");
 }
 
 TEST(SplitPath, SplitsAtTheLastRealBackslash) {

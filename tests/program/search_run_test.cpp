@@ -39,9 +39,7 @@ class Search : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(root); }
 
-  void Map(const std::string& drives) {
-    testhelpers::MapDrives(drives);
-  }
+  void Map(const std::string& drives) { testhelpers::MapDrives(drives); }
   void File(const fs::path& rel, std::size_t size = 0) {
     fs::create_directories((root / rel).parent_path());
     std::ofstream(root / rel) << std::string(size, 'x');
@@ -73,7 +71,9 @@ class Search : public ::testing::Test {
     driver.Click(GetDlgItem(criteria, IDOK));
     return FindDialog("D_KENSAKUCYU");
   }
-  HWND Run(const std::string& pattern, const std::vector<int>& entries) { return RunFrom(Criteria(), pattern, entries); }
+  HWND Run(const std::string& pattern, const std::vector<int>& entries) {
+    return RunFrom(Criteria(), pattern, entries);
+  }
 
   fs::path root;
   Driver driver;
@@ -82,22 +82,23 @@ class Search : public ::testing::Test {
 TEST_F(Search, FindsThePatternThroughTheTreeAsTheWalkSeesIt) {
   File("c/A.TXT", 512);
   File("c/README", 7);
-  File("c/.hidden.txt", 3);            // hidden, found under its alias
-  File("c/Long Report.txt", 5);        // found under its 8.3 alias
+  File("c/.hidden.txt", 3);             // hidden, found under its alias
+  File("c/Long Report.txt", 5);         // found under its 8.3 alias
   File(fs::path(u8"c/日本語.txt"), 4);  // a valid 8.3 name in Shift-JIS (the host name is UTF-8)
   File("c/SUB/B.TXT", 1024);
   File("c/SUB/NOTE.DOC", 9);
   File("c/SUB/DEEP/C.TXT");
-  File("c/OLD.TXT/IN.TXT", 2);         // a plain directory: entered, not listed
-  File("c/.old.txt/INSIDE.TXT", 2);    // a hidden directory: listed, not entered
+  File("c/OLD.TXT/IN.TXT", 2);                                                // a plain directory: entered, not listed
+  File("c/.old.txt/INSIDE.TXT", 2);                                           // a hidden directory: listed, not entered
   fs::create_directory_symlink(root / "c" / "SUB", root / "c" / "link.txt");  // listed, never entered
   driver.Start(WinMain);
   HWND progress = Run("*.txt", {1});
   ASSERT_TRUE(progress);
 
-  std::vector<std::string> want = {Dos("c/A.TXT"),        Dos("c/.hidden.txt"),      Dos("c/Long Report.txt"),
-                                   Dos(fs::path(u8"c/日本語.txt")),   Dos("c/SUB/B.TXT"),        Dos("c/SUB/DEEP/C.TXT"),
-                                   Dos("c/OLD.TXT/IN.TXT"), Dos("c/.old.txt"),       Dos("c/link.txt")};
+  std::vector<std::string> want = {
+      Dos("c/A.TXT"),     Dos("c/.hidden.txt"),    Dos("c/Long Report.txt"), Dos(fs::path(u8"c/日本語.txt")),
+      Dos("c/SUB/B.TXT"), Dos("c/SUB/DEEP/C.TXT"), Dos("c/OLD.TXT/IN.TXT"),  Dos("c/.old.txt"),
+      Dos("c/link.txt")};
   EXPECT_EQ(want[3], "C:\\日本語.TXT");
   EXPECT_EQ(want[6], "C:\\OLD.TXT\\IN.TXT");
   std::sort(want.begin(), want.end(), [](const std::string& a, const std::string& b) {
@@ -231,7 +232,8 @@ TEST_F(Search, KeepingANameOrderedListTurnsItIntoPathsFirst) {
   File("c/NEW.TXT");
   driver.Start(WinMain);
   HWND list = ChildControlTable[6].window;
-  for (const char* line : {"B.TXT       \tD:\\X", "A.TXT       \tD:\\Y"}) SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line));
+  for (const char* line : {"B.TXT       \tD:\\X", "A.TXT       \tD:\\Y"})
+    SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line));
   ResultOrder = 2;
   KeepList = 1;
   Run("*.TXT", {1});
@@ -306,8 +308,10 @@ TEST_F(Search, TheWalkShowsEachDirectoryAsItEntersIt) {
   File("c/SUB2/G.DOC");
   HWND host = testhost::MakeHost();
   HWND list = CreateWindow("LISTBOX", "", WS_CHILD | LBS_SORT, 0, 40, 400, 60, host, HMENU(206), HINSTANCE(), nullptr);
-  HWND path = CreateWindow("STATIC", "", WS_CHILD | WS_VISIBLE, 0, 0, 400, 16, host, HMENU(IDC_RUNPATH), HINSTANCE(), nullptr);
-  HWND count = CreateWindow("STATIC", "0", WS_CHILD | WS_VISIBLE, 0, 20, 100, 16, host, HMENU(IDC_RUNCOUNT), HINSTANCE(), nullptr);
+  HWND path =
+      CreateWindow("STATIC", "", WS_CHILD | WS_VISIBLE, 0, 0, 400, 16, host, HMENU(IDC_RUNPATH), HINSTANCE(), nullptr);
+  HWND count = CreateWindow("STATIC", "0", WS_CHILD | WS_VISIBLE, 0, 20, 100, 16, host, HMENU(IDC_RUNCOUNT),
+                            HINSTANCE(), nullptr);
   g_static_proc = reinterpret_cast<WINDOWPROC>(GetWindowLong(path, GWL_WNDPROC));
   SetWindowLong(path, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&WatchText));
   SetWindowLong(count, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&WatchText));
@@ -422,7 +426,8 @@ class Chooser : public Search {
           SendMessage(chooser, WM_COMMAND, step.empty() ? IDC_DIROK : IDCANCEL, 0);
           return;
         }
-        const LRESULT at = SendMessage(list, LB_FINDSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(step.c_str()));
+        const LRESULT at =
+            SendMessage(list, LB_FINDSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(step.c_str()));
         SendMessage(list, LB_SETCURSEL, static_cast<WPARAM>(at), 0);
         SendMessage(chooser, WM_COMMAND, IDC_DIRLIST, MAKELONG(list.value, LBN_DBLCLK));
         labels.push_back(ItemText(chooser, IDC_DIRPATH));
@@ -445,7 +450,8 @@ class Chooser : public Search {
 };
 
 TEST_F(Chooser, ListModeWalksDownAndUpAndWritesTheEntryBack) {
-  HWND list = CreateWindow("LISTBOX", "", WS_CHILD | WS_VISIBLE | LBS_MULTIPLESEL, 0, 0, 200, 100, owner, HMENU(193), HINSTANCE(), nullptr);
+  HWND list = CreateWindow("LISTBOX", "", WS_CHILD | WS_VISIBLE | LBS_MULTIPLESEL, 0, 0, 200, 100, owner, HMENU(193),
+                           HINSTANCE(), nullptr);
   for (const char* e : {"全ドライブ", "C:\\"}) SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(e));
   Caret(list, 1);
   SendMessage(list, LB_SETSEL, FALSE, 1);

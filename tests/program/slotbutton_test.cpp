@@ -87,16 +87,17 @@ TEST_F(SlotButtons, EachSlotShowsTheIconItsFileGives) {
 }
 
 TEST_F(SlotButtons, RaisedPressedAndFocusedFaces) {
-  const COLORREF black = RGB(0, 0, 0), white = RGB(255, 255, 255), face = RGB(192, 192, 192), shadow = RGB(128, 128, 128);
+  const COLORREF black = RGB(0, 0, 0), white = RGB(255, 255, 255), face = RGB(192, 192, 192),
+                 shadow = RGB(128, 128, 128);
   // Raised: black border, two highlight lines at left and top, two shadow
   // lines at bottom and right, each line short of its end point.
   struct Pixel {
     int x, y;
     COLORREF colour;
   };
-  const Pixel raised[] = {{0, 0, black},     {37, 37, black},   {1, 1, white},   {2, 2, white},  {36, 1, shadow},
-                          {35, 1, white},    {1, 35, white},    {1, 36, shadow}, {36, 36, shadow}, {35, 35, shadow},
-                          {36, 0, black},    {36, 2, shadow},   {2, 36, shadow}, {3, 37, black}, {2, 35, shadow}};
+  const Pixel raised[] = {{0, 0, black},  {37, 37, black}, {1, 1, white},   {2, 2, white},    {36, 1, shadow},
+                          {35, 1, white}, {1, 35, white},  {1, 36, shadow}, {36, 36, shadow}, {35, 35, shadow},
+                          {36, 0, black}, {36, 2, shadow}, {2, 36, shadow}, {3, 37, black},   {2, 35, shadow}};
   for (const Pixel& p : raised) EXPECT_EQ(At(1, p.x, p.y), p.colour) << "raised " << p.x << "," << p.y;
   COLORREF icon[32][32];
   for (int y = 0; y < 32; ++y) {

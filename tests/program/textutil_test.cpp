@@ -23,9 +23,12 @@ std::string Copy(int size, const char* src, const char* before = "") {
 TEST(CopyText, NeverSplitsADoubleByteCharacter) {
   const char* hyo = "\x95\x5C";  // 表, whose trail byte is a backslash
   EXPECT_EQ(Copy(3, hyo), hyo);
-  EXPECT_EQ(Copy(2, hyo), "");         // only its lead byte would fit
+  EXPECT_EQ(Copy(2, hyo), "");  // only its lead byte would fit
   EXPECT_EQ(Copy(3, "A\x95\x5C"), "A");
-  EXPECT_EQ(Copy(4, "A\x95\x5C" "B"), "A\x95\x5C");
+  EXPECT_EQ(Copy(4,
+                 "A\x95\x5C"
+                 "B"),
+            "A\x95\x5C");
   EXPECT_EQ(Copy(1, "ABC"), "");
   EXPECT_EQ(Copy(8, "C:\\\x95\x5C\\A"), "C:\\\x95\x5C\\A");
 }
@@ -39,9 +42,9 @@ TEST(CopyText, TruncatesAndTerminates) {
 
 TEST(IsSingleByteAt, LeadFollowedByTrailIsDoubleByte) {
   EXPECT_FALSE(IsSingleByteAt("\x95\x5C", 0));
-  EXPECT_TRUE(IsSingleByteAt("\x95", 0));       // the lead byte is the last byte
-  EXPECT_TRUE(IsSingleByteAt("\x95 ", 0));      // no trail byte after it
-  EXPECT_TRUE(IsSingleByteAt("\xB1\x5C", 0));   // half-width katakana stands alone
+  EXPECT_TRUE(IsSingleByteAt("\x95", 0));      // the lead byte is the last byte
+  EXPECT_TRUE(IsSingleByteAt("\x95 ", 0));     // no trail byte after it
+  EXPECT_TRUE(IsSingleByteAt("\xB1\x5C", 0));  // half-width katakana stands alone
   EXPECT_TRUE(IsSingleByteAt("A", 0));
   EXPECT_TRUE(IsSingleByteAt("", 0));
 }

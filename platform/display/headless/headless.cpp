@@ -24,8 +24,14 @@ void HeadlessDisplay::Inject(InputEvent event, DWORD step) {
   event.time = clock_;
   switch (event.kind) {
     case InputEvent::Kind::MouseMove: pointer_ = event.pos; break;
-    case InputEvent::Kind::ButtonDown: pointer_ = event.pos; buttons_[std::min(event.button, 2)] = true; break;
-    case InputEvent::Kind::ButtonUp: pointer_ = event.pos; buttons_[std::min(event.button, 2)] = false; break;
+    case InputEvent::Kind::ButtonDown:
+      pointer_ = event.pos;
+      buttons_[std::min(event.button, 2)] = true;
+      break;
+    case InputEvent::Kind::ButtonUp:
+      pointer_ = event.pos;
+      buttons_[std::min(event.button, 2)] = false;
+      break;
     default: break;
   }
   events_.push_back(std::move(event));

@@ -67,7 +67,7 @@ class TAMROD_API HeadlessDisplay final : public Display {
     OutgoingFiles files;
   };
   const std::vector<Drop>& drops() const { return drops_; }
-  int leaves() const { return leaves_; }                   // drags released over a target without files
+  int leaves() const { return leaves_; }                         // drags released over a target without files
   const std::vector<bool>& answers() const { return answers_; }  // DropAnswered, in order
   void set_waiter(std::function<void()> waiter) { waiter_ = std::move(waiter); }
   // Called where a polling loop lets a moment pass (the test driver gives

@@ -41,7 +41,8 @@ bool ErrorSeen(bool reset) {
 int NoteXError(::Display* dpy, XErrorEvent* e) {
   char text[128];
   XGetErrorText(dpy, e->error_code, text, sizeof text);
-  if (std::getenv("TAMROD_X11_DEBUG")) std::fprintf(stderr, "tamrod: X error: %s (request %d)\n", text, e->request_code);
+  if (std::getenv("TAMROD_X11_DEBUG"))
+    std::fprintf(stderr, "tamrod: X error: %s (request %d)\n", text, e->request_code);
   x_error_seen = true;
   return 0;
 }
@@ -63,7 +64,8 @@ Property ReadProperty(::Display* dpy, ::Window xid, Atom name, Atom type, long m
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
   if (XGetWindowProperty(dpy, xid, name, 0, max_items, remove ? True : False, type, &p.type, &format, &count, &after,
-                         &data) == Success && data) {
+                         &data) == Success &&
+      data) {
     p.complete = after == 0;
     if (format == 8) p.bytes.assign(reinterpret_cast<char*>(data), count);
     if (format == 32) p.longs.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + count);
@@ -149,7 +151,9 @@ X11Display::~X11Display() {
   }
   for (auto& [handle, cursor] : cursors_) XFreeCursor(dpy_, cursor);
   if (im_ && im_alive) XCloseIM(im_);
-  if (im_awaited_) XUnregisterIMInstantiateCallback(dpy_, nullptr, nullptr, nullptr, InputMethodStarted, reinterpret_cast<XPointer>(this));
+  if (im_awaited_)
+    XUnregisterIMInstantiateCallback(dpy_, nullptr, nullptr, nullptr, InputMethodStarted,
+                                     reinterpret_cast<XPointer>(this));
   XDestroyWindow(dpy_, selection_window_);
   XCloseDisplay(dpy_);
   for (int fd : wake_pipe_) {
@@ -169,7 +173,8 @@ POINT X11Display::ProgramPoint(::Window xid, int x, int y, int x_root, int y_roo
 }
 
 POINT X11Display::ScreenPoint(POINT p) const {
-  return {Down(pointer_root_.x) == p.x ? pointer_root_.x : Up(p.x), Down(pointer_root_.y) == p.y ? pointer_root_.y : Up(p.y)};
+  return {Down(pointer_root_.x) == p.x ? pointer_root_.x : Up(p.x),
+          Down(pointer_root_.y) == p.y ? pointer_root_.y : Up(p.y)};
 }
 
 X11Display::TopWindow* X11Display::Find(::Window xid) {
@@ -199,8 +204,8 @@ void X11Display::Create(HWND, TopWindow& tw, const TopLevel& d) {
   tw.rect = d.rect;
   tw.xid = XCreateWindow(dpy_, RootWindow(dpy_, screen_), Up(d.rect.left), Up(d.rect.top),
                          static_cast<unsigned>(Up(std::max<int>(d.rect.right - d.rect.left, 1))),
-                         static_cast<unsigned>(Up(std::max<int>(d.rect.bottom - d.rect.top, 1))),
-                         0, CopyFromParent, InputOutput, CopyFromParent,
+                         static_cast<unsigned>(Up(std::max<int>(d.rect.bottom - d.rect.top, 1))), 0, CopyFromParent,
+                         InputOutput, CopyFromParent,
                          CWBackPixmap | CWBitGravity | CWOverrideRedirect | CWEventMask | (cursor_ ? CWCursor : 0), &a);
   XClassHint class_hint{const_cast<char*>("tamrod"), const_cast<char*>("Tamrod")};
   XSetClassHint(dpy_, tw.xid, &class_hint);
@@ -212,15 +217,18 @@ void X11Display::Create(HWND, TopWindow& tw, const TopLevel& d) {
   hints.input = True;
   XSetWMHints(dpy_, tw.xid, &hints);
   const long pid = getpid();
-  XChangeProperty(dpy_, tw.xid, net_wm_pid_, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&pid), 1);
+  XChangeProperty(dpy_, tw.xid, net_wm_pid_, XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&pid), 1);
   // The platform draws the Windows frame itself: no decorations.
   const long motif[5] = {2, 0, 0, 0, 0};
-  XChangeProperty(dpy_, tw.xid, motif_hints_, motif_hints_, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(motif), 5);
+  XChangeProperty(dpy_, tw.xid, motif_hints_, motif_hints_, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(motif), 5);
   const Atom type = d.kind == TopLevel::Kind::DropDown ? type_combo_
                     : d.kind == TopLevel::Kind::Popup  ? type_popup_
                     : d.kind == TopLevel::Kind::Dialog ? type_dialog_
                                                        : type_normal_;
-  XChangeProperty(dpy_, tw.xid, net_wm_type_, XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&type), 1);
+  XChangeProperty(dpy_, tw.xid, net_wm_type_, XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&type), 1);
   // The class icon, for the task bar and the window switcher: on a scaled
   // screen also at each multiple up to the scale, for a task bar that
   // draws its icons larger.
@@ -281,18 +289,21 @@ void X11Display::TopLevelChanged(HWND top, const TopLevel& d) {
   if (made ? d.accepts_files : d.accepts_files != tw.desc.accepts_files) SetXdndAware(tw, d.accepts_files);
   // An owned window stays above its owner under every window manager: its
   // owner's X window is named as soon as there is one.
-  if (auto owner = tops_.find(d.owner.value); d.owner && owner != tops_.end() && owner->second.xid && tw.transient_for != owner->second.xid) {
+  if (auto owner = tops_.find(d.owner.value);
+      d.owner && owner != tops_.end() && owner->second.xid && tw.transient_for != owner->second.xid) {
     XSetTransientForHint(dpy_, tw.xid, owner->second.xid);
     tw.transient_for = owner->second.xid;
   }
   tw.desc = d;
   if (tw.rect != d.rect) {
-    if (tw.rect.right - tw.rect.left != d.rect.right - d.rect.left || tw.rect.bottom - tw.rect.top != d.rect.bottom - d.rect.top) {
+    if (tw.rect.right - tw.rect.left != d.rect.right - d.rect.left ||
+        tw.rect.bottom - tw.rect.top != d.rect.bottom - d.rect.top) {
       DropImage(tw);
     }
     tw.rect = d.rect;
     if (!d.sizable) SetSizeHints(tw, d);  // its one size is the new one
-    XMoveResizeWindow(dpy_, tw.xid, Up(d.rect.left), Up(d.rect.top), static_cast<unsigned>(Up(std::max<int>(d.rect.right - d.rect.left, 1))),
+    XMoveResizeWindow(dpy_, tw.xid, Up(d.rect.left), Up(d.rect.top),
+                      static_cast<unsigned>(Up(std::max<int>(d.rect.right - d.rect.left, 1))),
                       static_cast<unsigned>(Up(std::max<int>(d.rect.bottom - d.rect.top, 1))));
   }
   SetTitle(tw, d.title);
@@ -413,8 +424,10 @@ void X11Display::MakeImage(TopWindow& tw, int width, int height) {
   tw.image = XShmCreateImage(dpy_, visual_, static_cast<unsigned>(depth_), ZPixmap, nullptr, &tw.shm,
                              static_cast<unsigned>(width), static_cast<unsigned>(height));
   if (!tw.image) return;
-  tw.shm.shmid = shmget(IPC_PRIVATE, static_cast<std::size_t>(tw.image->bytes_per_line) * tw.image->height, IPC_CREAT | 0600);
-  tw.shm.shmaddr = tw.image->data = static_cast<char*>(tw.shm.shmid >= 0 ? shmat(tw.shm.shmid, nullptr, 0) : reinterpret_cast<void*>(-1));
+  tw.shm.shmid =
+      shmget(IPC_PRIVATE, static_cast<std::size_t>(tw.image->bytes_per_line) * tw.image->height, IPC_CREAT | 0600);
+  tw.shm.shmaddr = tw.image->data =
+      static_cast<char*>(tw.shm.shmid >= 0 ? shmat(tw.shm.shmid, nullptr, 0) : reinterpret_cast<void*>(-1));
   tw.shm.readOnly = False;
   x11::ErrorSeen(true);
   const bool attached = tw.shm.shmaddr != reinterpret_cast<char*>(-1) && XShmAttach(dpy_, &tw.shm);
@@ -444,7 +457,8 @@ void X11Display::Present(HWND top, const Surface& surface, const RECT& dirty) {
   if (shm_ && !tw.image) MakeImage(tw, Up(surface.width()), Up(surface.height()));
   if (tw.image && tw.image->bits_per_pixel == 32) {
     const auto image_stride = static_cast<std::size_t>(tw.image->bytes_per_line) / 4;
-    auto* pixels = reinterpret_cast<std::uint32_t*>(tw.image->data) + static_cast<std::size_t>(Up(r.top)) * image_stride + Up(r.left);
+    auto* pixels = reinterpret_cast<std::uint32_t*>(tw.image->data) +
+                   static_cast<std::size_t>(Up(r.top)) * image_stride + Up(r.left);
     if (scale_ == 1) {
       for (int y = r.top; y < r.bottom; ++y, pixels += image_stride) {
         std::memcpy(pixels, surface.row(y) + r.left, static_cast<std::size_t>(cx) * 4);
@@ -487,12 +501,15 @@ void X11Display::SetCursor(WORD handle, const Image* image) {
       // A two-colour X cursor: dark pixels black, light ones white, alpha as
       // the mask; on a scaled screen drawn as large as the program's pixels.
       const int width = Up(image->width), height = Up(image->height);
-      const std::vector<std::uint32_t> pixels = scale_ == 1 ? image->pixels : Scaled(image->pixels, image->width, image->height, scale_);
+      const std::vector<std::uint32_t> pixels =
+          scale_ == 1 ? image->pixels : Scaled(image->pixels, image->width, image->height, scale_);
       const int stride = (width + 7) / 8;
-      std::vector<char> source(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height)), mask(source.size());
+      std::vector<char> source(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height)),
+          mask(source.size());
       for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-          const std::uint32_t p = pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
+          const std::uint32_t p =
+              pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
           const auto lum = ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF);
           const std::size_t at = static_cast<std::size_t>(y) * stride + x / 8;
           if ((p >> 24) >= 0x80) {
@@ -508,8 +525,11 @@ void X11Display::SetCursor(WORD handle, const Image* image) {
       XColor black{}, white{};
       white.red = white.green = white.blue = 0xFFFF;
       black.flags = white.flags = DoRed | DoGreen | DoBlue;
-      it = cursors_.emplace(handle, XCreatePixmapCursor(dpy_, src, msk, &black, &white, static_cast<unsigned>(Up(image->hot_x)),
-                                                       static_cast<unsigned>(Up(image->hot_y)))).first;
+      it = cursors_
+               .emplace(handle,
+                        XCreatePixmapCursor(dpy_, src, msk, &black, &white, static_cast<unsigned>(Up(image->hot_x)),
+                                            static_cast<unsigned>(Up(image->hot_y))))
+               .first;
       XFreePixmap(dpy_, src);
       XFreePixmap(dpy_, msk);
     }
@@ -521,7 +541,8 @@ void X11Display::SetCursor(WORD handle, const Image* image) {
     if (cursor) XDefineCursor(dpy_, tw.xid, cursor);
     else XUndefineCursor(dpy_, tw.xid);
   }
-  if (grab_) XChangeActivePointerGrab(dpy_, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, cursor_, CurrentTime);
+  if (grab_)
+    XChangeActivePointerGrab(dpy_, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, cursor_, CurrentTime);
   XSync(dpy_, False);  // shown at once, also while the program does not return to its loop
 }
 
@@ -571,7 +592,8 @@ bool X11Display::BeginMoveSize(HWND top, int hit, POINT start) {
   // Is _NET_WM_MOVERESIZE among what the window manager supports?
   const Atom moveresize = XInternAtom(dpy_, "_NET_WM_MOVERESIZE", False);
   const auto supported =
-      x11::ReadProperty(dpy_, RootWindow(dpy_, screen_), XInternAtom(dpy_, "_NET_SUPPORTED", False), XA_ATOM, 4096).longs;
+      x11::ReadProperty(dpy_, RootWindow(dpy_, screen_), XInternAtom(dpy_, "_NET_SUPPORTED", False), XA_ATOM, 4096)
+          .longs;
   if (std::find(supported.begin(), supported.end(), static_cast<long>(moveresize)) == supported.end()) return false;
   // The window manager's directions: corners and sides clockwise from the top left, then move.
   long direction;
@@ -650,7 +672,8 @@ bool X11Display::Iconic(::Window xid) {
 }
 
 bool X11Display::WindowManagerRunning() {
-  return x11::ReadProperty(dpy_, RootWindow(dpy_, screen_), XInternAtom(dpy_, "_NET_SUPPORTING_WM_CHECK", False), XA_WINDOW, 1)
+  return x11::ReadProperty(dpy_, RootWindow(dpy_, screen_), XInternAtom(dpy_, "_NET_SUPPORTING_WM_CHECK", False),
+                           XA_WINDOW, 1)
              .longs.size() == 1;
 }
 

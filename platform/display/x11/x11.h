@@ -97,9 +97,9 @@ class TAMROD_API X11Display final : public Display {
  private:
   struct TopWindow {
     ::Window xid = 0;
-    TopLevel desc;  // what USER last said of it
-    RECT rect{};    // where the X window is, as far as the display knows
-    std::string title;  // the title last set on the X window
+    TopLevel desc;               // what USER last said of it
+    RECT rect{};                 // where the X window is, as far as the display knows
+    std::string title;           // the title last set on the X window
     ::Window transient_for = 0;  // the owner's X window, once named
     bool mapped = false;
     // Maps and unmaps the platform asked for whose notices have not come yet:
@@ -116,15 +116,15 @@ class TAMROD_API X11Display final : public Display {
   struct DragOut {
     ::Window top = 0, target = 0;  // target 0: no XDND in progress
     int version = 5;
-    bool awaiting_status = false;  // a position was sent, its status has not come
-    bool accepted = false;         // the target's last status
-    std::optional<POINT> unsent;   // a position held back until the status comes
-    POINT last{-1, -1};            // the last position sent or held back: the next goes on a move
-    bool released = false;         // the capture went: unless files come, the target is left
-    bool dropping = false;         // the files were posted: drop when the status allows
-    bool dropped = false;          // XdndDrop sent: waiting for XdndFinished
-    DWORD deadline = 0;            // while dropping or dropped
-    OutgoingFiles files;           // what the target's selection requests get
+    bool awaiting_status = false;               // a position was sent, its status has not come
+    bool accepted = false;                      // the target's last status
+    std::optional<POINT> unsent;                // a position held back until the status comes
+    POINT last{-1, -1};                         // the last position sent or held back: the next goes on a move
+    bool released = false;                      // the capture went: unless files come, the target is left
+    bool dropping = false;                      // the files were posted: drop when the status allows
+    bool dropped = false;                       // XdndDrop sent: waiting for XdndFinished
+    DWORD deadline = 0;                         // while dropping or dropped
+    OutgoingFiles files;                        // what the target's selection requests get
     std::vector<XSelectionRequestEvent> early;  // requests made before the files were posted
     // A target that looked at the files may still be making up its mind
     // (a file manager reads what they are first): until `patience` a
@@ -136,16 +136,16 @@ class TAMROD_API X11Display final : public Display {
   struct DropIn {
     ::Window source = 0, window = 0;  // source 0: none
     int version = 5;
-    Atom type = None;              // the type the drop will be converted to; None: refused
+    Atom type = None;  // the type the drop will be converted to; None: refused
     POINT pos{0, 0};
     bool converting = false, answering = false;
-    DWORD deadline = 0;            // while converting
+    DWORD deadline = 0;  // while converting
     // A list of files is looked at before the drop, so that files no drive
     // reaches are refused while the source can still show it: the first
     // position's status waits for USER's verdict (at most until `deadline`).
     bool looking = false, offered = false, holding = false;
     std::optional<bool> verdict;
-    bool drop_pending = false;     // XdndDrop came while looking: it goes on with the verdict
+    bool drop_pending = false;  // XdndDrop came while looking: it goes on with the verdict
     Time drop_time = CurrentTime;
   };
 
@@ -183,7 +183,7 @@ class TAMROD_API X11Display final : public Display {
   void SetSizeHints(const TopWindow& tw, const TopLevel& d);
   void DropImage(TopWindow& tw);
   void Translate(XEvent& xe);  // one handler an event, below
-  void Queue(InputEvent e);     // for USER, stamped with the time
+  void Queue(InputEvent e);    // for USER, stamped with the time
   void OnButton(const XButtonEvent& b);
   void OnMotion(XEvent& xe);
   void OnExpose(const XExposeEvent& x);
@@ -198,7 +198,7 @@ class TAMROD_API X11Display final : public Display {
   void AnswerSelectionRequest(const XSelectionRequestEvent& request);
   bool WindowManagerRunning();
   ::Window KeyboardWindow();  // the X window with the keyboard now
-  bool KeyboardIsOurs();  // the X focus is on one of the process's windows, or nowhere in particular
+  bool KeyboardIsOurs();      // the X focus is on one of the process's windows, or nowhere in particular
   bool Iconic(::Window xid);
   void MakeImage(TopWindow& tw, int width, int height);
 
@@ -225,13 +225,14 @@ class TAMROD_API X11Display final : public Display {
   int depth_;
   bool shm_ = false;
   XIM im_ = nullptr;
-  bool im_real_ = false;     // im_ is the desktop's input method, not "@im=none"
-  bool im_awaited_ = false;  // waiting for it to start (an instantiate callback is registered)
-  bool im_died_ = false;     // its destroy callback came: opened afresh at the next poll
-  Atom im_server_ = None;    // the selection its server owns while it runs
+  bool im_real_ = false;            // im_ is the desktop's input method, not "@im=none"
+  bool im_awaited_ = false;         // waiting for it to start (an instantiate callback is registered)
+  bool im_died_ = false;            // its destroy callback came: opened afresh at the next poll
+  Atom im_server_ = None;           // the selection its server owns while it runs
   std::map<WORD, TopWindow> tops_;  // by HWND value
   HWND active_;
-  ::Window focus_before_ = 0;  // the X focus when the display opened: where it goes back when the process's windows are gone
+  ::Window focus_before_ =
+      0;  // the X focus when the display opened: where it goes back when the process's windows are gone
   Time offered_time_ = CurrentTime;  // of the window manager's last WM_TAKE_FOCUS
   // A drop's time: the user acted on the program then, and the window the
   // drop opens (shown within a few seconds) asks to be activated with it.
@@ -258,8 +259,8 @@ class TAMROD_API X11Display final : public Display {
   Time last_time_ = CurrentTime;  // of the latest X event that carried one
   Atom xdnd_aware_, xdnd_enter_, xdnd_position_, xdnd_status_, xdnd_leave_, xdnd_drop_, xdnd_finished_, xdnd_selection_,
       xdnd_type_list_, xdnd_copy_, uri_list_, text_plain_utf8_, block_type_, incr_, xdnd_property_, xdnd_look_property_;
-  Atom wm_protocols_, wm_delete_, wm_take_focus_, type_combo_, net_wm_name_, net_wm_icon_name_, utf8_string_, motif_hints_, net_wm_pid_, net_wm_icon_, net_wm_type_,
-      type_normal_, type_dialog_, type_popup_;
+  Atom wm_protocols_, wm_delete_, wm_take_focus_, type_combo_, net_wm_name_, net_wm_icon_name_, utf8_string_,
+      motif_hints_, net_wm_pid_, net_wm_icon_, net_wm_type_, type_normal_, type_dialog_, type_popup_;
 };
 
 }  // namespace plat

@@ -57,7 +57,8 @@ void X11Display::OpenInputMethod() {
   // XMODIFIERS names an input method that is not running: plain keys still
   // type, and the method is taken up when it starts.
   if (!im_awaited_) {
-    im_awaited_ = XRegisterIMInstantiateCallback(dpy_, nullptr, nullptr, nullptr, InputMethodStarted, reinterpret_cast<XPointer>(this));
+    im_awaited_ = XRegisterIMInstantiateCallback(dpy_, nullptr, nullptr, nullptr, InputMethodStarted,
+                                                 reinterpret_cast<XPointer>(this));
   }
   if (!im_) {
     XSetLocaleModifiers("@im=none");
@@ -69,7 +70,8 @@ void X11Display::OpenInputMethod() {
 
 void X11Display::CreateInputContext(TopWindow& tw) {
   if (!im_ || tw.ic || !InputMethodAlive()) return;
-  tw.ic = XCreateIC(im_, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, tw.xid, XNFocusWindow, tw.xid, nullptr);
+  tw.ic = XCreateIC(im_, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, tw.xid, XNFocusWindow,
+                    tw.xid, nullptr);
   long filter = 0;
   if (tw.ic) XGetICValues(tw.ic, XNFilterEvents, &filter, nullptr);
   XSelectInput(dpy_, tw.xid, x11::kEventMask | filter);
@@ -116,10 +118,16 @@ bool X11Display::Poll(InputEvent& event) {
 void X11Display::Translate(XEvent& xe) {
   switch (xe.type) {
     case ButtonPress:
-    case ButtonRelease: last_time_ = xe.xbutton.time; OnButton(xe.xbutton); return;
+    case ButtonRelease:
+      last_time_ = xe.xbutton.time;
+      OnButton(xe.xbutton);
+      return;
     case MotionNotify: OnMotion(xe); return;
     case KeyPress:
-    case KeyRelease: last_time_ = xe.xkey.time; KeyEvent(xe.xkey, xe.type == KeyPress); return;
+    case KeyRelease:
+      last_time_ = xe.xkey.time;
+      KeyEvent(xe.xkey, xe.type == KeyPress);
+      return;
     case Expose: OnExpose(xe.xexpose); return;
     case MapNotify: OnMap(xe.xmap); return;
     case UnmapNotify: OnUnmap(xe.xunmap); return;
@@ -274,7 +282,8 @@ void X11Display::OnConfigure(XEvent& xe) {
   // the size covers the whole window.
   const RECT placed{Down(x), Down(y), Down(x) + DownUp(xe.xconfigure.width), Down(y) + DownUp(xe.xconfigure.height)};
   if (placed == tw->rect) return;  // where the platform itself put it
-  if (placed.right - placed.left != tw->rect.right - tw->rect.left || placed.bottom - placed.top != tw->rect.bottom - tw->rect.top) {
+  if (placed.right - placed.left != tw->rect.right - tw->rect.left ||
+      placed.bottom - placed.top != tw->rect.bottom - tw->rect.top) {
     DropImage(*tw);
   }
   tw->rect = placed;
@@ -375,7 +384,8 @@ void X11Display::Pause() {
 
 void X11Display::Wake() {
   const char b = 1;
-  if (wake_pipe_[1] >= 0) [[maybe_unused]] auto n = write(wake_pipe_[1], &b, 1);
+  if (wake_pipe_[1] >= 0) [[maybe_unused]]
+    auto n = write(wake_pipe_[1], &b, 1);
 }
 
 void X11Display::GrabPointer(bool grab) {

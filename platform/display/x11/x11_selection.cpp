@@ -36,11 +36,14 @@ void X11Display::AnswerSelectionRequest(const XSelectionRequestEvent& request) {
     return;
   }
   Atom property = request.property ? request.property : request.target;  // old clients name no property
-  const Offered* offered = request.selection == clipboard_ ? &clipboard_text_ : request.selection == XA_PRIMARY ? &primary_text_ : nullptr;
+  const Offered* offered = request.selection == clipboard_   ? &clipboard_text_
+                           : request.selection == XA_PRIMARY ? &primary_text_
+                                                             : nullptr;
   const bool owned = offered && offered->owns;
   if (owned && request.target == targets_) {
     const Atom targets[] = {targets_, utf8_string_, XA_STRING};
-    XChangeProperty(dpy_, request.requestor, property, XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(targets), 3);
+    XChangeProperty(dpy_, request.requestor, property, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(targets), 3);
   } else if (owned && (request.target == utf8_string_ || request.target == XA_STRING)) {
     // STRING is Latin-1: only text that is ASCII goes out as it is.
     const std::string& text = offered->utf8;
@@ -72,7 +75,8 @@ std::optional<std::string> X11Display::TextOf(Atom selection, const Offered& off
     poll(&fd, 1, 20);
   }
   if (!answered || xe.xselection.property == None) return std::string();
-  const x11::Property got = x11::ReadProperty(dpy_, selection_window_, selection_property_, AnyPropertyType, 1 << 20, true);
+  const x11::Property got =
+      x11::ReadProperty(dpy_, selection_window_, selection_property_, AnyPropertyType, 1 << 20, true);
   const std::string text = got.type == utf8_string_ || got.type == XA_STRING ? got.bytes : std::string();
   // Text with characters Shift-JIS cannot hold is not pasted at all rather than half.
   auto sjis = sjis::FromUtf8(text);

@@ -65,7 +65,8 @@ void X11Display::InternXdndAtoms() {
 void X11Display::SetXdndAware(const TopWindow& tw, bool aware) {
   if (aware) {
     const long version = kVersion;
-    XChangeProperty(dpy_, tw.xid, xdnd_aware_, XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&version), 1);
+    XChangeProperty(dpy_, tw.xid, xdnd_aware_, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&version), 1);
   } else {
     XDeleteProperty(dpy_, tw.xid, xdnd_aware_);
   }
@@ -106,8 +107,9 @@ void X11Display::DragOver(std::uint64_t top, std::uint64_t target, POINT screen)
                     reinterpret_cast<const unsigned char*>(types), 4);
     XSetSelectionOwner(dpy_, xdnd_selection_, selection_window_, last_time_);
     // More than three types: the target reads them from XdndTypeList.
-    XdndSend(out_.target, xdnd_enter_, static_cast<long>(selection_window_), (static_cast<long>(out_.version) << 24) | 1,
-             static_cast<long>(types[0]), static_cast<long>(types[1]), static_cast<long>(types[2]));
+    XdndSend(out_.target, xdnd_enter_, static_cast<long>(selection_window_),
+             (static_cast<long>(out_.version) << 24) | 1, static_cast<long>(types[0]), static_cast<long>(types[1]),
+             static_cast<long>(types[2]));
   }
   if (out_.target) XdndPosition(screen);
 }
@@ -175,7 +177,8 @@ void X11Display::XdndDrop() {
 
 // Leaves the target unless it was dropped on, and forgets the drag and its files.
 void X11Display::XdndEndDrag() {
-  if (out_.target && !out_.dropped) XdndSend(out_.target, xdnd_leave_, static_cast<long>(selection_window_), 0, 0, 0, 0);
+  if (out_.target && !out_.dropped)
+    XdndSend(out_.target, xdnd_leave_, static_cast<long>(selection_window_), 0, 0, 0, 0);
   for (const XSelectionRequestEvent& r : out_.early) SendSelectionNotify(r, None);  // no files ever came
   if (XGetSelectionOwner(dpy_, xdnd_selection_) == selection_window_) {
     XSetSelectionOwner(dpy_, xdnd_selection_, None, last_time_);
@@ -198,7 +201,8 @@ void X11Display::AnswerXdndRequest(const XSelectionRequestEvent& request) {
   }
   if (out_.target && request.target == targets_) {
     const Atom offered[] = {targets_, uri_list_, text_plain_utf8_, utf8_string_, block_type_};
-    XChangeProperty(dpy_, request.requestor, property, XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(offered), 5);
+    XChangeProperty(dpy_, request.requestor, property, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(offered), 5);
   } else if (out_.target && data) {
     XChangeProperty(dpy_, request.requestor, property, request.target, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(data->data()), static_cast<int>(data->size()));
@@ -256,7 +260,8 @@ bool X11Display::XdndMessage(const XClientMessageEvent& m) {
     else types.assign(m.data.l + 2, m.data.l + 5);
     // Another instance's own block first: its bytes travel as they are.
     for (Atom wanted : {block_type_, uri_list_}) {
-      if (!in_.type && std::find(types.begin(), types.end(), static_cast<long>(wanted)) != types.end()) in_.type = wanted;
+      if (!in_.type && std::find(types.begin(), types.end(), static_cast<long>(wanted)) != types.end())
+        in_.type = wanted;
     }
     return true;
   }
@@ -332,7 +337,8 @@ void X11Display::XdndSelectionNotify(const XSelectionEvent& e) {
   if (in_.looking && !in_.offered && e.requestor == in_.window && e.selection == xdnd_selection_) {
     in_.offered = true;
     x11::Property got;
-    if (e.property != None) got = x11::ReadProperty(dpy_, in_.window, e.property, AnyPropertyType, kMaxSelectionLongs, true);
+    if (e.property != None)
+      got = x11::ReadProperty(dpy_, in_.window, e.property, AnyPropertyType, kMaxSelectionLongs, true);
     if (!got.complete) got.bytes.erase(std::min(got.bytes.size(), got.bytes.rfind('\n') + 1));
     if (got.type != uri_list_ || got.bytes.empty()) {
       OfferAnswered(true);  // a source that shows nothing before the drop decides at the drop, as before
@@ -349,7 +355,8 @@ void X11Display::XdndSelectionNotify(const XSelectionEvent& e) {
   if (!in_.converting || e.requestor != in_.window || e.selection != xdnd_selection_) return;
   in_.converting = false;
   x11::Property got;
-  if (e.property != None) got = x11::ReadProperty(dpy_, in_.window, e.property, AnyPropertyType, kMaxSelectionLongs, true);
+  if (e.property != None)
+    got = x11::ReadProperty(dpy_, in_.window, e.property, AnyPropertyType, kMaxSelectionLongs, true);
   // A list longer than what is read keeps its whole lines (the files that fit
   // are taken in order); a block must be whole. INCR (data too long for one
   // property) is beyond what a drop of files may be.
@@ -401,8 +408,9 @@ void X11Display::XdndTimers() {
 int X11Display::XdndTimeout() const {
   DWORD next = 0;
   bool any = false;
-  for (auto [active, deadline] : {std::pair{out_.dropping || out_.dropped, out_.deadline}, std::pair{out_.ask_pending, out_.ask_at},
-                                  std::pair{in_.converting || in_.looking, in_.deadline}}) {
+  for (auto [active, deadline] :
+       {std::pair{out_.dropping || out_.dropped, out_.deadline}, std::pair{out_.ask_pending, out_.ask_at},
+        std::pair{in_.converting || in_.looking, in_.deadline}}) {
     if (active && (!any || static_cast<int>(deadline - next) < 0)) next = deadline, any = true;
   }
   if (!any) return -1;

@@ -20,8 +20,8 @@ int main(int argc, char** argv) {
   }
   const int screen = DefaultScreen(dpy);
   const int width = DisplayWidth(dpy, screen), height = DisplayHeight(dpy, screen);
-  XImage* image = XGetImage(dpy, RootWindow(dpy, screen), 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height),
-                            AllPlanes, ZPixmap);
+  XImage* image = XGetImage(dpy, RootWindow(dpy, screen), 0, 0, static_cast<unsigned>(width),
+                            static_cast<unsigned>(height), AllPlanes, ZPixmap);
   if (!image) {
     std::fprintf(stderr, "tamrod_xshot: cannot read the screen\n");
     XCloseDisplay(dpy);

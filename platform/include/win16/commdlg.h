@@ -10,19 +10,19 @@ struct OPENFILENAME {
   DWORD lStructSize;
   HWND hwndOwner;
   HINSTANCE hInstance;
-  LPCSTR lpstrFilter;        // pairs of description and patterns ("*.EXE;*.COM"), each NUL-ended, then a NUL
+  LPCSTR lpstrFilter;  // pairs of description and patterns ("*.EXE;*.COM"), each NUL-ended, then a NUL
   LPSTR lpstrCustomFilter;
   DWORD nMaxCustFilter;
-  DWORD nFilterIndex;        // 1-based; 0 takes the first pair
-  LPSTR lpstrFile;           // in: the offered name (save); out: the full DOS path
+  DWORD nFilterIndex;  // 1-based; 0 takes the first pair
+  LPSTR lpstrFile;     // in: the offered name (save); out: the full DOS path
   DWORD nMaxFile;
-  LPSTR lpstrFileTitle;      // out: the name without its directory
+  LPSTR lpstrFileTitle;  // out: the name without its directory
   DWORD nMaxFileTitle;
   LPCSTR lpstrInitialDir;
   LPCSTR lpstrTitle;
   DWORD Flags;
-  WORD nFileOffset;          // out: where the name starts in lpstrFile
-  WORD nFileExtension;       // out: where the extension starts, or the terminating NUL without one
+  WORD nFileOffset;     // out: where the name starts in lpstrFile
+  WORD nFileExtension;  // out: where the extension starts, or the terminating NUL without one
   LPCSTR lpstrDefExt;
   LPARAM lCustData;
   FARPROC lpfnHook;

@@ -98,8 +98,8 @@ BOOL Polyline(HDC hdc, const POINT* points, int count);
 COLORREF GetPixel(HDC hdc, int x, int y);
 
 HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic, BYTE underline,
-                 BYTE strikeOut, BYTE charSet, BYTE outPrecision, BYTE clipPrecision, BYTE quality,
-                 BYTE pitchAndFamily, LPCSTR face);
+                 BYTE strikeOut, BYTE charSet, BYTE outPrecision, BYTE clipPrecision, BYTE quality, BYTE pitchAndFamily,
+                 LPCSTR face);
 BOOL GetTextMetrics(HDC hdc, TEXTMETRIC* tm);
 DWORD GetTextExtent(HDC hdc, LPCSTR text, int count);
 BOOL TextOut(HDC hdc, int x, int y, LPCSTR text, int count);

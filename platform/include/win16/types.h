@@ -17,7 +17,7 @@ using DWORD = std::uint32_t;
 using UINT = std::uint16_t;  // 16 bits, as on the platform the program was written for
 using LONG = std::int32_t;
 using BOOL = int;
-using WPARAM = std::uint32_t;  // wide enough to name any item of a list box of a million
+using WPARAM = std::uint32_t;   // wide enough to name any item of a list box of a million
 using LPARAM = std::intptr_t;   // pointer-sized: pointers travel in it
 using LRESULT = std::intptr_t;  // the 16-bit packing lives in the low 32 bits
 
@@ -84,10 +84,14 @@ using HBRUSH = win16_detail::Handle<struct HBRUSH_tag>;
 using HFONT = win16_detail::Handle<struct HFONT_tag>;
 
 namespace win16_detail {
-template <class T> inline constexpr bool kIsGdiObject = false;
-template <> inline constexpr bool kIsGdiObject<HPEN> = true;
-template <> inline constexpr bool kIsGdiObject<HBRUSH> = true;
-template <> inline constexpr bool kIsGdiObject<HFONT> = true;
+template <class T>
+inline constexpr bool kIsGdiObject = false;
+template <>
+inline constexpr bool kIsGdiObject<HPEN> = true;
+template <>
+inline constexpr bool kIsGdiObject<HBRUSH> = true;
+template <>
+inline constexpr bool kIsGdiObject<HFONT> = true;
 }  // namespace win16_detail
 
 // Any drawing object: pens, brushes and fonts convert to it, and it converts
@@ -98,10 +102,10 @@ struct HGDIOBJ {
   constexpr HGDIOBJ(std::nullptr_t) {}
   constexpr explicit HGDIOBJ(WORD v) : value(v) {}
   template <class H>
-    requires win16_detail::kIsGdiObject<H>
+  requires win16_detail::kIsGdiObject<H>
   constexpr HGDIOBJ(H h) : value(h.value) {}
   template <class H>
-    requires win16_detail::kIsGdiObject<H>
+  requires win16_detail::kIsGdiObject<H>
   constexpr explicit operator H() const { return H(value); }
   constexpr explicit operator bool() const { return value != 0; }
   friend constexpr bool operator==(HGDIOBJ, HGDIOBJ) = default;
@@ -119,19 +123,13 @@ struct RECT {
 using LPRECT = RECT*;
 using LPPOINT = POINT*;
 
-constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b) {
-  return static_cast<COLORREF>(r | (g << 8) | (b << 16));
-}
+constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b) { return static_cast<COLORREF>(r | (g << 8) | (b << 16)); }
 constexpr BYTE GetRValue(COLORREF c) { return static_cast<BYTE>(c & 0xFF); }
 constexpr BYTE GetGValue(COLORREF c) { return static_cast<BYTE>((c >> 8) & 0xFF); }
 constexpr BYTE GetBValue(COLORREF c) { return static_cast<BYTE>((c >> 16) & 0xFF); }
 
 // Resource names: a text, or a number carried in the pointer's low word.
-inline LPCSTR MAKEINTRESOURCE(WORD id) {
-  return reinterpret_cast<LPCSTR>(static_cast<std::uintptr_t>(id));
-}
-inline bool IS_INTRESOURCE(LPCSTR name) {
-  return (reinterpret_cast<std::uintptr_t>(name) >> 16) == 0;
-}
+inline LPCSTR MAKEINTRESOURCE(WORD id) { return reinterpret_cast<LPCSTR>(static_cast<std::uintptr_t>(id)); }
+inline bool IS_INTRESOURCE(LPCSTR name) { return (reinterpret_cast<std::uintptr_t>(name) >> 16) == 0; }
 
 #pragma GCC visibility pop

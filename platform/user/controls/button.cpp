@@ -24,7 +24,8 @@ void OwnerDraw(Window* w, HDC hdc, UINT action) {
   dis.CtlType = ODT_BUTTON;
   dis.CtlID = w->id;
   dis.itemAction = action;
-  dis.itemState = (s.pushed ? ODS_SELECTED : 0) | (s.focus ? ODS_FOCUS : 0) | ((w->style & WS_DISABLED) ? ODS_DISABLED : 0);
+  dis.itemState =
+      (s.pushed ? ODS_SELECTED : 0) | (s.focus ? ODS_FOCUS : 0) | ((w->style & WS_DISABLED) ? ODS_DISABLED : 0);
   dis.hwndItem = w->hwnd;
   dis.hDC = hdc;
   GetClientRect(w->hwnd, &dis.rcItem);
@@ -247,9 +248,7 @@ LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         Repaint(w);
       }
       return 0;
-    case WM_ENABLE:
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return 0;
+    case WM_ENABLE: InvalidateRect(hwnd, nullptr, TRUE); return 0;
     case WM_SETTEXT:
       DefWindowProc(hwnd, message, wParam, lParam);
       InvalidateRect(hwnd, nullptr, TRUE);

@@ -54,7 +54,8 @@ void DrawItem(Window* combo, ComboState& s, HDC hdc, int index, RECT r, bool sel
     dis.hwndItem = combo->hwnd;
     dis.hDC = hdc;
     dis.rcItem = r;
-    dis.itemData = index >= 0 && index < static_cast<int>(s.items.size()) ? s.items[static_cast<std::size_t>(index)].data : 0;
+    dis.itemData =
+        index >= 0 && index < static_cast<int>(s.items.size()) ? s.items[static_cast<std::size_t>(index)].data : 0;
     SendMessage(combo->parent, WM_DRAWITEM, combo->id, reinterpret_cast<LPARAM>(&dis));
     return;
   }
@@ -66,7 +67,8 @@ void DrawItem(Window* combo, ComboState& s, HDC hdc, int index, RECT r, bool sel
   SetBkMode(hdc, TRANSPARENT);
   SetTextColor(hdc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
   r.left += 2;
-  DrawText(hdc, s.items[static_cast<std::size_t>(index)].text.c_str(), -1, &r, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+  DrawText(hdc, s.items[static_cast<std::size_t>(index)].text.c_str(), -1, &r,
+           DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
 }
 
 void PaintField(Window* w, ComboState& s, HDC hdc) {
@@ -126,7 +128,8 @@ void Open(Window* w, ComboState& s) {
   RECT r;
   GetWindowRect(w->hwnd, &r);
   const int field = r.bottom - r.top;
-  const int rows = std::max(1, std::min<int>(static_cast<int>(s.items.size()), (s.list_height - field) / s.item_height));
+  const int rows =
+      std::max(1, std::min<int>(static_cast<int>(s.items.size()), (s.list_height - field) / s.item_height));
   const bool scroll = rows < static_cast<int>(s.items.size());
   const HWND drop = CreateWindowEx(0, "#32769", "", WS_POPUP | WS_BORDER | (scroll ? WS_VSCROLL : 0), r.left, r.bottom,
                                    r.right - r.left, rows * s.item_height + 2, w->hwnd, nullptr, w->instance, nullptr);

@@ -1,7 +1,6 @@
 // Registration and the shared helpers of the controls: see controls.h.
 #include "user/controls/controls.h"
 
-
 namespace plat {
 
 void RegisterSystemClasses() {

@@ -45,9 +45,7 @@ std::size_t Snap(const std::string& t, std::size_t pos) {
   return std::min(p, t.size());
 }
 
-int Width(HWND hwnd, std::string_view text) {
-  return TextWidth(TheGdi().fonts(), TheGdi().FontOf(FontOf(hwnd)), text);
-}
+int Width(HWND hwnd, std::string_view text) { return TextWidth(TheGdi().fonts(), TheGdi().FontOf(FontOf(hwnd)), text); }
 
 int ClientWidth(HWND hwnd) {
   RECT r;
@@ -191,8 +189,12 @@ LRESULT OnKeyDown(Window* w, EditState& s, WPARAM wParam, bool shift, bool ctrl)
     case VK_RIGHT:
     case VK_HOME:
     case VK_END:
-      MoveCaret(w, wParam == VK_LEFT ? PrevChar(w->text, s.caret) : wParam == VK_RIGHT ? NextChar(w->text, s.caret)
-                   : wParam == VK_HOME ? 0 : w->text.size(), shift);
+      MoveCaret(w,
+                wParam == VK_LEFT    ? PrevChar(w->text, s.caret)
+                : wParam == VK_RIGHT ? NextChar(w->text, s.caret)
+                : wParam == VK_HOME  ? 0
+                                     : w->text.size(),
+                shift);
       if (shift) OfferSelection(w);
       return 0;
     case VK_DELETE:

@@ -27,7 +27,7 @@ class ListState final : public ControlBase {
   // on it stays with that item as others are added before it. Until then a
   // list being filled keeps it on its first line.
   bool caret_placed = false;
-  std::vector<int> tabs;                             // dialog units; empty: every 32
+  std::vector<int> tabs;  // dialog units; empty: every 32
   bool focus = false, tracking = false;
   int item_height = 0;  // the font's line height, measured when the font is set (0: not yet)
 };
@@ -109,7 +109,8 @@ void Paint(Window* w, ListState& s, HDC hdc) {
     SetTextColor(hdc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
     const std::string_view text = s.items.Text(static_cast<std::size_t>(i));
     if (w->style & LBS_USETABSTOPS) {
-      TabbedTextOut(hdc, 2, y, text.data(), static_cast<int>(text.size()), static_cast<int>(tabs.size()), tabs.data(), 2);
+      TabbedTextOut(hdc, 2, y, text.data(), static_cast<int>(text.size()), static_cast<int>(tabs.size()), tabs.data(),
+                    2);
     } else {
       TextOut(hdc, 2, y, text.data(), static_cast<int>(text.size()));
     }
@@ -404,7 +405,10 @@ LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_VSCROLL: return OnScroll(w, s, wParam, lParam);
     case LB_ADDSTRING:
-      return AddItem(w, s, (w->style & LBS_SORT) ? static_cast<long>(s.items.UpperBound(lParam ? reinterpret_cast<LPCSTR>(lParam) : "")) : count,
+      return AddItem(w, s,
+                     (w->style & LBS_SORT)
+                         ? static_cast<long>(s.items.UpperBound(lParam ? reinterpret_cast<LPCSTR>(lParam) : ""))
+                         : count,
                      reinterpret_cast<LPCSTR>(lParam));
     case LB_INSERTSTRING:
       if (index > count) return LB_ERR;

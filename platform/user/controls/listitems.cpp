@@ -100,7 +100,9 @@ void ListItems::Block::Take(const Block& other, std::size_t from, std::size_t to
     taken.push_back(item);
   }
   std::vector<std::uint32_t> words;
-  if (!other.data.empty()) words.assign(other.data.begin() + static_cast<std::ptrdiff_t>(from), other.data.begin() + static_cast<std::ptrdiff_t>(to));
+  if (!other.data.empty())
+    words.assign(other.data.begin() + static_cast<std::ptrdiff_t>(from),
+                 other.data.begin() + static_cast<std::ptrdiff_t>(to));
   chars = std::move(texts);
   items = std::move(taken);
   data = std::move(words);
@@ -230,7 +232,8 @@ std::size_t ListItems::UpperBound(std::string_view text) const {
     // The texts lie apart: fetching both the next steps' texts while this
     // one is compared overlaps the waits for memory.
     if (const std::size_t left = (lo + mid) / 2; left < mid) __builtin_prefetch(b.chars.data() + b.items[left].start);
-    if (const std::size_t right = (mid + 1 + hi) / 2; right < hi) __builtin_prefetch(b.chars.data() + b.items[right].start);
+    if (const std::size_t right = (mid + 1 + hi) / 2; right < hi)
+      __builtin_prefetch(b.chars.data() + b.items[right].start);
     if (Compare(b.Text(mid), text) <= 0) lo = mid + 1;
     else hi = mid;
   }
@@ -263,7 +266,7 @@ void ListItems::Insert(std::size_t index, std::string_view text, std::uint32_t d
   // The first item, or one added at the end of a full block: a new block,
   // so that items added in order fill their blocks instead of halving them.
   if (blocks_.empty() || (index >= size_ && (blocks_.back()->count() >= kMaxItems ||
-                                            blocks_.back()->chars.size() + text.size() > kMaxBytes))) {
+                                             blocks_.back()->chars.size() + text.size() > kMaxBytes))) {
     if (!blocks_.empty()) {
       blocks_.back()->chars.shrink_to_fit();
       blocks_.back()->items.shrink_to_fit();

@@ -25,9 +25,7 @@ void Paint(Window* w, HDC hdc) {
   RECT r;
   GetClientRect(w->hwnd, &r);
   switch (Type(w)) {
-    case SS_BLACKFRAME:
-      FrameRect(hdc, &r, HBRUSH(GetStockObject(BLACK_BRUSH).value));
-      return;
+    case SS_BLACKFRAME: FrameRect(hdc, &r, HBRUSH(GetStockObject(BLACK_BRUSH).value)); return;
     case SS_ICON:
       FillRect(hdc, &r, BackgroundOf(w->hwnd));
       if (s.icon) DrawIcon(hdc, 0, 0, s.icon);
