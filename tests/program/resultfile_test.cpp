@@ -95,7 +95,7 @@ class ResultFiles : public ::testing::Test {
   // A history of one saved file, C:\OUT\OLD.TMD, and C:\OUT\NEW.TMD there to
   // be recorded; the history's text.
   std::string OneSavedFile() {
-    const std::string dat = "C:\\OUT\\OLD.TMD\r\n";
+    std::string dat = "C:\\OUT\\OLD.TMD\r\n";
     std::ofstream(root / "OUT" / "OLD.TMD") << "x";
     std::ofstream(root / "OUT" / "NEW.TMD") << "x";
     std::ofstream(root / "PROG" / "TAMROD.DAT", std::ios::binary) << dat;
