@@ -15,6 +15,7 @@
 #include "testing/driver.h"
 #include "tests/helpers/fixture.h"
 #include "user/inspect.h"
+#include "user/user.h"
 #include "win16/gdi.h"
 
 namespace {
@@ -202,8 +203,7 @@ TEST_F(Windows, MouseGoesToTheCaptureWindow) {
     EXPECT_EQ(s.hwnd, b);
     if (s.message == WM_LBUTTONDOWN) {
       down = true;
-      POINT p{static_cast<std::int16_t>(LOWORD(static_cast<DWORD>(s.lParam))),
-              static_cast<std::int16_t>(HIWORD(static_cast<DWORD>(s.lParam)))};
+      POINT p = plat::UnpackPoint(s.lParam);
       ClientToScreen(b, &p);
       EXPECT_EQ(p.x, 400);
       EXPECT_EQ(p.y, 400);
