@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #include <cerrno>
@@ -82,6 +83,14 @@ inline ::Display* OpenDisplay(const std::string& display) {
       },
       5000);
   return d;
+}
+
+// Puts `resources` ("Xft.dpi:\t192\n") on the screen as the desktop's X
+// resources, where xrdb puts them, and waits until the server has them.
+inline void SetDesktopResources(::Display* x, const std::string& resources) {
+  XChangeProperty(x, DefaultRootWindow(x), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(resources.data()), static_cast<int>(resources.size()));
+  XSync(x, False);
 }
 
 // openbox on a display, ready: a window of its own got WM_STATE from it.

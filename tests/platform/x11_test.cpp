@@ -885,10 +885,7 @@ TEST(X11Scale, TheScaleIsTheVariablesElseTheDesktopsElseTheScreensDotsPerInch) {
   ASSERT_FALSE(xvfb.display().empty());
   ::Display* peer = testhelpers::OpenDisplay(xvfb.display());
   ASSERT_TRUE(peer);
-  const std::string resources = "Xft.dpi:\t192\nXft.antialias:\t1\n";
-  XChangeProperty(peer, DefaultRootWindow(peer), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(resources.data()), static_cast<int>(resources.size()));
-  XSync(peer, False);
+  testhelpers::SetDesktopResources(peer, "Xft.dpi:\t192\nXft.antialias:\t1\n");
   setenv("DISPLAY", xvfb.display().c_str(), 1);
   unsetenv("TAMROD_DISPLAY");
   unsetenv("TAMROD_SCALE");

@@ -482,10 +482,7 @@ TEST(ProgramOnX11, AScaleThatIsNotOneStopsTheStartAndTheScreensDotsPerInchChoose
   ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
   ::Display* x = testhelpers::OpenDisplay(xvfb.display());
   ASSERT_TRUE(x);
-  const std::string resources = "Xft.dpi:\t192\n";
-  XChangeProperty(x, DefaultRootWindow(x), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(resources.data()), static_cast<int>(resources.size()));
-  XSync(x, False);
+  testhelpers::SetDesktopResources(x, "Xft.dpi:\t192\n");
   setenv("DISPLAY", xvfb.display().c_str(), 1);
   testhelpers::UsePrivateRegistry("app_x11_scale");
   setenv("TAMROD_INSPECT", root.c_str(), 1);

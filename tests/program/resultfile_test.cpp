@@ -123,33 +123,15 @@ TEST_F(ResultFiles, ASaveWritesTheVersionOneOneFileAndRecordsIt) {
   PostMessage(MainWindow, WM_COMMAND, IDM_SAVE, 0);
   driver.RunUntilIdle();
   EXPECT_TRUE(boxes.empty());
+  // The three slot records, eight lines each.
+  // clang-format off
   EXPECT_EQ(Slurp(root / "OUT" / "A.TMD"),  // DOS names are upper case on disk too
-            Version11("*.TXT", "1", {"",
-                                     "",
-                                     "",
-                                     "0",
-                                     "0",
-                                     "0",
-                                     "",
-                                     "",
-                                     "C:\\DOS\\EDIT.COM",
-                                     "C:\\DOS",
-                                     "C:\\DOS\\EDIT.COM",
-                                     "-3",
-                                     "3",
-                                     "1",
-                                     "",
-                                     "",
-                                     "",
-                                     "",
-                                     "",
-                                     "0",
-                                     "0",
-                                     "0",
-                                     "",
-                                     ""},
+            Version11("*.TXT", "1", {"", "", "", "0", "0", "0", "", "",
+                                     "C:\\DOS\\EDIT.COM", "C:\\DOS", "C:\\DOS\\EDIT.COM", "-3", "3", "1", "", "",
+                                     "", "", "", "0", "0", "0", "", ""},
                       {"C:\\A.TXT", "C:\\B.TXT"}))
       << "39 lines, each with CR LF";
+  // clang-format on
   EXPECT_STREQ(CurrentResultPath, "C:\\OUT\\A.TMD") << "upper-cased when recorded";
   EXPECT_STREQ(CurrentResultName, "a.tmd");
   EXPECT_EQ(Caption(), "Tamrod : (*.TXT) (a.tmd)");
@@ -186,9 +168,12 @@ TEST_F(ResultFiles, SavingWithoutAFileOrWithAnEmptyList) {
 
 TEST_F(ResultFiles, OpeningRestoresTheNameFormAndTheSlots) {
   std::ofstream(root / "OUT" / "N.TMD", std::ios::binary)
-      << Version11("*.COM", "2", {"C:\\A.EXE", "C:\\", "C:\\A.EXE", "  -3abc", "x", "7", "", "",  "",  "",  "", "0",
-                                  "1",         "0",    "",          "",        "",  "",  "", "0", "1", "0", "", ""},
+      // clang-format off
+      << Version11("*.COM", "2", {"C:\\A.EXE", "C:\\", "C:\\A.EXE", "  -3abc", "x", "7", "", "",
+                                  "", "", "", "0", "1", "0", "", "",
+                                  "", "", "", "0", "1", "0", "", ""},
                    {"EDIT.COM    \tC:\\DOS", std::string(300, 'L')}, "\n");  // bare LF ends read alike
+  // clang-format on
   ListModified = 1;
   HistoryShown = 1;
   EXPECT_EQ(Open("C:\\OUT\\N.TMD"), 0);
