@@ -90,6 +90,26 @@ class X11 : public ::testing::Test {
     xvfb_.reset();
   }
 
+  // How many screen pixels of the w x h area at (x, y) differ from the test
+  // window's framebuffer, each of its pixels shown as an n x n block.
+  int ScreenDiffersFromFramebuffer(int x, int y, int w, int h, int n) {
+    XImage* shot = XGetImage(peer_, DefaultRootWindow(peer_), x, y, static_cast<unsigned>(w), static_cast<unsigned>(h),
+                             AllPlanes, ZPixmap);
+    const plat::Window* window = plat::TheUser().Find(hwnd_);
+    if (!shot || !window || !window->surface) {
+      ADD_FAILURE() << "no screenshot or no framebuffer";
+      if (shot) XDestroyImage(shot);
+      return -1;
+    }
+    int differ = 0;
+    for (int sy = 0; sy < h; ++sy) {
+      for (int sx = 0; sx < w; ++sx)
+        differ += (XGetPixel(shot, sx, sy) & 0xFFFFFF) != window->surface->at(sx / n, sy / n);
+    }
+    XDestroyImage(shot);
+    return differ;
+  }
+
   // Runs the message loop until `done` holds, or about `ms` milliseconds.
   template <typename F>
   static bool Pump(F done, int ms = 3000) {
@@ -216,16 +236,7 @@ TEST_F(X11, TheWindowAppearsAtItsSizeWithTheFramebuffersPixels) {
   EXPECT_EQ(static_cast<std::uint32_t>(words[2 + 16 * 32 + 16]), hand->pixels[16 * 32 + 16]);
   // What the server shows is the window's framebuffer, pixel for pixel.
   Pump([] { return false; }, 200);  // let every paint reach the screen
-  XImage* shot = XGetImage(peer_, DefaultRootWindow(peer_), 40, 30, 300, 200, AllPlanes, ZPixmap);
-  ASSERT_TRUE(shot);
-  const plat::Window* w = plat::TheUser().Find(hwnd_);
-  ASSERT_TRUE(w && w->surface);
-  int differ = 0;
-  for (int y = 0; y < 200; ++y) {
-    for (int x = 0; x < 300; ++x) differ += (XGetPixel(shot, x, y) & 0xFFFFFF) != w->surface->at(x, y);
-  }
-  XDestroyImage(shot);
-  EXPECT_EQ(differ, 0);
+  EXPECT_EQ(ScreenDiffersFromFramebuffer(40, 30, 300, 200, 1), 0);
 }
 
 TEST_F(X11, ClicksAndKeysBecomeMessages) {
@@ -815,16 +826,7 @@ TEST_F(X11AtTwice, EachProgramPixelIsATwoByTwoBlockAndInputComesBackInProgramPix
 
   // The screen shows framebuffer pixel (x, y) at (2x, 2y) to (2x+1, 2y+1).
   Pump([] { return false; }, 200);
-  XImage* shot = XGetImage(peer_, DefaultRootWindow(peer_), 80, 60, 600, 400, AllPlanes, ZPixmap);
-  ASSERT_TRUE(shot);
-  const plat::Window* w = plat::TheUser().Find(hwnd_);
-  ASSERT_TRUE(w && w->surface);
-  int differ = 0;
-  for (int y = 0; y < 400; ++y) {
-    for (int x = 0; x < 600; ++x) differ += (XGetPixel(shot, x, y) & 0xFFFFFF) != w->surface->at(x / 2, y / 2);
-  }
-  XDestroyImage(shot);
-  EXPECT_EQ(differ, 0);
+  EXPECT_EQ(ScreenDiffersFromFramebuffer(80, 60, 600, 400, 2), 0);
 
   // A click on either pixel of a block is a click on its program pixel.
   POINT p{140, 150};

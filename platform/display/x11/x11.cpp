@@ -202,11 +202,10 @@ void X11Display::Create(HWND, TopWindow& tw, const TopLevel& d) {
   a.cursor = cursor_;
   a.event_mask = x11::kEventMask;
   tw.rect = d.rect;
-  tw.xid = XCreateWindow(dpy_, RootWindow(dpy_, screen_), Up(d.rect.left), Up(d.rect.top),
-                         static_cast<unsigned>(Up(std::max<int>(d.rect.right - d.rect.left, 1))),
-                         static_cast<unsigned>(Up(std::max<int>(d.rect.bottom - d.rect.top, 1))), 0, CopyFromParent,
-                         InputOutput, CopyFromParent,
-                         CWBackPixmap | CWBitGravity | CWOverrideRedirect | CWEventMask | (cursor_ ? CWCursor : 0), &a);
+  tw.xid =
+      XCreateWindow(dpy_, RootWindow(dpy_, screen_), Up(d.rect.left), Up(d.rect.top), UpSide(d.rect.left, d.rect.right),
+                    UpSide(d.rect.top, d.rect.bottom), 0, CopyFromParent, InputOutput, CopyFromParent,
+                    CWBackPixmap | CWBitGravity | CWOverrideRedirect | CWEventMask | (cursor_ ? CWCursor : 0), &a);
   XClassHint class_hint{const_cast<char*>("tamrod"), const_cast<char*>("Tamrod")};
   XSetClassHint(dpy_, tw.xid, &class_hint);
   SetSizeHints(tw, d);
@@ -255,8 +254,8 @@ void X11Display::SetSizeHints(const TopWindow& tw, const TopLevel& d) {
   size.flags = PPosition | PSize | PMinSize;
   size.x = Up(d.rect.left);
   size.y = Up(d.rect.top);
-  size.width = Up(std::max<int>(d.rect.right - d.rect.left, 1));
-  size.height = Up(std::max<int>(d.rect.bottom - d.rect.top, 1));
+  size.width = static_cast<int>(UpSide(d.rect.left, d.rect.right));
+  size.height = static_cast<int>(UpSide(d.rect.top, d.rect.bottom));
   size.min_width = d.sizable ? Up(d.min_width) : size.width;
   size.min_height = d.sizable ? Up(d.min_height) : size.height;
   if (!d.sizable) {
@@ -302,9 +301,8 @@ void X11Display::TopLevelChanged(HWND top, const TopLevel& d) {
     }
     tw.rect = d.rect;
     if (!d.sizable) SetSizeHints(tw, d);  // its one size is the new one
-    XMoveResizeWindow(dpy_, tw.xid, Up(d.rect.left), Up(d.rect.top),
-                      static_cast<unsigned>(Up(std::max<int>(d.rect.right - d.rect.left, 1))),
-                      static_cast<unsigned>(Up(std::max<int>(d.rect.bottom - d.rect.top, 1))));
+    XMoveResizeWindow(dpy_, tw.xid, Up(d.rect.left), Up(d.rect.top), UpSide(d.rect.left, d.rect.right),
+                      UpSide(d.rect.top, d.rect.bottom));
   }
   SetTitle(tw, d.title);
   if (d.shown && !tw.mapped) {

@@ -17,6 +17,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <memory>
@@ -206,6 +207,8 @@ class TAMROD_API X11Display final : public Display {
   // the program's; what X reports is divided down again.
   int scale_ = 1;
   int Up(int v) const { return v * scale_; }
+  // A window's side on the screen, from its program edges: never 0, which X refuses.
+  unsigned UpSide(LONG from, LONG to) const { return static_cast<unsigned>(Up(std::max<int>(to - from, 1))); }
   RECT Up(const RECT& r) const { return {Up(r.left), Up(r.top), Up(r.right), Up(r.bottom)}; }
   int Down(int v) const;    // the program coordinate of a screen one (rounded down)
   int DownUp(int v) const;  // the same, rounded up (the right or bottom edge of what a rectangle covers)
