@@ -166,7 +166,7 @@ void Compare(const Windows& w, const std::string& label, const std::string& tree
   const int rounds = std::getenv("BENCH_ROUNDS") ? std::atoi(std::getenv("BENCH_ROUNDS")) : 5;
   BareWalk(tree, pattern);  // warm for all
   std::vector<double> r_find, r_fd, r_fd1, r_bare, r_par, runs;
-  const int threads = std::min(Processors(), plat::dos::kMaxWorkers);
+  const int threads = Processors();
   long hits = 0, find_hits = 0, fd_hits = 0;
   long kept_kb = 0;
   for (int round = 0; round < rounds; ++round) {
@@ -278,9 +278,12 @@ int main(int argc, char** argv) {
     StartDirBlock = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 26 * 256);
     std::strcpy(static_cast<char*>(GlobalLock(StartDirBlock)) + 256, "B:\\");
     GlobalUnlock(StartDirBlock);
-    const double t =
-        bench::Seconds([&] { RunSearch(w.host, w.list, argc > 3 ? argv[3] : "*.TXT", marks, w.path, w.count); });
-    std::printf("one run: %.3f s, %ld hits\n", t, static_cast<long>(FoundCount));
+    const bench::Times t =
+        bench::Measure([&] { RunSearch(w.host, w.list, argc > 3 ? argv[3] : "*.TXT", marks, w.path, w.count); });
+    // The program's thread's own time against the whole: near 1, it bounds
+    // the walk; well below, it waits for the read-ahead.
+    std::printf("one run: %.3f s, %ld hits, the program's thread busy %.3f s\n", t.wall, static_cast<long>(FoundCount),
+                t.cpu);
     return 0;
   }
   if (argc > 1 && std::strcmp(argv[1], "shapes") == 0) {

@@ -140,15 +140,27 @@ void Dos::NamedPath(const std::string& host_dir) {
   // host path's components below the root stand beside its parts.
   const Drive* d = drive(current_);
   if (d && cwd_host(current_) == host_dir && Inside(host_dir, d->root)) {
+    // A walk names one directory after another below the same parents:
+    // those the last call named, with the same names, are not noted again.
+    bool following = named_root_ == d->root;  // the components so far are those named last
+    if (!following) named_.clear();
+    named_root_ = d->root;
     std::uint64_t key = NameBook::DirKey(d->root);
     std::size_t at = d->root == "/" ? 1 : d->root.size() + 1;
+    std::size_t i = 0;
     for (const std::string& part : cwd(current_)) {
-      if (at > host_dir.size()) return;
+      if (at > host_dir.size()) break;
       const std::size_t end = std::min(host_dir.find('/', at), host_dir.size());
       const std::string_view host = std::string_view(host_dir).substr(at, end - at);
-      Named(key, host, part);
+      following = following && i < named_.size() && named_[i].first == host && named_[i].second == part;
+      if (!following) {
+        named_.resize(i);
+        Named(key, host, part);
+        named_.emplace_back(std::string(host), part);
+      }
       key = NameBook::NameKey(key, host);
       at = end + 1;
+      ++i;
     }
     return;
   }

@@ -223,6 +223,7 @@ class TAMROD_API Dos {
   void SetKeptBudgetForTesting(std::size_t bytes) { kept_budget_ = bytes; }
   std::size_t ReadAheadForTesting() { return prefetch_->ReadyForTesting(); }
   std::size_t ReadAheadWorkersForTesting() const { return prefetch_->WorkersForTesting(); }
+  std::size_t ReadAheadWalksForTesting() const { return prefetch_->WalksForTesting(); }
   // The status calls made (each fstatat), and listings read as if the file
   // system gave no entry kinds (as some network and FUSE ones do).
   std::size_t StatsForTesting() const { return stats_.load(); }
@@ -271,6 +272,9 @@ class TAMROD_API Dos {
   // The listing's entries given with their kinds only, completed.
   void CompleteAll(const std::string& dir, Listing& listing);
   mutable NameBook book_;
+  // The components NamedPath last noted (host name, DOS name), from the root of drive root named_root_.
+  std::vector<std::pair<std::string, std::string>> named_;
+  std::string named_root_;
   mutable std::atomic<std::size_t> stats_{0};
   std::atomic<bool> kinds_hidden_{false};
   // The drives' roots, for the chains of this thread and of the workers.

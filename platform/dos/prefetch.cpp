@@ -13,24 +13,28 @@ namespace plat::dos {
 namespace {
 
 // One worker for each processor this process may run on (sched_getaffinity:
-// a container or taskset may allow fewer than the machine has), at most
-// kMaxWorkers. The program's thread mostly waits for them, so it is not
-// counted: a 1M-entry search on 2 processors took 2.9-3.3 s with two
-// workers and 5.6-7.6 s with one, on 4 processors 1.7-2.0 s with four and
-// 2.1-2.2 s with three; on 15 processors 14 and 15 were alike.
+// a container or taskset may allow fewer than the machine has). The
+// program's thread mostly waits for them, so it is not counted: a
+// 1M-entry search on 2 processors took 2.9-3.3 s with two workers and
+// 5.6-7.6 s with one, on 4 processors 1.7-2.0 s with four and 2.1-2.2 s
+// with three; on 15 processors 14 and 15 were alike.
 unsigned Workers() {
   cpu_set_t set;
   const int cpus = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 2;
-  return static_cast<unsigned>(std::clamp(cpus, 1, kMaxWorkers));
+  return static_cast<unsigned>(std::max(cpus, 1));
 }
 
-// How much room ahead of the walk wakes the waiting workers.
+// How much room ahead of the walk wakes the waiting workers, and how many
+// dead the program's thread hands over at once.
 constexpr std::size_t kWakeRoom = 64;
 
-// The most directories a worker takes a round. Measured on a 1M-entry tree
-// with 4 processors: one a round 1.88-2.08 s, four 1.72-1.84 s, eight
-// 1.98 s (a worker holding eight keeps the walk waiting for the first).
-constexpr std::size_t kBatch = 4;
+// The most directories a worker takes a round: locally as many as there
+// are workers, from four to sixteen. More workers wait for each other at
+// the lock, and a worker holding many keeps the walk waiting for the last
+// of them. Measured on a 1M-entry tree with 15 workers, against four:
+// eight 0.95x, sixteen 0.88x, thirty-two 0.94x; with 2, sixteen 1.05x.
+// A remote walk's workers wait for their answers, not for the lock: four.
+std::size_t Batch(std::size_t workers, bool remote) { return remote ? 4 : std::clamp<std::size_t>(workers, 4, 16); }
 
 }  // namespace
 
@@ -52,6 +56,11 @@ Prefetcher::~Prefetcher() {
   }
   work_ready_.notify_all();
   parked_.notify_all();
+  {
+    std::lock_guard hold(room_mutex_);
+    stopping_ = true;
+  }
+  room_ready_.notify_all();
   for (std::thread& t : workers_) t.join();
 }
 
@@ -73,6 +82,7 @@ void Prefetcher::QueueLocked(Staged& staged) {
     else staged.queue.erase(placed.node.mapped().key);  // queued already
   }
   queue_.merge(staged.queue);
+  queued_.store(queue_.size(), std::memory_order_relaxed);
   // Wake only as many workers as there is new work for beyond the one the
   // caller (a worker itself, mostly) takes next: a wake-up costs more than
   // a small directory's listing.
@@ -87,80 +97,129 @@ bool Prefetcher::BusyLocked(const std::string& host) const {
 
 void Prefetcher::ClearLocked() {
   queue_.clear();
-  done_.clear();
-  mine_.clear();  // (the lock's holder is the program's thread)
-  held_ = 0;
+  queued_.store(0, std::memory_order_relaxed);
+  ready_.fetch_sub(mine_.size());
+  mine_.clear();  // (the lock's holder is the program's thread; what the boxes hold is dropped as collected)
   keys_.clear();
   dead_.taken.clear();  // their keys went with keys_
+  for (auto& box : boxes_) {
+    std::lock_guard hold(box->mutex);
+    box->graves.taken.clear();
+  }
   ++generation_;
+  MadeRoom();
 }
 
 void Prefetcher::Graves::MoveTo(Graves& to) {
   for (auto& l : listings) to.listings.push_back(std::move(l));
   for (auto& n : taken) to.taken.push_back(std::move(n));
-  for (auto& k : keys) to.keys.push_back(std::move(k));
   listings.clear();
   taken.clear();
-  keys.clear();
 }
 
-void Prefetcher::ForgetTakenLocked(Graves& graves) {
-  for (const auto& node : graves.taken) {
-    if (auto key = keys_.extract(node.key()))
-      graves.keys.push_back(std::move(key));  // taken: a later walk reads it anew
+void Prefetcher::ForgetTakenLocked(const Graves& graves) {
+  // Taken: a later walk reads it anew.
+  for (const auto& node : graves.taken) keys_.erase(node.key());
+}
+
+void Prefetcher::Collect() {
+  for (auto& box : boxes_) {
+    {
+      std::lock_guard hold(box->mutex);
+      if (box->finished.empty()) continue;
+      std::swap(box->finished, collected_);
+    }
+    for (Finished& f : collected_) {
+      if (f.generation == generation_) {
+        mine_.insert(std::move(f.node));
+      } else {
+        ready_.fetch_sub(1);  // read for an older walk
+        dead_.listings.push_back(std::move(f.node.mapped()));
+      }
+    }
+    collected_.clear();
   }
 }
 
-void Prefetcher::SettleLocked(Graves& free_now) {
-  dead_.MoveTo(graves_);  // their keys go on a worker's side (ForgetTakenLocked)
-  mine_.merge(done_);
-  done_.clear();  // (none: a listing is done once a walk)
-  held_ = mine_.size();
-  if (queue_.empty()) {  // no worker comes by to free them
-    graves_.MoveTo(free_now);
+void Prefetcher::Bury() {
+  if (queued_.load(std::memory_order_relaxed) == 0 || boxes_.empty()) {
+    // No worker comes by to free them.
+    Graves free_now;
+    dead_.MoveTo(free_now);
+    std::lock_guard lock(mutex_);
     ForgetTakenLocked(free_now);
+    return;
   }
-  // Room ahead again: the workers are woken once there is room for a
-  // batch, not for every listing taken (a wake-up costs more than a small
-  // directory's listing).
-  if (idle_ > 0 && busy_ + held_ + std::min(kWakeRoom, ahead_) <= ahead_) work_ready_.notify_all();
+  Box& box = *boxes_[next_grave_++ % boxes_.size()];
+  std::lock_guard hold(box.mutex);
+  dead_.MoveTo(box.graves);
+}
+
+bool Prefetcher::Room() const { return ready_.load() + busy_.load() < ahead_; }
+
+void Prefetcher::WaitForRoom() {
+  std::unique_lock hold(room_mutex_);
+  ++room_waiters_;
+  room_ready_.wait(hold, [&] { return stopping_ || Room(); });
+  --room_waiters_;
+}
+
+void Prefetcher::MadeRoom() {
+  // (A worker counts itself before it looks for room: seen as none here,
+  // it sees the room made.)
+  if (room_waiters_.load() == 0) return;
+  { std::lock_guard hold(room_mutex_); }
+  room_ready_.notify_all();
 }
 
 std::unique_ptr<Listing> Prefetcher::Taken(Done::node_type node) {
   std::unique_ptr<Listing> listing = std::move(node.mapped());
   dead_.taken.push_back(std::move(node));
+  if (dead_.taken.size() >= kWakeRoom) Bury();
+  ready_.fetch_sub(1);
+  // Room ahead again: the workers are woken once there is room for a
+  // batch, not for every listing taken (a wake-up costs more than a small
+  // directory's listing), and never through the lock they share.
+  if (++taken_since_room_ >= kWakeRoom) {
+    taken_since_room_ = 0;
+    MadeRoom();
+  }
   return listing;
 }
 
 std::unique_ptr<Listing> Prefetcher::Take(const std::string& host) {
-  // Most listings are had without the lock: a settling moves over all that
-  // were finished, and the next one comes after a batch was taken.
-  if (dead_.taken.size() < kWakeRoom) {
-    if (auto node = mine_.extract(host)) return Taken(std::move(node));
-  }
-  Graves free_now;  // freed after the lock
+  // Most listings are had without the shared lock: each collection moves
+  // over all that were finished.
+  if (auto node = mine_.extract(host)) return Taken(std::move(node));
+  Collect();
+  if (auto node = mine_.extract(host)) return Taken(std::move(node));
   std::unique_lock lock(mutex_);
-  SettleLocked(free_now);
+  // Finished since, or being read: a worker puts a listing in its box
+  // when it says so under this lock.
+  Collect();
   if (!mine_.count(host) && BusyLocked(host)) {
+    MadeRoom();  // (in case they wait for it)
     awaited_ = &host;
     listing_done_.wait(lock, [&] { return !BusyLocked(host); });
     awaited_ = nullptr;
-    SettleLocked(free_now);
+    Collect();
   }
-  if (auto node = mine_.extract(host)) return Taken(std::move(node));
+  if (auto node = mine_.extract(host)) {
+    lock.unlock();
+    return Taken(std::move(node));
+  }
   // Queued but not begun: the caller reads it now (ReadBy follows).
-  if (auto k = keys_.find(host); k != keys_.end()) queue_.erase(k->second.key);
+  if (auto k = keys_.find(host); k != keys_.end()) {
+    queue_.erase(k->second.key);
+    queued_.store(queue_.size(), std::memory_order_relaxed);
+  }
   return nullptr;
 }
 
 void Prefetcher::Discard(std::unique_ptr<Listing> listing) {
   if (workers_.empty()) return;  // no walk was read ahead: the caller's own, freed here
   dead_.listings.push_back(std::move(listing));
-  if (dead_.listings.size() >= kWakeRoom) {
-    Graves free_now;
-    std::lock_guard lock(mutex_);
-    SettleLocked(free_now);
-  }
+  if (dead_.listings.size() >= kWakeRoom) Bury();
 }
 
 void Prefetcher::ReadBy(const std::string& host, const Listing& listing, bool remote) {
@@ -170,7 +229,10 @@ void Prefetcher::ReadBy(const std::string& host, const Listing& listing, bool re
   // Whether the walk goes on is told by the keys: those of everything taken
   // go first.
   dead_.MoveTo(free_now);
-  graves_.MoveTo(free_now);
+  for (auto& box : boxes_) {
+    std::lock_guard hold(box->mutex);
+    box->graves.MoveTo(free_now);
+  }
   ForgetTakenLocked(free_now);
   // Where the directory stands in the walk: a directory the walk in
   // progress was not heading for starts a new walk, and what was read
@@ -188,8 +250,10 @@ void Prefetcher::ReadBy(const std::string& host, const Listing& listing, bool re
   if (working < working_) work_ready_.notify_all();  // those past it park
   if (working > working_) parked_.notify_all();
   working_ = working;
+  remote_ = remote;
   for (std::size_t i = workers_.size(); i < working_; ++i) {
-    workers_.emplace_back([this, i] { Work(i); });
+    boxes_.push_back(std::make_unique<Box>());
+    workers_.emplace_back([this, i, box = boxes_.back().get()] { Work(i, *box); });
     pthread_setname_np(workers_.back().native_handle(), "read-ahead");  // as ps and profilers show it
   }
   Staged staged;
@@ -199,8 +263,8 @@ void Prefetcher::ReadBy(const std::string& host, const Listing& listing, bool re
 }
 
 std::size_t Prefetcher::ReadyForTesting() {
-  std::lock_guard lock(mutex_);
-  return mine_.size() + done_.size();
+  Collect();
+  return mine_.size();
 }
 
 void Prefetcher::Forget() {
@@ -208,35 +272,45 @@ void Prefetcher::Forget() {
   ClearLocked();
 }
 
-void Prefetcher::Work(std::size_t index) {
+void Prefetcher::Work(std::size_t index, Box& box) {
   Staged staged;                                          // kept: its table's buckets are made once
   std::vector<decltype(queue_)::node_type> taken, spent;  // this round's directories, the last round's
   std::vector<Done::node_type> done;                      // this round's listings
+  Graves graves;                                          // what the program's thread left to free
   std::unique_lock lock(mutex_);
   for (;;) {
     // Beyond what the walk in progress uses (a local walk after a remote one), parked.
     parked_.wait(lock, [&] { return stop_ || index < working_; });
     ++idle_;
-    work_ready_.wait(
-        lock, [&] { return stop_ || index >= working_ || (!queue_.empty() && done_.size() + busy_ + held_ < ahead_); });
+    work_ready_.wait(lock, [&] { return stop_ || index >= working_ || !queue_.empty(); });
     --idle_;
     if (stop_) return;
     if (index >= working_) continue;
-    Graves graves;
-    std::swap(graves, graves_);
+    if (!Room()) {
+      lock.unlock();
+      WaitForRoom();
+      lock.lock();
+      continue;
+    }
+    {
+      std::lock_guard hold(box.mutex);
+      box.graves.MoveTo(graves);
+    }
     ForgetTakenLocked(graves);
     // The directories the walk will need first of all those not yet read,
     // a few a round (a worker's share of the queue), so that the lock is
     // taken once for several: taken once a directory, it kept the workers
     // waiting for each other.
-    const std::size_t room = ahead_ - (done_.size() + busy_ + held_);
-    const std::size_t share = std::min({kBatch, room, (queue_.size() + working_ - 1) / working_});
+    const std::size_t used = ready_.load() + busy_.load();
+    const std::size_t room = used < ahead_ ? ahead_ - used : 0;
+    const std::size_t share = std::min({Batch(working_, remote_), room, (queue_.size() + working_ - 1) / working_});
     std::swap(taken, spent);  // (freed after the lock)
     for (std::size_t i = 0; i < share; ++i) {
       taken.push_back(queue_.extract(queue_.begin()));
       if (const auto k = keys_.find(taken.back().mapped()); k != keys_.end()) k->second.busy = true;
       ++busy_;
     }
+    queued_.store(queue_.size(), std::memory_order_relaxed);
     const unsigned generation = generation_;
     lock.unlock();
     graves = {};
@@ -262,12 +336,22 @@ void Prefetcher::Work(std::size_t index) {
       --busy_;
       if (const auto k = keys_.find(host); generation == generation_ && k != keys_.end()) {
         k->second.busy = false;
-        if (done[i]) done_.insert(std::move(done[i]));
-        else keys_.erase(k);  // unreadable: the walk finds that out itself
+        if (done[i].empty()) keys_.erase(k);  // unreadable: the walk finds that out itself
       }
       if (awaited_ && *awaited_ == host) awaited = true;
     }
     if (generation == generation_) QueueLocked(staged);
+    // Into the box with the lock held and after the children were queued:
+    // the program's thread, which collects without it, takes a listing
+    // only once the walk can find the directories below it.
+    {
+      std::lock_guard hold(box.mutex);
+      for (auto& node : done) {
+        if (node.empty()) continue;
+        box.finished.push_back(Finished{generation, std::move(node)});
+        ready_.fetch_add(1);
+      }
+    }
     // Only the listing the walk waits for wakes it: woken for every other
     // one it would sleep again, a system call each way.
     if (awaited) listing_done_.notify_one();

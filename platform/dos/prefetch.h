@@ -6,9 +6,12 @@
 // directory queued carries its place in the walk (the positions of it and
 // its parents in their listings), and a worker always takes those the
 // walk will reach first, a few to a lock, however many workers there are.
+// Finished listings go to the walk through each worker's own box, so the
+// walk's thread takes them without waiting for the lock the workers share.
 // Start reading at Dos::List; this is only its helper.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
@@ -27,10 +30,6 @@ namespace plat::dos {
 
 class Listing;
 
-// Measured on a 1M-entry tree with 15 processors: with the walk taking its
-// listings many to a lock, every worker up to 15 made the search faster
-// (4: 2.4 s, 8: 1.3 s, 15: 1.2 s); the cap is only beyond what was measured.
-inline constexpr int kMaxWorkers = 16;
 // A file server answers many listings at once (fd keeps 15 in flight); each
 // worker waits for its answer most of the time. Over sshfs at a 1 ms round
 // trip a 10k-entry search took 3.0 s with 32 and 2.7 s with 64.
@@ -61,6 +60,8 @@ class TAMROD_API Prefetcher {
   // by processors, and kRemoteWorkers listings are read at once.
   void ReadBy(const std::string& host, const Listing& listing, bool remote = false);
   std::size_t WorkersForTesting() const { return workers_.size(); }
+  // How many walks were started (each drops what was read ahead before).
+  std::size_t WalksForTesting() const { return generation_; }
   // Drops everything read ahead: the files changed.
   void Forget();
   // How many listings were read ahead and not yet taken (for tests, which
@@ -71,66 +72,92 @@ class TAMROD_API Prefetcher {
   // A directory's place in the walk: its position in its listing, after its
   // parent's place. In this order the walk reaches them (depth first).
   using WalkKey = std::vector<std::uint32_t>;
-  void Work(std::size_t index);
+  using Done = std::unordered_map<std::string, std::unique_ptr<Listing>>;
+  struct Box;
+  void Work(std::size_t index, Box& box);
   struct Staged;
   // A listing's children made ready for the queue before the lock (their
   // names move out of `hosts`), and queued with it held.
   static void Stage(Staged& staged, const WalkKey& parent, std::vector<std::string>& hosts);
   void QueueLocked(Staged& staged);
   void ClearLocked();
-  using Done = std::unordered_map<std::string, std::unique_ptr<Listing>>;
-  // The caller's side of the hand-over, done with the lock held: the keys of
-  // what was taken go, everything finished moves over, the dead are handed
-  // to the workers, and waiting workers are woken when there is room.
-  struct Graves;
-  void SettleLocked(Graves& free_now);
-  void ForgetTakenLocked(Graves& graves);  // the keys of what `graves` took
-  std::unique_ptr<Listing> Taken(Done::node_type node);
-
-  Reader read_;
-  Children children_;
-  const std::size_t ahead_;
-  std::mutex mutex_;
-  std::condition_variable work_ready_, listing_done_, parked_;
-  std::map<WalkKey, std::string> queue_;  // the first is needed soonest
-  std::size_t busy_ = 0;                  // listings being read
-  Done done_;
-  struct Place {
-    WalkKey key;
-    bool busy = false;  // a worker reads it
-  };
-  std::unordered_map<std::string, Place> keys_;  // queued, busy or done for the walk in progress
   bool BusyLocked(const std::string& host) const;
-  struct Staged {
-    std::unordered_map<std::string, Place> keys;
-    std::map<WalkKey, std::string> queue;
-    Done done;
-  };
-  unsigned generation_ = 0;               // a busy read of an older walk is dropped
-  std::size_t idle_ = 0;                  // workers waiting for work
-  const std::string* awaited_ = nullptr;  // the listing being read that the walk waits for
-  bool stop_ = false;
-  std::vector<std::thread> workers_;
-  std::size_t working_ = 0;  // the first this many workers read for the walk in progress
-  // The memory of dead listings and of the hand-over's own nodes goes back
-  // on the workers' side: they allocated it and allocate again, so freeing
-  // it there is cheap, where the program's thread would free it into their
+  // The memory of dead listings and of the hand-over's nodes goes back on
+  // the workers' side: they allocated it and allocate again, so freeing it
+  // there is cheap, where the program's thread would free it into their
   // allocator's arenas one lock at a time. The keys of what was taken go
   // there too (each a miss in a large table).
   struct Graves {
     std::vector<std::unique_ptr<Listing>> listings;
     std::vector<Done::node_type> taken;
-    std::vector<decltype(keys_)::node_type> keys;
     void MoveTo(Graves& to);
   };
-  Graves graves_;
-  std::size_t held_ = 0;  // mine_.size() at the last settling, counted as ahead of the walk
+  void ForgetTakenLocked(const Graves& graves);  // the keys of what `graves` took
+  // The program's thread's side of the boxes: what was finished moves to
+  // mine_ (what an older walk read is dropped), and its dead go to a worker.
+  void Collect();
+  void Bury();
+  std::unique_ptr<Listing> Taken(Done::node_type node);
 
-  // The program's thread's own, touched without the lock: the listings
-  // finished when it last held the lock (one settling moves over many), and
-  // what it took and discarded since (their keys go at the next settling).
+  Reader read_;
+  Children children_;
+  const std::size_t ahead_;
+  std::mutex mutex_;  // the queue, the keys and the workers' counts
+  std::condition_variable work_ready_, listing_done_, parked_;
+  std::map<WalkKey, std::string> queue_;  // the first is needed soonest
+  std::atomic<std::size_t> queued_{0};    // queue_.size(), read without the lock
+  std::atomic<std::size_t> busy_{0};      // listings being read (changed with the lock held)
+  // Listings finished and not yet taken, in the boxes and in mine_: with
+  // those being read, at most ahead_.
+  std::atomic<std::size_t> ready_{0};
+  // Workers with work queued but no room wait here, apart from the lock
+  // they share, so that the program's thread makes room without taking it.
+  bool Room() const;
+  void WaitForRoom();
+  void MadeRoom();
+  std::mutex room_mutex_;
+  std::condition_variable room_ready_;
+  std::atomic<std::size_t> room_waiters_{0};
+  bool stopping_ = false;  // (with room_mutex_)
+  struct Place {
+    WalkKey key;
+    bool busy = false;  // a worker reads it
+  };
+  std::unordered_map<std::string, Place> keys_;  // queued, busy or done for the walk in progress
+  struct Staged {
+    std::unordered_map<std::string, Place> keys;
+    std::map<WalkKey, std::string> queue;
+    Done done;
+  };
+  unsigned generation_ = 0;               // a listing of an older walk is dropped
+  std::size_t idle_ = 0;                  // workers waiting for work
+  const std::string* awaited_ = nullptr;  // the listing being read that the walk waits for
+  bool stop_ = false;
+  std::vector<std::thread> workers_;
+  std::size_t working_ = 0;  // the first this many workers read for the walk in progress
+  bool remote_ = false;      // the walk in progress is on a network file system
+  // A worker's box: the listings it finished (with the walk they were read
+  // for), and the dead it is to free. Only it and the program's thread
+  // take a box's lock, each for a moment.
+  struct Finished {
+    unsigned generation;
+    Done::node_type node;
+  };
+  struct Box {
+    std::mutex mutex;
+    std::vector<Finished> finished;
+    Graves graves;
+  };
+  std::vector<std::unique_ptr<Box>> boxes_;  // one for each worker (the program's thread changes it)
+  std::size_t next_grave_ = 0;               // the box the next dead go to
+
+  // The program's thread's own, touched without the lock: the listings it
+  // collected, what it took and discarded since it last handed them over,
+  // and takes since it last made room.
   Done mine_;
+  std::vector<Finished> collected_;  // (kept: its storage is reused)
   Graves dead_;
+  std::size_t taken_since_room_ = 0;
 };
 
 }  // namespace plat::dos

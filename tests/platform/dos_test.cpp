@@ -400,6 +400,21 @@ TEST_F(Dos, AWalkSeesTheFilesAsTheyAreWhenItLooks) {
   EXPECT_EQ(List("*.*").count("F.TXT"), 0u) << "not the listing read before the file went";
 }
 
+// The walk's thread takes each listing from its box without the workers'
+// lock: a listing taken must already lead on to the directories below it,
+// or the walk would find one missing, take it for the start of another
+// walk and drop all that was read ahead, again and again.
+TEST_F(Dos, AWalkTakenFromTheWorkersStaysOneWalk) {
+  for (int i = 0; i < 240; ++i) {
+    Make("T" + std::to_string(i % 6) + "/U" + std::to_string(i % 48) + "/S" + std::to_string(i) + "/F.TXT");
+  }
+  for (int round = 0; round < 5; ++round) {
+    const std::size_t walks = plat::dos::TheDos().ReadAheadWalksForTesting();
+    EXPECT_EQ(Walk("C:\\").size(), 6u + 48u + 240u + 240u);
+    EXPECT_EQ(plat::dos::TheDos().ReadAheadWalksForTesting(), walks + 1) << "round " << round;
+  }
+}
+
 // Every entry a walk sees, as "path attributes size date time": with
 // `names_only`, the walk takes each entry it does not enter by its status
 // (as the search takes a match).
@@ -545,7 +560,10 @@ TEST(DosRemote, AWalkOfARemoteDriveReadsManyListingsAtOnceAndSeesWhatALocalOneSe
   testhelpers::MapDrives("C=" + (root / "local").string() + ";R=" + (root / "share").string() + ":remote");
   const std::vector<std::string> local = Walk("C:\\");
   ASSERT_EQ(local.size(), 6u + 60u + 60u);
-  EXPECT_LE(plat::dos::TheDos().ReadAheadWorkersForTesting(), static_cast<std::size_t>(plat::dos::kMaxWorkers));
+  cpu_set_t allowed;
+  ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+  EXPECT_EQ(plat::dos::TheDos().ReadAheadWorkersForTesting(), static_cast<std::size_t>(CPU_COUNT(&allowed)))
+      << "one worker for each processor the process may use";
   unsigned drives = 0;
   _dos_setdrive(18, &drives);
   std::vector<std::string> remote = Walk("R:\\");
