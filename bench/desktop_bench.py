@@ -89,15 +89,18 @@ def main():
                             text = f.read()
                         os.remove(report)
                         if any(d in text for d in DONE):
-                            shot = os.path.join(inspect, "screen.png")
-                            if os.environ.get("BENCH_SHOT") and os.path.exists(shot):
-                                shutil.copy(shot, os.environ["BENCH_SHOT"])
                             return True
                     p.send_signal(signal.SIGUSR1)
                     return False
 
                 wait_for("end of the search", 600, finished)
-                return time.monotonic() - start
+                elapsed = time.monotonic() - start
+                if os.environ.get("BENCH_SHOT"):
+                    # The screen is written just after the windows.
+                    shot = os.path.join(inspect, "screen.png")
+                    wait_for("screen", 10, lambda: os.path.exists(shot))
+                    shutil.copy(shot, os.environ["BENCH_SHOT"])
+                return elapsed
             except SystemExit:
                 with open(log.name) as f:
                     sys.stderr.write(f.read())
