@@ -4,14 +4,17 @@
 #include <X11/Xutil.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "display/display.h"
 #include "display/x11/x11.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: tamrod_xshot OUT.png\n");
-    return 2;
+  // An option is never taken for the file to write.
+  const bool help = argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0);
+  if (argc != 2 || argv[1][0] == '-') {
+    std::fprintf(help ? stdout : stderr, "usage: tamrod_xshot OUT.png\n");
+    return help ? 0 : 2;
   }
   ::Display* dpy = plat::x11::OpenDisplay();
   if (!dpy) {
