@@ -71,13 +71,15 @@ def main():
             log = open(os.path.join(work, "program.log"), "w")
             p = subprocess.Popen(pin + [program, "/I"], env=run_env, cwd=work, stdout=log, stderr=log)
             try:
-                dialog = []
-                wait_for("search dialog", 20,
-                         lambda: dialog.extend(xdotool("search", "--onlyvisible", "--name", "検索ファイル指定")) or dialog)
-                xdotool("windowactivate", "--sync", dialog[0])
+                def dialog():
+                    return xdotool("search", "--onlyvisible", "--name", "検索ファイル指定")
+
+                wait_for("search dialog", 20, dialog)
+                window = dialog()[0]
+                xdotool("windowactivate", "--sync", window)
                 xdotool("type", "--delay", "5", pattern)
                 # The first drive of the list (B:, the only one beside C:).
-                xdotool("mousemove", "--window", dialog[0], "25", "132", "click", "1")
+                xdotool("mousemove", "--window", window, "25", "132", "click", "1")
                 time.sleep(0.3)  # (settled: the click is no part of the time)
                 report = os.path.join(inspect, "windows.json")
                 start = time.monotonic()

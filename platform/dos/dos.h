@@ -272,7 +272,7 @@ class TAMROD_API Dos {
   // The listing's entries given with their kinds only, completed.
   void CompleteAll(const std::string& dir, Listing& listing);
   mutable NameBook book_;
-  // The components NamedPath last noted (host name, DOS name), from the root of drive root named_root_.
+  // The components NamedPath noted last (host name, DOS name), below drive root named_root_.
   std::vector<std::pair<std::string, std::string>> named_;
   std::string named_root_;
   mutable std::atomic<std::size_t> stats_{0};
