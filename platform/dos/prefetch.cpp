@@ -101,11 +101,6 @@ void Prefetcher::ClearLocked() {
   ready_.fetch_sub(mine_.size());
   mine_.clear();  // (the lock's holder is the program's thread; what the boxes hold is dropped as collected)
   keys_.clear();
-  dead_.taken.clear();  // their keys went with keys_
-  for (auto& box : boxes_) {
-    std::lock_guard hold(box->mutex);
-    box->graves.taken.clear();
-  }
   ++generation_;
   MadeRoom();
 }
@@ -115,11 +110,6 @@ void Prefetcher::Graves::MoveTo(Graves& to) {
   for (auto& n : taken) to.taken.push_back(std::move(n));
   listings.clear();
   taken.clear();
-}
-
-void Prefetcher::ForgetTakenLocked(const Graves& graves) {
-  // Taken: a later walk reads it anew.
-  for (const auto& node : graves.taken) keys_.erase(node.key());
 }
 
 void Prefetcher::Collect() {
@@ -143,11 +133,7 @@ void Prefetcher::Collect() {
 
 void Prefetcher::Bury() {
   if (queued_.load(std::memory_order_relaxed) == 0 || boxes_.empty()) {
-    // No worker comes by to free them.
-    Graves free_now;
-    dead_.MoveTo(free_now);
-    std::lock_guard lock(mutex_);
-    ForgetTakenLocked(free_now);
+    dead_ = {};  // no worker comes by to free them
     return;
   }
   Box& box = *boxes_[next_grave_++ % boxes_.size()];
@@ -224,16 +210,7 @@ void Prefetcher::Discard(std::unique_ptr<Listing> listing) {
 
 void Prefetcher::ReadBy(const std::string& host, const Listing& listing, bool remote) {
   std::vector<std::string> children = children_(host, listing);
-  Graves free_now;  // freed after the lock
   std::lock_guard lock(mutex_);
-  // Whether the walk goes on is told by the keys: those of everything taken
-  // go first.
-  dead_.MoveTo(free_now);
-  for (auto& box : boxes_) {
-    std::lock_guard hold(box->mutex);
-    box->graves.MoveTo(free_now);
-  }
-  ForgetTakenLocked(free_now);
   // Where the directory stands in the walk: a directory the walk in
   // progress was not heading for starts a new walk, and what was read
   // ahead for the old one goes.
@@ -277,6 +254,7 @@ void Prefetcher::Work(std::size_t index, Box& box) {
   std::vector<decltype(queue_)::node_type> taken, spent;  // this round's directories, the last round's
   std::vector<Done::node_type> done;                      // this round's listings
   Graves graves;                                          // what the program's thread left to free
+  std::vector<decltype(keys_)::node_type> finished;       // the keys of this round's directories
   std::unique_lock lock(mutex_);
   for (;;) {
     // Beyond what the walk in progress uses (a local walk after a remote one), parked.
@@ -294,9 +272,8 @@ void Prefetcher::Work(std::size_t index, Box& box) {
     }
     {
       std::lock_guard hold(box.mutex);
-      box.graves.MoveTo(graves);
+      std::swap(box.graves, graves);  // (freed after the lock)
     }
-    ForgetTakenLocked(graves);
     // The directories the walk will need first of all those not yet read,
     // a few a round (a worker's share of the queue), so that the lock is
     // taken once for several: taken once a directory, it kept the workers
@@ -314,6 +291,7 @@ void Prefetcher::Work(std::size_t index, Box& box) {
     const unsigned generation = generation_;
     lock.unlock();
     graves = {};
+    finished.clear();
     spent.clear();
     staged.keys.clear();  // what the last round did not queue
     staged.queue.clear();
@@ -334,9 +312,10 @@ void Prefetcher::Work(std::size_t index, Box& box) {
     for (std::size_t i = 0; i < taken.size(); ++i) {
       const std::string& host = taken[i].mapped();
       --busy_;
+      // Read (or found unreadable, which the walk finds out itself): its key
+      // goes now, so that a walk that reads it again later starts anew.
       if (const auto k = keys_.find(host); generation == generation_ && k != keys_.end()) {
-        k->second.busy = false;
-        if (done[i].empty()) keys_.erase(k);  // unreadable: the walk finds that out itself
+        finished.push_back(keys_.extract(k));
       }
       if (awaited_ && *awaited_ == host) awaited = true;
     }

@@ -85,14 +85,12 @@ class TAMROD_API Prefetcher {
   // The memory of dead listings and of the hand-over's nodes goes back on
   // the workers' side: they allocated it and allocate again, so freeing it
   // there is cheap, where the program's thread would free it into their
-  // allocator's arenas one lock at a time. The keys of what was taken go
-  // there too (each a miss in a large table).
+  // allocator's arenas one lock at a time.
   struct Graves {
     std::vector<std::unique_ptr<Listing>> listings;
     std::vector<Done::node_type> taken;
     void MoveTo(Graves& to);
   };
-  void ForgetTakenLocked(const Graves& graves);  // the keys of what `graves` took
   // The program's thread's side of the boxes: what was finished moves to
   // mine_ (what an older walk read is dropped), and its dead go to a worker.
   void Collect();
@@ -123,7 +121,9 @@ class TAMROD_API Prefetcher {
     WalkKey key;
     bool busy = false;  // a worker reads it
   };
-  std::unordered_map<std::string, Place> keys_;  // queued, busy or done for the walk in progress
+  // Queued or being read for the walk in progress; a directory's key goes
+  // when its listing is finished, so the lock is not taken again for it.
+  std::unordered_map<std::string, Place> keys_;
   struct Staged {
     std::unordered_map<std::string, Place> keys;
     std::map<WalkKey, std::string> queue;
