@@ -309,8 +309,8 @@ void Prefetcher::Work(std::size_t index, Box& box) {
     }
     lock.lock();
     bool awaited = false;
-    for (std::size_t i = 0; i < taken.size(); ++i) {
-      const std::string& host = taken[i].mapped();
+    for (const auto& node : taken) {
+      const std::string& host = node.mapped();
       --busy_;
       // Read (or found unreadable, which the walk finds out itself): its key
       // goes now, so that a walk that reads it again later starts anew.
