@@ -15,7 +15,6 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <unordered_map>
 
 namespace plat::dos {
 namespace {
@@ -89,18 +88,42 @@ NameBook::Record& NameBook::Shard::Find(std::uint64_t key, std::uint32_t dir, bo
   }
   added = true;
   slots[at] = static_cast<std::uint32_t>(records.size() + 1);
-  auto [head, fresh] = last.try_emplace(dir, static_cast<std::uint32_t>(records.size()));
-  next.push_back(fresh ? kNone : head->second);
-  head->second = static_cast<std::uint32_t>(records.size());
+  Last& head = *LastOf(dir, true);
+  next.push_back(head.place ? head.place - 1 : kNone);
+  head.place = static_cast<std::uint32_t>(records.size() + 1);
   records.emplace_back();
   return records.back();
+}
+
+NameBook::Shard::Last* NameBook::Shard::LastOf(std::uint32_t dir, bool add) {
+  if (add && 2 * (dir_count + 1) > lasts.size()) {
+    std::vector<Last> old = std::move(lasts);
+    lasts.assign(std::max<std::size_t>(64, 2 * old.size()), Last{});
+    dir_count = 0;  // counted again as they go back in
+    for (const Last& l : old) {
+      if (l.place) *LastOf(l.dir, true) = l;
+    }
+  }
+  if (lasts.empty()) return nullptr;
+  // A shard's directories share their low bits (they chose the shard):
+  // the slot comes from all of them.
+  const std::size_t mask = lasts.size() - 1;
+  std::size_t at = static_cast<std::size_t>((std::uint64_t{dir} * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+  for (; lasts[at].place; at = (at + 1) & mask) {
+    if (lasts[at].dir == dir) return &lasts[at];
+  }
+  if (!add) return nullptr;
+  lasts[at].dir = dir;
+  ++dir_count;
+  return &lasts[at];
 }
 
 void NameBook::Shard::Clear() {
   records = {};
   next = {};
   slots = {};
-  last = {};
+  lasts = {};
+  dir_count = 0;
 }
 
 bool NameBook::Shard::Put(const Record& r) {
@@ -123,9 +146,9 @@ std::vector<NameBook::Kept> NameBook::For(std::uint64_t dir_key) {
   std::lock_guard lock(s.mutex);
   CatchLocked(s);
   std::vector<Kept> out;
-  const auto it = s.last.find(dir);
-  if (it == s.last.end()) return out;
-  for (std::uint32_t i = it->second; i != kNone; i = s.next[i]) {
+  const Shard::Last* last = s.LastOf(dir, false);
+  if (!last) return out;
+  for (std::uint32_t i = last->place - 1; i != kNone; i = s.next[i]) {
     const Record& r = s.records[i];
     out.push_back({r.key, std::string(r.dos, strnlen(r.dos, sizeof r.dos)), (r.stamp & kGoneBit) != 0});
   }
@@ -220,7 +243,8 @@ void NameBook::CompactLocked(Shard& s, int fd) {
   // first, then the newest of those gone, up to the group's share.
   Shard whole;
   ReadFromLocked(whole, fd, 0);
-  std::vector<Record> all = std::move(whole.records);
+  std::vector<Record> all(whole.records.begin(), whole.records.end());
+  whole.Clear();
   std::sort(all.begin(), all.end(), [](const Record& a, const Record& b) {
     const bool a_gone = a.stamp & kGoneBit, b_gone = b.stamp & kGoneBit;
     return a_gone != b_gone ? b_gone : (a.stamp & ~kGoneBit) > (b.stamp & ~kGoneBit);

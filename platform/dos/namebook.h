@@ -20,10 +20,10 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "core/api.h"
@@ -77,18 +77,30 @@ class TAMROD_API NameBook {
   // their places and by directory through a chain from the last of each:
   // a search of a million entries notes its hits in a few megabytes. With
   // them, its file's side: what it read of the file, what is to be written.
+  // (In blocks, not vectors: a full book is a few hundred thousand
+  // records, and a vector's room to grow and its copy on the way held as
+  // much again.)
   struct Shard {
     std::mutex mutex;
-    std::vector<Record> records;
-    std::vector<std::uint32_t> next;   // the directory's record before this one, or kNone
+    std::deque<Record> records;
+    std::deque<std::uint32_t> next;    // the directory's record before this one, or kNone
     std::vector<std::uint32_t> slots;  // places + 1 by key, 0 free; a power of two, at most half full
-    std::unordered_map<std::uint32_t, std::uint32_t> last;  // a directory's last record
-    std::string pending;                                    // records noted since the last flush
+    // A directory's last record: its key, and the place + 1 (0: a free
+    // slot); a power of two, at most half full.
+    struct Last {
+      std::uint32_t dir = 0, place = 0;
+    };
+    std::vector<Last> lasts;
+    std::size_t dir_count = 0;
+    std::string pending;  // records noted since the last flush
     ino_t inode = 0;
     off_t read_to = 0;
     long long looked_ms = -1;
     // The record of `key`, added empty when there is none (and then `added`).
     Record& Find(std::uint64_t key, std::uint32_t dir, bool& added);
+    // The slot of `dir`'s last record; with `add`, one made for it (place 0)
+    // when there is none, else nullptr.
+    Last* LastOf(std::uint32_t dir, bool add);
     bool Put(const Record& r);  // merged with the earlier record; false when that did not change
     void Clear();
   };
