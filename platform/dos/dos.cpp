@@ -152,13 +152,15 @@ void Dos::NamedPath(const std::string& host_dir) {
       if (at > host_dir.size()) break;
       const std::size_t end = std::min(host_dir.find('/', at), host_dir.size());
       const std::string_view host = std::string_view(host_dir).substr(at, end - at);
-      following = following && i < named_.size() && named_[i].first == host && named_[i].second == part;
-      if (!following) {
+      following = following && i < named_.size() && named_[i].host == host && named_[i].dos == part;
+      if (following) {
+        key = named_[i].key;
+      } else {
         named_.resize(i);
         Named(key, host, part);
-        named_.emplace_back(std::string(host), part);
+        key = NameBook::NameKey(key, host);
+        named_.push_back({std::string(host), part, key});
       }
-      key = NameBook::NameKey(key, host);
       at = end + 1;
       ++i;
     }
