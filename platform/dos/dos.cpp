@@ -234,8 +234,10 @@ Dos::Dos() : book_(BookFolder()) {
 }
 
 void Dos::SetStatusFor(std::string_view pattern) {
-  if (Roots()->status_for == pattern) return;
-  auto set = std::make_shared<RootSet>(*Roots());
+  // Asked at every directory of a walk, mostly with the pattern it has:
+  // this thread alone replaces the set, so it looks without the lock.
+  if (roots_->status_for == pattern) return;
+  auto set = std::make_shared<RootSet>(*roots_);
   set->status_for = pattern;
   std::lock_guard lock(roots_mutex_);
   roots_ = std::move(set);

@@ -288,6 +288,7 @@ class TAMROD_API Dos {
   void UpdateRoots();
   DirectoryChain chain_;  // the program's thread's
   mutable std::mutex roots_mutex_;
+  // Replaced under the lock, only ever on the program's thread.
   std::shared_ptr<const RootSet> roots_ = std::make_shared<const RootSet>();
 
   std::array<std::optional<Drive>, 26> drives_;
