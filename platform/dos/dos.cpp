@@ -143,9 +143,12 @@ void Dos::NamedPath(const std::string& host_dir) {
     // A walk names one directory after another below the same parents:
     // those the last call named, with the same names, are not noted again.
     bool following = named_root_ == d->root;  // the components so far are those named last
-    if (!following) named_.clear();
-    named_root_ = d->root;
-    std::uint64_t key = NameBook::DirKey(d->root);
+    if (!following) {
+      named_.clear();
+      named_root_ = d->root;
+      named_root_key_ = NameBook::DirKey(d->root);
+    }
+    std::uint64_t key = named_root_key_;
     std::size_t at = d->root == "/" ? 1 : d->root.size() + 1;
     std::size_t i = 0;
     for (const std::string& part : cwd(current_)) {
@@ -245,7 +248,7 @@ void Dos::SetStatusFor(std::string_view pattern) {
 
 void Dos::UpdateRoots() {
   auto roots = std::make_shared<RootSet>();
-  roots->status_for = Roots()->status_for;
+  roots->status_for = roots_->status_for;
   for (const auto& d : drives_) {
     if (!d) continue;
     roots->roots.push_back(d->root);

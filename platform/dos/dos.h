@@ -272,14 +272,16 @@ class TAMROD_API Dos {
   // The listing's entries given with their kinds only, completed.
   void CompleteAll(const std::string& dir, Listing& listing);
   mutable NameBook book_;
-  // The components NamedPath noted last, below drive root named_root_:
-  // host name, DOS name, and the key of the directory they name.
+  // The components NamedPath noted last, below drive root named_root_
+  // (whose key is named_root_key_): host name, DOS name, and the key of
+  // the directory they name.
   struct NamedPart {
     std::string host, dos;
     std::uint64_t key;
   };
   std::vector<NamedPart> named_;
   std::string named_root_;
+  std::uint64_t named_root_key_ = 0;
   mutable std::atomic<std::size_t> stats_{0};
   std::atomic<bool> kinds_hidden_{false};
   // The drives' roots, for the chains of this thread and of the workers.

@@ -264,7 +264,8 @@ void Prefetcher::Work(std::size_t index, Box& box) {
     --idle_;
     if (stop_) return;
     if (index >= working_) continue;
-    if (!Room()) {
+    const std::size_t used = ready_.load() + busy_.load();
+    if (used >= ahead_) {  // no room: waited for apart from the lock
       lock.unlock();
       WaitForRoom();
       lock.lock();
@@ -278,9 +279,8 @@ void Prefetcher::Work(std::size_t index, Box& box) {
     // a few a round (a worker's share of the queue), so that the lock is
     // taken once for several: taken once a directory, it kept the workers
     // waiting for each other.
-    const std::size_t used = ready_.load() + busy_.load();
-    const std::size_t room = used < ahead_ ? ahead_ - used : 0;
-    const std::size_t share = std::min({Batch(working_, remote_), room, (queue_.size() + working_ - 1) / working_});
+    const std::size_t share =
+        std::min({Batch(working_, remote_), ahead_ - used, (queue_.size() + working_ - 1) / working_});
     std::swap(taken, spent);  // (freed after the lock)
     for (std::size_t i = 0; i < share; ++i) {
       taken.push_back(queue_.extract(queue_.begin()));
