@@ -135,6 +135,11 @@ void Dos::Named(std::uint64_t dir_key, std::string_view host_name, std::string_v
   book_.Note(dir_key, NameBook::NameKey(dir_key, host_name), dos_name);
 }
 
+void Dos::Shown(std::uint64_t dir_key, std::string_view host_name, const Entry& e, std::uint32_t booked_since) {
+  if (e.booked && NameBook::Recent(booked_since)) return;  // the book has it as it would note it
+  Named(dir_key, host_name, e.dos());
+}
+
 void Dos::NamedPath(const std::string& host_dir) {
   // A walk's directory is the current one, whose DOS path is known; the
   // host path's components below the root stand beside its parts.

@@ -58,10 +58,14 @@ struct Entry {
   std::uint8_t host_size = 0;  // a host name is at most NAME_MAX (255) bytes
   std::uint8_t dos_size = 0;
   BYTE attrib = 0;
-  char dos_name[13] = {};  // the 8.3 name, Shift-JIS, upper case: at most 12 bytes
+  char dos_name[12] = {};  // the 8.3 name, Shift-JIS, upper case: at most 12 bytes, dos_size of them
+  // The book gave this name for this file when the listing was read, and
+  // since Listing::booked_since at the latest (shown again, see Dos::Shown).
+  bool booked = false;
 
   std::string_view dos() const { return std::string_view(dos_name, dos_size); }
 };
+static_assert(sizeof(Entry) == 32);
 
 // One host directory in the 8.3 view, in one block of memory: its entries
 // sorted by their DOS names (a name is found by halving), then the host
@@ -83,6 +87,10 @@ class Listing {
   // How many entries still lack their status (kPending).
   std::uint32_t pending() const { return pending_; }
   void set_pending(std::uint32_t n) { pending_ = n; }
+  // When the oldest of the book's names that its entries took was last
+  // given (NameBook::Stamp).
+  std::uint32_t booked_since() const { return booked_since_; }
+  void set_booked_since(std::uint32_t stamp) { booked_since_ = stamp; }
   const Entry* Find(std::string_view dos) const;
   // The whole block's size.
   std::size_t bytes() const { return sizeof(Listing) + count_ * sizeof(Entry) + names_size_; }
@@ -91,7 +99,7 @@ class Listing {
   Listing(std::uint32_t count, std::uint32_t names_size) : count_(count), names_size_(names_size) {}
   std::uint32_t count_, names_size_;
   std::uint32_t pending_ = 0;
-  [[maybe_unused]] std::uint32_t padding_ = 0;  // the entries after the header stay aligned
+  std::uint32_t booked_since_ = 0;
 };
 static_assert(sizeof(Listing) % alignof(Entry) == 0, "the entries follow the header");
 
@@ -213,6 +221,10 @@ class TAMROD_API Dos {
   void Named(const std::string& dir, std::string_view host_name, std::string_view dos_name) {
     Named(NameBook::DirKey(dir), host_name, dos_name);
   }
+  // An entry of a listing given to the program, as Named; one whose name
+  // the book gave and would take again unchanged is not looked up again
+  // (a search shows a hundred thousand of them).
+  void Shown(std::uint64_t dir_key, std::string_view host_name, const Entry& e, std::uint32_t booked_since);
   // Every component of a host directory's DOS path given, as Named.
   void NamedPath(const std::string& host_dir);
   // The names given go to the user's book, before a path leaves the
@@ -240,6 +252,7 @@ class TAMROD_API Dos {
     std::vector<Entry> found;
     std::string dir, names;
     std::uint64_t dir_key = 0;  // in the book of names given
+    std::uint32_t booked_since = 0;  // the listing's (Listing::booked_since)
     bool path_named = false;    // the directory's own DOS path was given
   };
   std::deque<Search> searches;

@@ -106,11 +106,12 @@ unsigned _dos_findfirstex(LPCSTR pattern, unsigned attributes, LPCSTR status_for
     search.dir = *host;
     search.names = l->names();
     search.dir_key = NameBook::DirKey(*host);
+    search.booked_since = l->booked_since();
   } else {
     // Shown to the program as they are: these names keep naming these files.
     const std::uint64_t dir_key = NameBook::DirKey(*host);
     for (const Entry& x : found) {
-      if (x.host_size) dos.Named(dir_key, l->host(x), x.dos());
+      if (x.host_size) dos.Shown(dir_key, l->host(x), x, l->booked_since());
     }
   }
   dos.searches.push_back(std::move(search));
@@ -154,7 +155,7 @@ unsigned _dos_findstatus(find_t* entry) {
       dos.NamedPath(s.dir);
       s.path_named = true;
     }
-    dos.Named(s.dir_key, host, e.dos());
+    dos.Shown(s.dir_key, host, e, s.booked_since);
     Fill(entry, e);
     return 0;
   }

@@ -261,9 +261,18 @@ std::unique_ptr<Listing> Dos::ReadListing(const RootSet& set, const std::string&
     }
   }
   const std::vector<std::string> dos = AssignNames(hosts, &kept);
+  // The files that took the name the book has for them: shown, they need
+  // not be looked up in it again while it is recent.
+  std::uint32_t booked_since = ~std::uint32_t{0};
+  for (std::size_t k = 0; k < kept.size(); ++k) {
+    const std::size_t i = kept[k].host;
+    if (i == kGoneFile || book[k].gone || dos[i] != book[k].dos) continue;
+    entries[i].booked = true;
+    booked_since = std::min(booked_since, book[k].stamp);
+  }
   for (std::size_t i = 0; i < dos.size(); ++i) {
     // A valid 8.3 name is at most 12 bytes; the entry never holds more.
-    entries[i].dos_size = static_cast<std::uint8_t>(std::min(dos[i].size(), sizeof entries[i].dos_name - 1));
+    entries[i].dos_size = static_cast<std::uint8_t>(std::min(dos[i].size(), sizeof entries[i].dos_name));
     std::memcpy(entries[i].dos_name, dos[i].data(), entries[i].dos_size);
     // An entry the walk will likely keep is looked at here, on the thread
     // that reads ahead, not on the walk's when it asks.
@@ -278,6 +287,7 @@ std::unique_ptr<Listing> Dos::ReadListing(const RootSet& set, const std::string&
   std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.dos() < b.dos(); });
   std::unique_ptr<Listing> listing = Listing::Make(entries, names);
   listing->set_pending(pending);
+  listing->set_booked_since(booked_since);
   if (entries.capacity() > 4096) {
     entries = {};
     names = {};

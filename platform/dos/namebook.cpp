@@ -32,11 +32,6 @@ long long NowMs() {
   return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-// Seconds since 2020, which fit 31 bits until 2088.
-std::uint32_t Stamp() {
-  return static_cast<std::uint32_t>(std::max<std::time_t>(std::time(nullptr) - 1577836800, 1)) & 0x7FFFFFFFu;
-}
-
 bool WriteAll(int fd, const char* bytes, std::size_t size) {
   for (std::size_t at = 0; at < size;) {
     const ssize_t n = write(fd, bytes + at, size - at);
@@ -55,12 +50,21 @@ std::uint64_t NameBook::NameKey(std::uint64_t dir_key, std::string_view name) { 
 
 NameBook::NameBook(std::string dir) : dir_(std::move(dir)) {}
 
+std::uint32_t NameBook::Stamp() {
+  return static_cast<std::uint32_t>(std::max<std::time_t>(std::time(nullptr) - 1577836800, 1)) & 0x7FFFFFFFu;
+}
+
+bool NameBook::Recent(std::uint32_t stamp) {
+  const std::uint32_t now = Stamp(), when = stamp & ~kGoneBit;
+  return now < when || now - when < kRenewAfter;
+}
+
 bool NameBook::Merge(Record& into, const Record& r) {
   const std::uint32_t when = into.stamp & ~kGoneBit, now = r.stamp & ~kGoneBit;
   if (std::memcmp(into.dos, r.dos, sizeof r.dos) == 0) {
     // Given again as it was within the day: nothing new.
     const bool same_state = (into.stamp & kGoneBit) == (r.stamp & kGoneBit);
-    if (now < when || (same_state && now - when < 86400)) return false;
+    if (now < when || (same_state && now - when < kRenewAfter)) return false;
     into.stamp = r.stamp;
     into.first = std::min(into.first, r.first);
     return true;
@@ -150,7 +154,8 @@ std::vector<NameBook::Kept> NameBook::For(std::uint64_t dir_key) {
   if (!last) return out;
   for (std::uint32_t i = last->place - 1; i != kNone; i = s.next[i]) {
     const Record& r = s.records[i];
-    out.push_back({r.key, std::string(r.dos, strnlen(r.dos, sizeof r.dos)), (r.stamp & kGoneBit) != 0});
+    out.push_back({r.key, std::string(r.dos, strnlen(r.dos, sizeof r.dos)), (r.stamp & kGoneBit) != 0,
+                   r.stamp & ~kGoneBit});
   }
   return out;
 }

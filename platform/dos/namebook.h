@@ -43,8 +43,15 @@ class TAMROD_API NameBook {
   struct Kept {
     std::uint64_t key;
     std::string dos;
-    bool gone;  // found gone when its directory was read
+    bool gone;             // found gone when its directory was read
+    std::uint32_t stamp;  // when last given (Stamp)
   };
+
+  // Now, as a record's times: seconds since 2020, which fit 31 bits until 2088.
+  static std::uint32_t Stamp();
+  // Whether a name last given at `stamp`, and not found gone since, noted
+  // again now would change nothing: a record's time is renewed once a day.
+  static bool Recent(std::uint32_t stamp);
 
   // The book in folder `dir` (none: in memory only).
   explicit NameBook(std::string dir);
@@ -68,6 +75,7 @@ class TAMROD_API NameBook {
   };
   static_assert(sizeof(Record) == 32);
   static constexpr std::uint32_t kGoneBit = 0x80000000u;
+  static constexpr std::uint32_t kRenewAfter = 86400;
   // A record of a file the book has: the same name keeps its first time and
   // takes the newer record's; of two names, the first given stays (the
   // earlier, else the lower), so every instance keeps the same one. True

@@ -19,8 +19,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -1063,6 +1065,67 @@ TEST(KeptNames, ANameOnceShownKeepsNamingItsFileAcrossRunsAndInstances) {
   }
   EXPECT_EQ(march, "C:\\DOCS\\MARCH.TXT");
   EXPECT_NE(SearchAndSave().at("March.txt"), march);
+  fs::remove_all(root);
+}
+
+// A name in use never ages out of the book: shown again more than a day
+// after it was last given, it is given anew; within the day it is not
+// written again.
+TEST(KeptNames, ANameShownIsGivenAgainOnceADay) {
+  const fs::path root = testhelpers::FreshDirectory("kept_names_renewed");
+  fs::create_directories(root / "c" / "DOCS");
+  std::ofstream(root / "c" / "DOCS" / "Report January.txt") << "Report January.txt";
+  const std::string data = std::getenv("XDG_DATA_HOME");
+  setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+  const fs::path book = root / "data" / "tamrod" / "book";
+  // The book's records (32 bytes: key, folder, first and last given, name), by file.
+  auto records = [&] {
+    std::map<fs::path, std::string> out;
+    for (const auto& f : fs::directory_iterator(book)) {
+      std::ifstream in(f.path(), std::ios::binary);
+      out[f.path()].assign(std::istreambuf_iterator<char>(in), {});
+    }
+    return out;
+  };
+  auto count = [](const std::map<fs::path, std::string>& all) {
+    std::size_t n = 0;
+    for (const auto& [file, bytes] : all) n += bytes.size() / 32;
+    return n;
+  };
+  const std::string map = "C=" + (root / "c").string();
+  testhelpers::MapDrives(map);
+  const std::string name = SearchAndSave().at("Report January.txt");
+  ASSERT_EQ(count(records()), 1u);
+  testhelpers::MapDrives(map);
+  EXPECT_EQ(SearchAndSave().at("Report January.txt"), name);
+  EXPECT_EQ(count(records()), 1u) << "given again within the day: nothing written";
+
+  // Last given two days ago (the file written anew, as a compaction does).
+  const auto now = static_cast<std::uint32_t>(std::time(nullptr) - 1577836800);
+  for (auto [file, bytes] : records()) {
+    for (std::size_t at = 0; at + 32 <= bytes.size(); at += 32) {
+      const std::uint32_t old = now - 2 * 86400;
+      std::memcpy(&bytes[at + 12], &old, 4);
+      std::memcpy(&bytes[at + 16], &old, 4);
+    }
+    const fs::path fresh = file.string() + ".new";
+    std::ofstream(fresh, std::ios::binary) << bytes;
+    fs::rename(fresh, file);
+  }
+  testhelpers::MapDrives(map);
+  EXPECT_EQ(SearchAndSave().at("Report January.txt"), name);
+  const auto renewed = records();
+  ASSERT_EQ(count(renewed), 2u) << "given anew";
+  for (const auto& [file, bytes] : renewed) {
+    if (bytes.size() < 64) continue;
+    std::uint32_t stamp;
+    std::memcpy(&stamp, &bytes[bytes.size() - 16], 4);
+    EXPECT_GE(stamp, now) << "the record appended says it was given today";
+  }
+  testhelpers::MapDrives(map);
+  SearchAndSave();
+  EXPECT_EQ(count(records()), 2u);
+  setenv("XDG_DATA_HOME", data.c_str(), 1);
   fs::remove_all(root);
 }
 
