@@ -136,9 +136,11 @@ TAMROD_API std::optional<std::vector<DriveMapEntry>> ParseDriveMap(std::string_v
 // length opens (none longer than PATH_MAX is handed to the kernel). The
 // descriptors of the last paths stay open, so that the next directory of a
 // walk, mostly a child or a sibling, is one open away. One chain a thread.
-// What the kept listings may hold at most: about a million entries of a
-// typical tree.
-inline constexpr std::size_t kKeptBytes = std::size_t{64} << 20;
+// What the kept listings may hold at most: about half a million entries of
+// a typical tree. A walk needs only the listings of the directories above
+// where it is; a search of a million entries peaked at 89 MB with this and
+// at 121 MB with twice as much, at the same speed.
+inline constexpr std::size_t kKeptBytes = std::size_t{32} << 20;
 
 class DirectoryChain {
  public:
