@@ -153,9 +153,12 @@ void Prefetcher::WaitForRoom() {
 void Prefetcher::MadeRoom() {
   // (A worker counts itself before it looks for room: seen as none here,
   // it sees the room made.)
+  // One waiter is woken, and it wakes the next once it has taken its
+  // share and room is left: woken all at once, fifteen of them cost the
+  // program's thread 6% of a search in the wake-up alone.
   if (room_waiters_.load() == 0) return;
   { std::lock_guard hold(room_mutex_); }
-  room_ready_.notify_all();
+  room_ready_.notify_one();
 }
 
 std::unique_ptr<Listing> Prefetcher::Taken(Done::node_type node) {
@@ -289,7 +292,9 @@ void Prefetcher::Work(std::size_t index, Box& box) {
     }
     queued_.store(queue_.size(), std::memory_order_relaxed);
     const unsigned generation = generation_;
+    const bool room_left = Room() && !queue_.empty();
     lock.unlock();
+    if (room_left) MadeRoom();  // the next waiting worker goes on
     graves = {};
     finished.clear();
     spent.clear();
