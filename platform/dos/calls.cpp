@@ -64,6 +64,7 @@ int _chdir(LPCSTR path) {
     while (common < now.size() && common < p.parts.size() && now[common] == p.parts[common]) ++common;
     std::string host = now_host;
     bool found = true;
+    std::uint32_t booked_since = 0;
     for (std::size_t up = now.size(); up > common && found; --up) {
       const std::size_t slash = host.rfind('/');
       found = slash != std::string::npos && slash > 0;
@@ -74,9 +75,10 @@ int _chdir(LPCSTR path) {
       const plat::dos::Entry* e = l ? l->Find(p.parts[i]) : nullptr;
       found = e && (e->attrib & _A_SUBDIR);
       if (found) host = plat::dos::Join(host, l->host(*e));
+      booked_since = found && e->booked ? l->booked_since() : 0;
     }
     if (found && (common < now.size() || common < p.parts.size())) {
-      dos.set_cwd(p.drive, std::move(p.parts), std::move(host));
+      dos.set_cwd(p.drive, std::move(p.parts), std::move(host), common < p.parts.size() ? booked_since : 0);
       return 0;
     }
   }

@@ -165,7 +165,10 @@ void Dos::NamedPath(const std::string& host_dir) {
         key = named_[i].key;
       } else {
         named_.resize(i);
-        Named(key, host, part);
+        // The directory's own name, when it is the book's and recent, as
+        // a file's (Shown).
+        const std::uint32_t since = cwd_booked_since_[static_cast<std::size_t>(current_)];
+        if (i + 1 != cwd(current_).size() || !since || !NameBook::Recent(since)) Named(key, host, part);
         key = NameBook::NameKey(key, host);
         named_.push_back({std::string(host), part, key});
       }

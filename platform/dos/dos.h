@@ -177,10 +177,13 @@ class TAMROD_API Dos {
   int current_drive() const { return current_; }
   void set_current_drive(int d) { current_ = d; }
   const std::vector<std::string>& cwd(int d) const { return cwd_[static_cast<std::size_t>(d)]; }
-  // A new current directory, with its host path when the caller resolved it.
-  void set_cwd(int d, std::vector<std::string> parts, std::string host = {}) {
+  // A new current directory, with its host path when the caller resolved
+  // it; `booked_since`: its name is the book's, as its entry in its
+  // parent's listing said (Listing::booked_since), else 0.
+  void set_cwd(int d, std::vector<std::string> parts, std::string host = {}, std::uint32_t booked_since = 0) {
     cwd_[static_cast<std::size_t>(d)] = std::move(parts);
     cwd_host_[static_cast<std::size_t>(d)] = std::move(host);
+    cwd_booked_since_[static_cast<std::size_t>(d)] = booked_since;
   }
   // The host path of drive d's current directory, when it is known.
   const std::string& cwd_host(int d) const { return cwd_host_[static_cast<std::size_t>(d)]; }
@@ -311,6 +314,7 @@ class TAMROD_API Dos {
   std::array<std::optional<Drive>, 26> drives_;
   std::array<std::vector<std::string>, 26> cwd_;
   std::array<std::string, 26> cwd_host_;
+  std::array<std::uint32_t, 26> cwd_booked_since_{};
   int current_ = 2;
   // The listings kept, and which were used last. A listing that a pointer
   // was handed out for stays until the next List (callers use it at once).

@@ -1068,16 +1068,30 @@ TEST(KeptNames, ANameOnceShownKeepsNamingItsFileAcrossRunsAndInstances) {
   fs::remove_all(root);
 }
 
-// A name in use never ages out of the book: shown again more than a day
-// after it was last given, it is given anew; within the day it is not
-// written again.
+// A name in use never ages out of the book: a file's and its folder's,
+// shown again more than a day after they were last given, are given anew;
+// within the day they are not written again.
 TEST(KeptNames, ANameShownIsGivenAgainOnceADay) {
   const fs::path root = testhelpers::FreshDirectory("kept_names_renewed");
-  fs::create_directories(root / "c" / "DOCS");
-  std::ofstream(root / "c" / "DOCS" / "Report January.txt") << "Report January.txt";
+  fs::create_directories(root / "c" / "My Docs");
+  std::ofstream(root / "c" / "My Docs" / "Report January.txt") << "Report January.txt";
   const std::string data = std::getenv("XDG_DATA_HOME");
   setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
   const fs::path book = root / "data" / "tamrod" / "book";
+  // As a search walks: into the folder, and the file shown.
+  auto walk = [] {
+    find_t f;
+    EXPECT_EQ(_chdir("C:\\"), 0);
+    std::string folder;
+    for (unsigned r = _dos_findfirst("*.*", 0x17 | _A_NAMESONLY, &f); r == 0; r = _dos_findnext(&f)) folder = f.name;
+    EXPECT_EQ(_chdir(folder.c_str()), 0);
+    std::string file;
+    for (unsigned r = _dos_findfirst("*.*", 0x17 | _A_NAMESONLY, &f); r == 0; r = _dos_findnext(&f)) {
+      if (f.attrib != _A_SUBDIR && _dos_findstatus(&f) == 0) file = f.name;
+    }
+    plat::dos::TheDos().KeepNames();
+    return folder + "\\" + file;
+  };
   // The book's records (32 bytes: key, folder, first and last given, name), by file.
   auto records = [&] {
     std::map<fs::path, std::string> out;
@@ -1094,13 +1108,13 @@ TEST(KeptNames, ANameShownIsGivenAgainOnceADay) {
   };
   const std::string map = "C=" + (root / "c").string();
   testhelpers::MapDrives(map);
-  const std::string name = SearchAndSave().at("Report January.txt");
-  ASSERT_EQ(count(records()), 1u);
+  const std::string shown = walk();
+  ASSERT_EQ(count(records()), 2u) << shown;
   testhelpers::MapDrives(map);
-  EXPECT_EQ(SearchAndSave().at("Report January.txt"), name);
-  EXPECT_EQ(count(records()), 1u) << "given again within the day: nothing written";
+  EXPECT_EQ(walk(), shown);
+  EXPECT_EQ(count(records()), 2u) << "given again within the day: nothing written";
 
-  // Last given two days ago (the file written anew, as a compaction does).
+  // Last given two days ago (the files written anew, as a compaction does).
   const auto now = static_cast<std::uint32_t>(std::time(nullptr) - 1577836800);
   for (auto [file, bytes] : records()) {
     for (std::size_t at = 0; at + 32 <= bytes.size(); at += 32) {
@@ -1113,18 +1127,17 @@ TEST(KeptNames, ANameShownIsGivenAgainOnceADay) {
     fs::rename(fresh, file);
   }
   testhelpers::MapDrives(map);
-  EXPECT_EQ(SearchAndSave().at("Report January.txt"), name);
+  EXPECT_EQ(walk(), shown);
   const auto renewed = records();
-  ASSERT_EQ(count(renewed), 2u) << "given anew";
+  ASSERT_EQ(count(renewed), 4u) << "both given anew";
   for (const auto& [file, bytes] : renewed) {
-    if (bytes.size() < 64) continue;
     std::uint32_t stamp;
     std::memcpy(&stamp, &bytes[bytes.size() - 16], 4);
-    EXPECT_GE(stamp, now) << "the record appended says it was given today";
+    EXPECT_GE(stamp, now) << "the record appended last says it was given today";
   }
   testhelpers::MapDrives(map);
-  SearchAndSave();
-  EXPECT_EQ(count(records()), 2u);
+  walk();
+  EXPECT_EQ(count(records()), 4u);
   setenv("XDG_DATA_HOME", data.c_str(), 1);
   fs::remove_all(root);
 }
