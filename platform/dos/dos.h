@@ -300,18 +300,21 @@ class TAMROD_API Dos {
   std::vector<NamedPart> named_;
   std::string named_root_;
   std::uint64_t named_root_key_ = 0;
-  mutable std::atomic<std::size_t> stats_{0};
   std::atomic<bool> kinds_hidden_{false};
   // The drives' roots, for the chains of this thread and of the workers.
   // (Shared, not copied: a worker asks at every directory it reads.)
   std::shared_ptr<const RootSet> Roots() const;
   void UpdateRoots();
   DirectoryChain chain_;  // the program's thread's
-  mutable std::mutex roots_mutex_;
+  // What the workers write as they read, the count of stats and the roots'
+  // lock, each on a cache line of its own: beside the program's thread's
+  // members, it made that thread wait for them at every use.
+  alignas(64) mutable std::atomic<std::size_t> stats_{0};
+  alignas(64) mutable std::mutex roots_mutex_;
   // Replaced under the lock, only ever on the program's thread.
   std::shared_ptr<const RootSet> roots_ = std::make_shared<const RootSet>();
 
-  std::array<std::optional<Drive>, 26> drives_;
+  alignas(64) std::array<std::optional<Drive>, 26> drives_;
   std::array<std::vector<std::string>, 26> cwd_;
   std::array<std::string, 26> cwd_host_;
   std::array<std::uint32_t, 26> cwd_booked_since_{};
