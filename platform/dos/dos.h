@@ -91,6 +91,9 @@ class Listing {
   // given (NameBook::Stamp).
   std::uint32_t booked_since() const { return booked_since_; }
   void set_booked_since(std::uint32_t stamp) { booked_since_ = stamp; }
+  // Its directory's key in the book (NameBook::DirKey), had as it was read.
+  std::uint64_t dir_key() const { return dir_key_; }
+  void set_dir_key(std::uint64_t key) { dir_key_ = key; }
   const Entry* Find(std::string_view dos) const;
   // The whole block's size.
   std::size_t bytes() const { return sizeof(Listing) + count_ * sizeof(Entry) + names_size_; }
@@ -100,6 +103,7 @@ class Listing {
   std::uint32_t count_, names_size_;
   std::uint32_t pending_ = 0;
   std::uint32_t booked_since_ = 0;
+  std::uint64_t dir_key_ = 0;
 };
 static_assert(sizeof(Listing) % alignof(Entry) == 0, "the entries follow the header");
 

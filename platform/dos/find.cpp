@@ -105,11 +105,11 @@ unsigned _dos_findfirstex(LPCSTR pattern, unsigned attributes, LPCSTR status_for
   if (names_only) {
     search.dir = *host;
     search.names = l->names();
-    search.dir_key = NameBook::DirKey(*host);
+    search.dir_key = l->dir_key();
     search.booked_since = l->booked_since();
   } else {
     // Shown to the program as they are: these names keep naming these files.
-    const std::uint64_t dir_key = NameBook::DirKey(*host);
+    const std::uint64_t dir_key = l->dir_key();
     for (const Entry& x : found) {
       if (x.host_size) dos.Shown(dir_key, l->host(x), x, l->booked_since());
     }

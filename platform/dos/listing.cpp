@@ -288,6 +288,7 @@ std::unique_ptr<Listing> Dos::ReadListing(const RootSet& set, const std::string&
   std::unique_ptr<Listing> listing = Listing::Make(entries, names);
   listing->set_pending(pending);
   listing->set_booked_since(booked_since);
+  listing->set_dir_key(dir_key);
   if (entries.capacity() > 4096) {
     entries = {};
     names = {};
