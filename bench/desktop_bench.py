@@ -5,8 +5,8 @@ the pattern typed, drive B picked and Enter pressed; timed from that Enter
 to the progress dialog saying "検索終了" (its inspection, asked for again
 and again, is answered when the program next waits for a message). Against
 find and fd on the same tree under the same processors, in rotating rounds
-after a warm-up of each; prints the median time of each and the medians of
-the per-round ratios.
+after a warm-up of each; prints the median time of each, the medians of
+the per-round ratios and the program's peak resident size.
   bench/desktop_bench.py TREE [PATTERN] [CPUS]
 TREE: a folder (search_bench's trees are in /tmp/tamrod_bench_*); PATTERN
 defaults to *.TXT; CPUS is a taskset list (0,1) for every command alike.
@@ -65,6 +65,8 @@ def main():
         def xdotool(*args):
             return subprocess.run(["xdotool", *args], env=env, capture_output=True, text=True).stdout.split()
 
+        peaks = []  # the program's peak resident size at the end of each search, kB
+
         def program_round():
             inspect = tempfile.mkdtemp(dir=work)
             run_env = dict(env, TAMROD_INSPECT=inspect)
@@ -97,6 +99,8 @@ def main():
 
                 wait_for("end of the search", 600, finished)
                 elapsed = time.monotonic() - start
+                with open("/proc/%d/status" % p.pid) as f:  # (taskset runs the program in its own process)
+                    peaks.extend(int(line.split()[1]) for line in f if line.startswith("VmHWM:"))
                 if os.environ.get("BENCH_SHOT"):
                     # The screen is written just after the windows.
                     shot = os.path.join(inspect, "screen.png")
@@ -135,6 +139,7 @@ def main():
         for other in ("find", "fd"):
             ratios = [a / b for a, b in zip(times["program"], times[other])]
             print("  program/%s %.2f" % (other, statistics.median(ratios)))
+        print("  program's peak resident size %.1f MB (the most of any search)" % (max(peaks) / 1024))
     finally:
         for p in reversed(started):
             p.terminate()
