@@ -186,7 +186,7 @@ Dos::Dos() : book_(BookFolder()) {
   // process with the user's list in it.
   std::signal(SIGXFSZ, SIG_IGN);
   ReadMounts();
-  // A walk enters only plain directories (attributes exactly 0x10), in listing order.
+  // A walk enters only plain directories (Entered), in listing order.
   prefetch_ = std::make_unique<Prefetcher>(
       [this](const std::string& host) -> std::unique_ptr<Listing> {
         thread_local DirectoryChain chain;
@@ -195,12 +195,11 @@ Dos::Dos() : book_(BookFolder()) {
         return fd < 0 ? nullptr : ReadListing(*set, host, fd);
       },
       [](const std::string& host, const Listing& listing) {
-        auto plain = [](const Entry& e) { return (e.attrib & ~kPending) == _A_SUBDIR; };
         std::vector<std::string> dirs;
         dirs.reserve(
-            static_cast<std::size_t>(std::count_if(listing.entries().begin(), listing.entries().end(), plain)));
+            static_cast<std::size_t>(std::count_if(listing.entries().begin(), listing.entries().end(), Entered)));
         for (const Entry& e : listing.entries()) {
-          if (plain(e)) dirs.push_back(Join(host, listing.host(e)));
+          if (Entered(e)) dirs.push_back(Join(host, listing.host(e)));
         }
         return dirs;
       });

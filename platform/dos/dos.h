@@ -67,6 +67,9 @@ struct Entry {
 };
 static_assert(sizeof(Entry) == 32);
 
+// Whether a walk enters the entry: a plain directory (attributes exactly 0x10).
+inline bool Entered(const Entry& e) { return (e.attrib & ~kPending) == _A_SUBDIR; }
+
 // One host directory in the 8.3 view, in one block of memory: its entries
 // sorted by their DOS names (a name is found by halving), then the host
 // names (UTF-8) they point into. One allocation a directory, and no room
@@ -334,6 +337,13 @@ class TAMROD_API Dos {
   std::list<const std::string*> recent_;  // the keys of cache_ (stable), the front used last
   std::size_t kept_bytes_ = 0;
   std::size_t kept_budget_ = kKeptBytes;
+  // The last listing a walk took of a directory with none to enter: used
+  // as it is given out and never needed by the walk again, it is held here
+  // until the next instead of being kept (most of a tree's directories are
+  // such, and keeping each, then letting it go, cost the walk's thread a
+  // tenth of its time).
+  std::string leaf_dir_;
+  std::unique_ptr<Listing> leaf_;
   void Forget(const std::string& dir);
   std::unique_ptr<Prefetcher> prefetch_;  // last: its workers stop before the rest goes
 };

@@ -310,6 +310,10 @@ const Listing* Dos::List(const std::string& dir, bool fresh, bool read_ahead, bo
       if (status && it->second.listing->pending()) CompleteAll(dir, *it->second.listing);
       return it->second.listing.get();
     }
+    if (leaf_ && leaf_dir_ == dir) {
+      if (status && leaf_->pending()) CompleteAll(dir, *leaf_);
+      return leaf_.get();
+    }
   }
   std::unique_ptr<Listing> listing = read_ahead ? prefetch_->Take(dir) : nullptr;
   if (!listing) {
@@ -323,6 +327,13 @@ const Listing* Dos::List(const std::string& dir, bool fresh, bool read_ahead, bo
     if (read_ahead) prefetch_->ReadBy(dir, *listing, OnRemoteDrive(dir));
   }
   if (status && listing->pending()) CompleteAll(dir, *listing);
+  if (read_ahead && std::none_of(listing->entries().begin(), listing->entries().end(), Entered)) {
+    Forget(dir);  // what was kept of it is older
+    if (leaf_) prefetch_->Discard(std::move(leaf_));
+    leaf_dir_ = dir;
+    leaf_ = std::move(listing);
+    return leaf_.get();
+  }
   const auto [it, added] = cache_.try_emplace(dir);
   Kept& kept = it->second;
   if (added) {
@@ -345,6 +356,7 @@ const Listing* Dos::List(const std::string& dir, bool fresh, bool read_ahead, bo
 }
 
 void Dos::Forget(const std::string& dir) {
+  if (leaf_ && leaf_dir_ == dir) prefetch_->Discard(std::move(leaf_));
   const auto it = cache_.find(dir);
   if (it == cache_.end()) return;
   kept_bytes_ -= it->second.bytes;

@@ -417,6 +417,25 @@ TEST_F(Dos, AWalkTakenFromTheWorkersStaysOneWalk) {
   }
 }
 
+// A walk does not keep the listings of directories with none to enter
+// (most of a tree's): paths through each of them still lead to their
+// files, long names and all, after the walk and during the next.
+TEST_F(Dos, PathsThroughTheDirectoriesAWalkLeftLeadToTheirFiles) {
+  Make("A/Long name one.txt", "a");
+  Make("B/Long name two.txt", "b");
+  Make("B/C/Long name three.txt", "c");
+  auto alias = [&](const std::string& dir) {  // the one file's DOS name, as the walk gave it
+    const auto names = List((dir + "\\*.TXT").c_str());
+    return names.empty() ? std::string() : dir + "\\" + names.begin()->first;
+  };
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_EQ(Walk("C:\\").size(), 6u);
+    EXPECT_EQ(Read(alias("C:\\A")), "a");
+    EXPECT_EQ(Read(alias("C:\\B\\C")), "c");
+    EXPECT_EQ(Read(alias("C:\\B")), "b");
+  }
+}
+
 // Every entry a walk sees, as "path attributes size date time": with
 // `names_only`, the walk takes each entry it does not enter by its status
 // (as the search takes a match).
