@@ -245,8 +245,11 @@ Dos::Dos() : book_(BookFolder()) {
 
 void Dos::SetStatusFor(std::string_view pattern) {
   // Asked at every directory of a walk, mostly with the pattern it has:
-  // this thread alone replaces the set, so it looks without the lock.
-  if (roots_->status_for == pattern) return;
+  // this thread alone replaces the set, and keeps its pattern on its own
+  // side (the set's lies beside the count of its users, which every worker
+  // changes at every directory it reads).
+  if (status_for_ == pattern) return;
+  status_for_ = pattern;
   auto set = std::make_shared<RootSet>(*roots_);
   set->status_for = pattern;
   std::lock_guard lock(roots_mutex_);

@@ -326,6 +326,7 @@ class TAMROD_API Dos {
   std::array<std::string, 26> cwd_host_;
   std::array<std::uint32_t, 26> cwd_booked_since_{};
   int current_ = 2;
+  std::string status_for_;  // roots_->status_for, for the program's thread (SetStatusFor)
   // The listings kept, and which were used last. A listing that a pointer
   // was handed out for stays until the next List (callers use it at once).
   struct Kept {
