@@ -434,6 +434,12 @@ TEST_F(Dos, PathsThroughTheDirectoriesAWalkLeftLeadToTheirFiles) {
     EXPECT_EQ(Read(alias("C:\\B\\C")), "c");
     EXPECT_EQ(Read(alias("C:\\B")), "b");
   }
+  // B kept while it held C; its folder gone, the next walk's listing of B
+  // is the one paths go by, not the one kept.
+  fs::remove_all(root / "c" / "B" / "C");
+  ASSERT_EQ(Walk("C:\\").size(), 4u);
+  EXPECT_NE(_chdir("C:\\B\\C"), 0) << "C is gone";
+  EXPECT_EQ(Read(alias("C:\\B")), "b");
 }
 
 // Every entry a walk sees, as "path attributes size date time": with
