@@ -338,11 +338,11 @@ class TAMROD_API Dos {
   std::list<const std::string*> recent_;  // the keys of cache_ (stable), the front used last
   std::size_t kept_bytes_ = 0;
   std::size_t kept_budget_ = kKeptBytes;
-  // The last listing a walk took of a directory with none to enter: used
-  // as it is given out and never needed by the walk again, it is held here
-  // until the next instead of being kept (most of a tree's directories are
-  // such, and keeping each, then letting it go, cost the walk's thread a
-  // tenth of its time).
+  // The last listing a walk took of a local directory with none to enter:
+  // used as it is given out and never needed by the walk again, it is held
+  // here until the next instead of being kept (most of a tree's directories
+  // are such, and keeping each, then letting it go, cost the walk's thread
+  // a tenth of its time).
   std::string leaf_dir_;
   std::unique_ptr<Listing> leaf_;
   void Forget(const std::string& dir);

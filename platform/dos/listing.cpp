@@ -327,7 +327,10 @@ const Listing* Dos::List(const std::string& dir, bool fresh, bool read_ahead, bo
     if (read_ahead) prefetch_->ReadBy(dir, *listing, OnRemoteDrive(dir));
   }
   if (status && listing->pending()) CompleteAll(dir, *listing);
-  if (read_ahead && std::none_of(listing->entries().begin(), listing->entries().end(), Entered)) {
+  // (On a file server every listing read again is a round trip or more:
+  // all are kept, as paths to the files found go through them.)
+  if (read_ahead && std::none_of(listing->entries().begin(), listing->entries().end(), Entered) &&
+      !OnRemoteDrive(dir)) {
     Forget(dir);  // what was kept of it is older
     if (leaf_) prefetch_->Discard(std::move(leaf_));
     leaf_dir_ = dir;
