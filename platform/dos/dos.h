@@ -268,6 +268,7 @@ class TAMROD_API Dos {
     bool path_named = false;    // the directory's own DOS path was given
   };
   std::deque<Search> searches;
+  Search spare;  // the last finished, whose storage the next takes
   std::uint32_t next_search = 1;
 
  private:

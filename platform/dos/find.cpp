@@ -40,6 +40,25 @@ void Load(const find_t* f, std::uint32_t& id, std::uint32_t& pos) {
   std::memcpy(&pos, f->reserved + 4, 4);
 }
 
+// A search to fill in the storage of the last one finished: a walk lists
+// directory after directory, a search each.
+Dos::Search NewSearch(Dos& dos) {
+  Dos::Search s;
+  s.found.swap(dos.spare.found);
+  s.dir.swap(dos.spare.dir);
+  s.names.swap(dos.spare.names);
+  s.found.clear();
+  s.dir.clear();
+  s.names.clear();
+  return s;
+}
+
+// A finished search's storage, kept for the next (a very large
+// directory's is let go).
+void Finished(Dos& dos, Dos::Search&& s) {
+  if (s.found.capacity() <= 4096) dos.spare = std::move(s);
+}
+
 }  // namespace
 }  // namespace plat::dos
 
@@ -82,7 +101,7 @@ unsigned _dos_findfirstex(LPCSTR pattern, unsigned attributes, LPCSTR status_for
   const bool names_only = attributes & _A_NAMESONLY;
   const Listing* l = dos.List(*host, true, (asked & _A_SUBDIR) && spec == "*.*", !names_only);
   if (!l) return ERROR_PATH_NOT_FOUND;  // a drive that is not ready, a directory not readable
-  Dos::Search search;
+  Dos::Search search = NewSearch(dos);
   std::vector<Entry>& found = search.found;
   if (!root && (asked & _A_SUBDIR) && MatchesPattern(spec, "")) {
     // The directory itself and its parent, as a DOS listing begins.
@@ -103,8 +122,8 @@ unsigned _dos_findfirstex(LPCSTR pattern, unsigned attributes, LPCSTR status_for
   Store(entry, id, 1);
   search.id = id;
   if (names_only) {
-    search.dir = *host;
-    search.names = l->names();
+    search.dir.assign(*host);
+    search.names.assign(l->names());
     search.dir_key = l->dir_key();
     search.booked_since = l->booked_since();
   } else {
@@ -124,10 +143,12 @@ unsigned _dos_findnext(find_t* entry) {
   if (!entry) return ERROR_NO_MORE_FILES;
   std::uint32_t id, pos;
   Load(entry, id, pos);
-  auto& open = TheDos().searches;
+  Dos& dos = TheDos();
+  auto& open = dos.searches;
   for (auto it = open.begin(); it != open.end(); ++it) {
     if (it->id != id) continue;
     if (pos >= it->found.size()) {
+      Finished(dos, std::move(*it));
       open.erase(it);
       return ERROR_NO_MORE_FILES;
     }
