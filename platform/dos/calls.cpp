@@ -74,7 +74,7 @@ int _chdir(LPCSTR path) {
       const plat::dos::Listing* l = dos.List(host, false);
       const plat::dos::Entry* e = l ? l->Find(p.parts[i]) : nullptr;
       found = e && (e->attrib & _A_SUBDIR);
-      if (found) host = plat::dos::Join(host, l->host(*e));
+      if (found) plat::dos::AppendName(host, l->host(*e));
       booked_since = found && e->booked ? l->booked_since() : 0;
     }
     if (found && (common < now.size() || common < p.parts.size())) {

@@ -123,8 +123,9 @@ bool Writable(const struct stat& st);
 
 // A host path with "." and ".." and doubled slashes taken out.
 std::string Normalise(const std::string& path);
-// A host directory and a name in it.
+// A host directory and a name in it; AppendName makes `dir` that path.
 std::string Join(std::string_view dir, std::string_view name);
+void AppendName(std::string& dir, std::string_view name);
 // Whether host path `dir` is `base` or lies below it.
 bool Inside(const std::string& dir, const std::string& base);
 // A drive's root opened as the drive map names it, links and all (a root

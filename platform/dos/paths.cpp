@@ -46,12 +46,16 @@ std::string Normalise(const std::string& p) {
   return out.empty() ? "/" : out;
 }
 
+void AppendName(std::string& dir, std::string_view name) {
+  if (dir != "/") dir += '/';
+  dir.append(name);
+}
+
 std::string Join(std::string_view dir, std::string_view name) {
   std::string path;
   path.reserve(dir.size() + 1 + name.size());
   path.append(dir);
-  if (dir != "/") path += '/';
-  path.append(name);
+  AppendName(path, name);
   return path;
 }
 
@@ -120,8 +124,7 @@ unsigned Dos::ToHost(const DosPath& path, std::string& host, const Entry** last)
       return ERROR_FILE_NOT_FOUND;
     }
     if (!final && !(e->attrib & _A_SUBDIR)) return ERROR_PATH_NOT_FOUND;
-    if (host != "/") host += '/';
-    host += l->host(*e);
+    AppendName(host, l->host(*e));
     if (final && last) *last = e;
   }
   return 0;
