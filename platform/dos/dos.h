@@ -264,9 +264,9 @@ class TAMROD_API Dos {
     std::uint32_t id = 0;
     std::vector<Entry> found;
     std::string dir, names;
-    std::uint64_t dir_key = 0;  // in the book of names given
+    std::uint64_t dir_key = 0;       // in the book of names given
     std::uint32_t booked_since = 0;  // the listing's (Listing::booked_since)
-    bool path_named = false;    // the directory's own DOS path was given
+    bool path_named = false;         // the directory's own DOS path was given
   };
   std::deque<Search> searches;
   Search spare;  // the last finished, whose storage the next takes

@@ -154,8 +154,8 @@ std::vector<NameBook::Kept> NameBook::For(std::uint64_t dir_key) {
   if (!last) return out;
   for (std::uint32_t i = last->place - 1; i != kNone; i = s.next[i]) {
     const Record& r = s.records[i];
-    out.push_back({r.key, std::string(r.dos, strnlen(r.dos, sizeof r.dos)), (r.stamp & kGoneBit) != 0,
-                   r.stamp & ~kGoneBit});
+    out.push_back(
+        {r.key, std::string(r.dos, strnlen(r.dos, sizeof r.dos)), (r.stamp & kGoneBit) != 0, r.stamp & ~kGoneBit});
   }
   return out;
 }

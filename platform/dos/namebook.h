@@ -43,7 +43,7 @@ class TAMROD_API NameBook {
   struct Kept {
     std::uint64_t key;
     std::string dos;
-    bool gone;             // found gone when its directory was read
+    bool gone;            // found gone when its directory was read
     std::uint32_t stamp;  // when last given (Stamp)
   };
 
