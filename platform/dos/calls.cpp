@@ -64,7 +64,7 @@ int _chdir(LPCSTR path) {
     while (common < now.size() && common < p.parts.size() && now[common] == p.parts[common]) ++common;
     std::string host = now_host;
     bool found = true;
-    std::uint32_t booked_since = 0;
+    std::uint32_t booked_since = 0;  // of the last folder entered below the common one, if any
     for (std::size_t up = now.size(); up > common && found; --up) {
       const std::size_t slash = host.rfind('/');
       found = slash != std::string::npos && slash > 0;
@@ -78,7 +78,7 @@ int _chdir(LPCSTR path) {
       booked_since = found && e->booked ? l->booked_since() : 0;
     }
     if (found && (common < now.size() || common < p.parts.size())) {
-      dos.set_cwd(p.drive, std::move(p.parts), std::move(host), common < p.parts.size() ? booked_since : 0);
+      dos.set_cwd(p.drive, std::move(p.parts), std::move(host), booked_since);
       return 0;
     }
   }

@@ -135,9 +135,10 @@ void Dos::Named(std::uint64_t dir_key, std::string_view host_name, std::string_v
   book_.Note(dir_key, NameBook::NameKey(dir_key, host_name), dos_name);
 }
 
-void Dos::Shown(std::uint64_t dir_key, std::string_view host_name, const Entry& e, std::uint32_t booked_since) {
-  if (e.booked && NameBook::Recent(booked_since)) return;  // the book has it as it would note it
-  Named(dir_key, host_name, e.dos());
+void Dos::Shown(std::uint64_t dir_key, std::string_view host_name, std::string_view dos_name,
+                std::uint32_t booked_since) {
+  if (booked_since && NameBook::Recent(booked_since)) return;  // the book has it as it would note it
+  Named(dir_key, host_name, dos_name);
 }
 
 void Dos::NamedPath(const std::string& host_dir) {
@@ -165,10 +166,9 @@ void Dos::NamedPath(const std::string& host_dir) {
         key = named_[i].key;
       } else {
         named_.resize(i);
-        // The directory's own name, when it is the book's and recent, as
-        // a file's (Shown).
-        const std::uint32_t since = cwd_booked_since_[static_cast<std::size_t>(current_)];
-        if (i + 1 != cwd(current_).size() || !since || !NameBook::Recent(since)) Named(key, host, part);
+        // The directory's own name as its parent's listing gave it (_chdir).
+        const bool own = i + 1 == cwd(current_).size();
+        Shown(key, host, part, own ? cwd_booked_since_[static_cast<std::size_t>(current_)] : 0);
         key = NameBook::NameKey(key, host);
         named_.push_back({std::string(host), part, key});
       }
@@ -258,7 +258,7 @@ void Dos::SetStatusFor(std::string_view pattern) {
 
 void Dos::UpdateRoots() {
   auto roots = std::make_shared<RootSet>();
-  roots->status_for = roots_->status_for;
+  roots->status_for = status_for_;
   for (const auto& d : drives_) {
     if (!d) continue;
     roots->roots.push_back(d->root);

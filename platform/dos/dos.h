@@ -234,10 +234,11 @@ class TAMROD_API Dos {
   void Named(const std::string& dir, std::string_view host_name, std::string_view dos_name) {
     Named(NameBook::DirKey(dir), host_name, dos_name);
   }
-  // An entry of a listing given to the program, as Named; one whose name
-  // the book gave and would take again unchanged is not looked up again
-  // (a search shows a hundred thousand of them).
-  void Shown(std::uint64_t dir_key, std::string_view host_name, const Entry& e, std::uint32_t booked_since);
+  // A name given to the program, as Named, unless the book gave it and
+  // would take it again unchanged: `booked_since` is when the book's record
+  // was last given (Listing::booked_since, for an Entry::booked), else 0.
+  // (A search shows a hundred thousand such names.)
+  void Shown(std::uint64_t dir_key, std::string_view host_name, std::string_view dos_name, std::uint32_t booked_since);
   // Every component of a host directory's DOS path given, as Named.
   void NamedPath(const std::string& host_dir);
   // The names given go to the user's book, before a path leaves the

@@ -130,7 +130,7 @@ unsigned _dos_findfirstex(LPCSTR pattern, unsigned attributes, LPCSTR status_for
     // Shown to the program as they are: these names keep naming these files.
     const std::uint64_t dir_key = l->dir_key();
     for (const Entry& x : found) {
-      if (x.host_size) dos.Shown(dir_key, l->host(x), x, l->booked_since());
+      if (x.host_size) dos.Shown(dir_key, l->host(x), x.dos(), x.booked ? l->booked_since() : 0);
     }
   }
   dos.searches.push_back(std::move(search));
@@ -176,7 +176,7 @@ unsigned _dos_findstatus(find_t* entry) {
       dos.NamedPath(s.dir);
       s.path_named = true;
     }
-    dos.Shown(s.dir_key, host, e, s.booked_since);
+    dos.Shown(s.dir_key, host, e.dos(), e.booked ? s.booked_since : 0);
     Fill(entry, e);
     return 0;
   }

@@ -151,11 +151,11 @@ void Prefetcher::WaitForRoom() {
 }
 
 void Prefetcher::MadeRoom() {
-  // (A worker counts itself before it looks for room: seen as none here,
-  // it sees the room made.)
   // One waiter is woken, and it wakes the next once it has taken its
   // share and room is left: woken all at once, fifteen of them cost the
-  // program's thread 6% of a search in the wake-up alone.
+  // program's thread 6% of a search in the wake-up alone. (A worker counts
+  // itself before it looks for room: seen as none here, it sees the room
+  // made.)
   if (room_waiters_.load() == 0) return;
   { std::lock_guard hold(room_mutex_); }
   room_ready_.notify_one();
