@@ -1,8 +1,6 @@
-// A fixture folder for one test process: in the temporary folder, named
-// after the test and the process, empty at the start.
+// A fixture folder for one test process: in the process's own temporary
+// folder, named after the test, empty at the start.
 #pragma once
-
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -14,8 +12,11 @@
 
 namespace testhelpers {
 
+// The test process's own temporary folder, removed when every test passed.
+std::filesystem::path TestRoot();
+
 inline std::filesystem::path FreshDirectory(const std::string& name) {
-  std::filesystem::path root = std::filesystem::temp_directory_path() / (name + "_" + std::to_string(getpid()));
+  std::filesystem::path root = TestRoot() / name;
   std::filesystem::remove_all(root);
   std::filesystem::create_directories(root);
   return root;
