@@ -70,22 +70,26 @@ static_assert(sizeof(Entry) == 32);
 // Whether a walk enters the entry: a plain directory (attributes exactly 0x10).
 inline bool Entered(const Entry& e) { return (e.attrib & ~kPending) == _A_SUBDIR; }
 
-// One host directory in the 8.3 view, in one block of memory: its entries
-// sorted by their DOS names (a name is found by halving), then the host
-// names (UTF-8) they point into. One allocation a directory, and no room
-// left over: a walk keeps tens of thousands of them.
+// One host directory in the 8.3 view, in one block of memory: its host
+// path, its entries sorted by their DOS names (a name is found by halving),
+// then the host names (UTF-8) they point into. One allocation a directory,
+// and no room left over: a walk keeps tens of thousands of them. The path
+// lies beside the header, so that whoever is handed a listing tells whose
+// it is without a miss of its own.
 class Listing {
  public:
-  // A listing of these entries, whose host_at point into `names`.
-  static std::unique_ptr<Listing> Make(std::span<const Entry> entries, std::string_view names);
+  // A listing of host directory `dir` with these entries, whose host_at
+  // point into `names`.
+  static std::unique_ptr<Listing> Make(std::string_view dir, std::span<const Entry> entries, std::string_view names);
   Listing(const Listing&) = delete;
   Listing& operator=(const Listing&) = delete;
   void operator delete(void* p) { ::operator delete(p); }  // the block Make allocated
 
-  std::span<const Entry> entries() const { return {reinterpret_cast<const Entry*>(this + 1), count_}; }
+  std::string_view dir() const { return {reinterpret_cast<const char*>(this + 1), dir_size_}; }
+  std::span<const Entry> entries() const { return {first(), count_}; }
   // The entries, for completing their status in place.
-  std::span<Entry> entries() { return {reinterpret_cast<Entry*>(this + 1), count_}; }
-  std::string_view names() const { return {reinterpret_cast<const char*>(entries().data() + count_), names_size_}; }
+  std::span<Entry> entries() { return {const_cast<Entry*>(first()), count_}; }
+  std::string_view names() const { return {reinterpret_cast<const char*>(first() + count_), names_size_}; }
   std::string_view host(const Entry& e) const { return names().substr(e.host_at, e.host_size); }
   // How many entries still lack their status (kPending).
   std::uint32_t pending() const { return pending_; }
@@ -99,16 +103,22 @@ class Listing {
   void set_dir_key(std::uint64_t key) { dir_key_ = key; }
   const Entry* Find(std::string_view dos) const;
   // The whole block's size.
-  std::size_t bytes() const { return sizeof(Listing) + count_ * sizeof(Entry) + names_size_; }
+  std::size_t bytes() const { return sizeof(Listing) + DirRoom(dir_size_) + count_ * sizeof(Entry) + names_size_; }
 
  private:
-  Listing(std::uint32_t count, std::uint32_t names_size) : count_(count), names_size_(names_size) {}
-  std::uint32_t count_, names_size_;
+  Listing(std::uint32_t dir_size, std::uint32_t count, std::uint32_t names_size)
+      : dir_size_(dir_size), count_(count), names_size_(names_size) {}
+  // The path's room, up to where the entries may start.
+  static std::size_t DirRoom(std::size_t size) { return (size + alignof(Entry) - 1) & ~(alignof(Entry) - 1); }
+  const Entry* first() const {
+    return reinterpret_cast<const Entry*>(reinterpret_cast<const char*>(this + 1) + DirRoom(dir_size_));
+  }
+  std::uint32_t dir_size_, count_, names_size_;
   std::uint32_t pending_ = 0;
   std::uint32_t booked_since_ = 0;
   std::uint64_t dir_key_ = 0;
 };
-static_assert(sizeof(Listing) % alignof(Entry) == 0, "the entries follow the header");
+static_assert(sizeof(Listing) % alignof(Entry) == 0, "the path and the entries follow the header");
 
 // One entry of TAMROD_DRIVES ("C=/home/me;D=/media/me/USB:removable").
 struct DriveMapEntry {
@@ -346,9 +356,20 @@ class TAMROD_API Dos {
   // here until the next instead of being kept (most of a tree's directories
   // are such, and keeping each, then letting it go, cost the walk's thread
   // a tenth of its time).
-  std::string leaf_dir_;
   std::unique_ptr<Listing> leaf_;
   void Forget(const std::string& dir);
+  // Which directories may have a listing kept: a bit for each hash of a
+  // path, set when one is kept and cleared only all at once. A walk's new
+  // listing of a folder with none to enter so tells in one look that no
+  // older one is kept, where a look into cache_ missed the cache once or
+  // twice (a tenth of the walk's thread). Marked anew from cache_ when
+  // many were kept since, so that those gone since stop counting.
+  static constexpr std::size_t kMarks = std::size_t{1} << 20;
+  std::vector<std::uint64_t> kept_marks_ = std::vector<std::uint64_t>(kMarks / 64);
+  std::size_t marked_since_ = 0;
+  static std::size_t MarkOf(const std::string& dir);
+  void MarkKept(const std::string& dir);
+  bool MaybeKept(const std::string& dir) const;
   std::unique_ptr<Prefetcher> prefetch_;  // last: its workers stop before the rest goes
 };
 

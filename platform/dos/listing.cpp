@@ -172,11 +172,13 @@ bool Dos::ReadEntry(int fd, const char* name, Entry& entry) const {
   return true;
 }
 
-std::unique_ptr<Listing> Listing::Make(std::span<const Entry> entries, std::string_view names) {
-  const std::size_t size = sizeof(Listing) + entries.size() * sizeof(Entry) + names.size();
+std::unique_ptr<Listing> Listing::Make(std::string_view dir, std::span<const Entry> entries, std::string_view names) {
+  const std::size_t size = sizeof(Listing) + DirRoom(dir.size()) + entries.size() * sizeof(Entry) + names.size();
   auto* listing = new (::operator new(size))
-      Listing(static_cast<std::uint32_t>(entries.size()), static_cast<std::uint32_t>(names.size()));
-  Entry* to = reinterpret_cast<Entry*>(listing + 1);
+      Listing(static_cast<std::uint32_t>(dir.size()), static_cast<std::uint32_t>(entries.size()),
+              static_cast<std::uint32_t>(names.size()));
+  std::memcpy(reinterpret_cast<char*>(listing + 1), dir.data(), dir.size());
+  Entry* to = const_cast<Entry*>(listing->first());
   if (!entries.empty()) std::memcpy(to, entries.data(), entries.size() * sizeof(Entry));
   if (!names.empty()) std::memcpy(reinterpret_cast<char*>(to + entries.size()), names.data(), names.size());
   return std::unique_ptr<Listing>(listing);
@@ -285,7 +287,7 @@ std::unique_ptr<Listing> Dos::ReadListing(const RootSet& set, const std::string&
   }
   // Sorted by DOS name: the order of every listing.
   std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.dos() < b.dos(); });
-  std::unique_ptr<Listing> listing = Listing::Make(entries, names);
+  std::unique_ptr<Listing> listing = Listing::Make(dir, entries, names);
   listing->set_pending(pending);
   listing->set_booked_since(booked_since);
   listing->set_dir_key(dir_key);
@@ -310,7 +312,7 @@ const Listing* Dos::List(const std::string& dir, bool fresh, bool read_ahead, bo
       if (status && it->second.listing->pending()) CompleteAll(dir, *it->second.listing);
       return it->second.listing.get();
     }
-    if (leaf_ && leaf_dir_ == dir) {
+    if (leaf_ && leaf_->dir() == dir) {
       if (status && leaf_->pending()) CompleteAll(dir, *leaf_);
       return leaf_.get();
     }
@@ -331,9 +333,8 @@ const Listing* Dos::List(const std::string& dir, bool fresh, bool read_ahead, bo
   // all are kept, as paths to the files found go through them.)
   if (read_ahead && std::none_of(listing->entries().begin(), listing->entries().end(), Entered) &&
       !OnRemoteDrive(dir)) {
-    Forget(dir);  // what was kept of it is older
+    if (MaybeKept(dir)) Forget(dir);  // what was kept of it is older
     if (leaf_) prefetch_->Discard(std::move(leaf_));
-    leaf_dir_ = dir;
     leaf_ = std::move(listing);
     return leaf_.get();
   }
@@ -342,6 +343,7 @@ const Listing* Dos::List(const std::string& dir, bool fresh, bool read_ahead, bo
   if (added) {
     recent_.push_front(&it->first);
     kept.recent = recent_.begin();
+    MarkKept(dir);
   } else {  // read again: the new listing takes the old one's place
     kept_bytes_ -= kept.bytes;
     prefetch_->Discard(std::move(kept.listing));
@@ -359,13 +361,35 @@ const Listing* Dos::List(const std::string& dir, bool fresh, bool read_ahead, bo
 }
 
 void Dos::Forget(const std::string& dir) {
-  if (leaf_ && leaf_dir_ == dir) prefetch_->Discard(std::move(leaf_));
+  if (leaf_ && leaf_->dir() == dir) prefetch_->Discard(std::move(leaf_));
   const auto it = cache_.find(dir);
   if (it == cache_.end()) return;
   kept_bytes_ -= it->second.bytes;
   recent_.erase(it->second.recent);
   prefetch_->Discard(std::move(it->second.listing));
   cache_.erase(it);
+}
+
+std::size_t Dos::MarkOf(const std::string& dir) { return std::hash<std::string>{}(dir) % kMarks; }
+
+void Dos::MarkKept(const std::string& dir) {
+  // Marked anew once more were kept since than are kept now: a mark
+  // costs a keep at most one more.
+  if (++marked_since_ > kMarks / 16 && marked_since_ > cache_.size()) {
+    std::fill(kept_marks_.begin(), kept_marks_.end(), 0);
+    marked_since_ = 0;
+    for (const auto& kept : cache_) {
+      const std::size_t bit = MarkOf(kept.first);
+      kept_marks_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+    }
+  }
+  const std::size_t bit = MarkOf(dir);
+  kept_marks_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+}
+
+bool Dos::MaybeKept(const std::string& dir) const {
+  const std::size_t bit = MarkOf(dir);
+  return kept_marks_[bit / 64] >> (bit % 64) & 1;
 }
 
 void Dos::FilesChanged() { prefetch_->Forget(); }

@@ -98,18 +98,12 @@ bool Prefetcher::BusyLocked(const std::string& host) const {
 void Prefetcher::ClearLocked() {
   queue_.clear();
   queued_.store(0, std::memory_order_relaxed);
-  ready_.fetch_sub(mine_.size());
+  ready_.fetch_sub(mine_.size() + taken_since_room_);
+  taken_since_room_ = 0;
   mine_.clear();  // (the lock's holder is the program's thread; what the boxes hold is dropped as collected)
   keys_.clear();
   ++generation_;
   MadeRoom();
-}
-
-void Prefetcher::Graves::MoveTo(Graves& to) {
-  for (auto& l : listings) to.listings.push_back(std::move(l));
-  for (auto& n : taken) to.taken.push_back(std::move(n));
-  listings.clear();
-  taken.clear();
 }
 
 void Prefetcher::Collect() {
@@ -120,11 +114,11 @@ void Prefetcher::Collect() {
       std::swap(box->finished, collected_);
     }
     for (Finished& f : collected_) {
-      if (f.generation == generation_) {
-        mine_.insert(std::move(f.node));
-      } else {
-        ready_.fetch_sub(1);  // read for an older walk
-        dead_.listings.push_back(std::move(f.node.mapped()));
+      // Read for an older walk, or (a chance of one in billions) of a path
+      // whose hash another's has: dropped, and read by the walk itself.
+      if (f.generation != generation_ || !mine_.try_emplace(f.hash, std::move(f.listing)).second) {
+        ready_.fetch_sub(1);
+        dead_.push_back(std::move(f.listing));
       }
     }
     collected_.clear();
@@ -133,12 +127,13 @@ void Prefetcher::Collect() {
 
 void Prefetcher::Bury() {
   if (queued_.load(std::memory_order_relaxed) == 0 || boxes_.empty()) {
-    dead_ = {};  // no worker comes by to free them
+    dead_ = Dead();  // no worker comes by to free them
     return;
   }
   Box& box = *boxes_[next_grave_++ % boxes_.size()];
   std::lock_guard hold(box.mutex);
-  dead_.MoveTo(box.graves);
+  for (auto& l : dead_) box.graves.push_back(std::move(l));
+  dead_.clear();
 }
 
 bool Prefetcher::Room() const { return ready_.load() + busy_.load() < ahead_; }
@@ -161,42 +156,47 @@ void Prefetcher::MadeRoom() {
   room_ready_.notify_one();
 }
 
-std::unique_ptr<Listing> Prefetcher::Taken(Done::node_type node) {
-  std::unique_ptr<Listing> listing = std::move(node.mapped());
-  dead_.taken.push_back(std::move(node));
-  if (dead_.taken.size() >= kWakeRoom) Bury();
-  ready_.fetch_sub(1);
-  // Room ahead again: the workers are woken once there is room for a
-  // batch, not for every listing taken (a wake-up costs more than a small
-  // directory's listing), and never through the lock they share.
-  if (++taken_since_room_ >= kWakeRoom) {
-    taken_since_room_ = 0;
-    MadeRoom();
-  }
+std::unique_ptr<Listing> Prefetcher::TakeMine(std::size_t hash, const std::string& host) {
+  const auto it = mine_.find(hash);
+  if (it == mine_.end() || it->second->dir() != host) return nullptr;
+  std::unique_ptr<Listing> listing = std::move(it->second);
+  mine_.erase(it);
+  if (++taken_since_room_ >= kWakeRoom) GiveRoom();
   return listing;
 }
 
+void Prefetcher::GiveRoom() {
+  // Counted and made known once for a batch of takes: the count is the
+  // workers' too, and changed for every listing taken its cache line went
+  // back and forth each time. The workers are woken once there is room
+  // for a batch (a wake-up costs more than a small directory's listing),
+  // and never through the lock they share.
+  ready_.fetch_sub(taken_since_room_);
+  taken_since_room_ = 0;
+  MadeRoom();
+}
+
 std::unique_ptr<Listing> Prefetcher::Take(const std::string& host) {
+  const std::size_t hash = std::hash<std::string_view>{}(host);
   // Most listings are had without the shared lock: each collection moves
   // over all that were finished.
-  if (auto node = mine_.extract(host)) return Taken(std::move(node));
+  if (auto listing = TakeMine(hash, host)) return listing;
   Collect();
-  if (auto node = mine_.extract(host)) return Taken(std::move(node));
+  if (auto listing = TakeMine(hash, host)) return listing;
+  GiveRoom();  // the walk caught up with the workers: all the room it made is theirs
   std::unique_lock lock(mutex_);
   // Finished since, or being read: a worker puts a listing in its box
   // when it says so under this lock.
   Collect();
-  if (!mine_.count(host) && BusyLocked(host)) {
-    MadeRoom();  // (in case they wait for it)
+  std::unique_ptr<Listing> listing = TakeMine(hash, host);
+  if (!listing && BusyLocked(host)) {
     awaited_ = &host;
     listing_done_.wait(lock, [&] { return !BusyLocked(host); });
     awaited_ = nullptr;
     Collect();
+    listing = TakeMine(hash, host);
   }
-  if (auto node = mine_.extract(host)) {
-    lock.unlock();
-    return Taken(std::move(node));
-  }
+  if (listing) return listing;
   // Queued but not begun: the caller reads it now (ReadBy follows).
   if (auto k = keys_.find(host); k != keys_.end()) {
     queue_.erase(k->second.key);
@@ -207,8 +207,8 @@ std::unique_ptr<Listing> Prefetcher::Take(const std::string& host) {
 
 void Prefetcher::Discard(std::unique_ptr<Listing> listing) {
   if (workers_.empty()) return;  // no walk was read ahead: the caller's own, freed here
-  dead_.listings.push_back(std::move(listing));
-  if (dead_.listings.size() >= kWakeRoom) Bury();
+  dead_.push_back(std::move(listing));
+  if (dead_.size() >= kWakeRoom) Bury();
 }
 
 void Prefetcher::ReadBy(const std::string& host, const Listing& listing, bool remote) {
@@ -255,8 +255,8 @@ void Prefetcher::Forget() {
 void Prefetcher::Work(std::size_t index, Box& box) {
   Staged staged;                                          // kept: its table's buckets are made once
   std::vector<decltype(queue_)::node_type> taken, spent;  // this round's directories, the last round's
-  std::vector<Done::node_type> done;                      // this round's listings
-  Graves graves;                                          // what the program's thread left to free
+  std::vector<Finished> done;                             // this round's listings
+  Dead graves;                                            // what the program's thread left to free
   std::vector<decltype(keys_)::node_type> finished;       // the keys of this round's directories
   std::unique_lock lock(mutex_);
   for (;;) {
@@ -295,21 +295,18 @@ void Prefetcher::Work(std::size_t index, Box& box) {
     const bool room_left = Room() && !queue_.empty();
     lock.unlock();
     if (room_left) MadeRoom();  // the next waiting worker goes on
-    graves = {};
+    graves = Dead();
     finished.clear();
     spent.clear();
     staged.keys.clear();  // what the last round did not queue
     staged.queue.clear();
-    staged.done.clear();
     done.clear();
-    done.resize(taken.size());
-    for (std::size_t i = 0; i < taken.size(); ++i) {
-      const std::string& host = taken[i].mapped();
+    for (const auto& node : taken) {
+      const std::string& host = node.mapped();
       if (std::unique_ptr<Listing> listing = read_(host)) {
         std::vector<std::string> children = children_(host, *listing);
-        Stage(staged, taken[i].key(), children);
-        staged.done.emplace(host, std::move(listing));
-        done[i] = staged.done.extract(staged.done.begin());  // its only node: no second hash of the path
+        Stage(staged, node.key(), children);
+        done.push_back(Finished{std::hash<std::string_view>{}(host), generation, std::move(listing)});
       }
     }
     lock.lock();
@@ -330,9 +327,8 @@ void Prefetcher::Work(std::size_t index, Box& box) {
     // only once the walk can find the directories below it.
     {
       std::lock_guard hold(box.mutex);
-      for (auto& node : done) {
-        if (node.empty()) continue;
-        box.finished.push_back(Finished{generation, std::move(node)});
+      for (Finished& f : done) {
+        box.finished.push_back(std::move(f));
         ready_.fetch_add(1);
       }
     }

@@ -72,7 +72,7 @@ class TAMROD_API Prefetcher {
   // A directory's place in the walk: its position in its listing, after its
   // parent's place. In this order the walk reaches them (depth first).
   using WalkKey = std::vector<std::uint32_t>;
-  using Done = std::unordered_map<std::string, std::unique_ptr<Listing>>;
+  using Dead = std::vector<std::unique_ptr<Listing>>;
   struct Box;
   void Work(std::size_t index, Box& box);
   struct Staged;
@@ -82,20 +82,17 @@ class TAMROD_API Prefetcher {
   void QueueLocked(Staged& staged);
   void ClearLocked();
   bool BusyLocked(const std::string& host) const;
-  // The memory of dead listings and of the hand-over's nodes goes back on
-  // the workers' side: they allocated it and allocate again, so freeing it
-  // there is cheap, where the program's thread would free it into their
-  // allocator's arenas one lock at a time.
-  struct Graves {
-    std::vector<std::unique_ptr<Listing>> listings;
-    std::vector<Done::node_type> taken;
-    void MoveTo(Graves& to);
-  };
   // The program's thread's side of the boxes: what was finished moves to
-  // mine_ (what an older walk read is dropped), and its dead go to a worker.
+  // mine_ (what an older walk read is dropped), and its dead go to a worker
+  // (dead listings go back on the workers' side: they allocated them and
+  // allocate again, so freeing them there is cheap, where the program's
+  // thread would free them into their allocator's arenas one lock at a
+  // time).
   void Collect();
   void Bury();
-  std::unique_ptr<Listing> Taken(Done::node_type node);
+  // The listing of `host` (its hash `hash`) among those collected, taken
+  // out; nullptr when it is not there.
+  std::unique_ptr<Listing> TakeMine(std::size_t hash, const std::string& host);
 
   Reader read_;
   Children children_;
@@ -105,14 +102,16 @@ class TAMROD_API Prefetcher {
   std::map<WalkKey, std::string> queue_;  // the first is needed soonest
   std::atomic<std::size_t> queued_{0};    // queue_.size(), read without the lock
   std::atomic<std::size_t> busy_{0};      // listings being read (changed with the lock held)
-  // Listings finished and not yet taken, in the boxes and in mine_: with
-  // those being read, at most ahead_.
+  // Listings finished and not yet taken, in the boxes and in mine_ (and
+  // those taken since the last GiveRoom): with those being read, at most
+  // ahead_.
   std::atomic<std::size_t> ready_{0};
   // Workers with work queued but no room wait here, apart from the lock
   // they share, so that the program's thread makes room without taking it.
   bool Room() const;
   void WaitForRoom();
   void MadeRoom();
+  void GiveRoom();  // the room the program's thread's takes made (taken_since_room_)
   std::mutex room_mutex_;
   std::condition_variable room_ready_;
   std::atomic<std::size_t> room_waiters_{0};
@@ -127,7 +126,6 @@ class TAMROD_API Prefetcher {
   struct Staged {
     std::unordered_map<std::string, Place> keys;
     std::map<WalkKey, std::string> queue;
-    Done done;
   };
   unsigned generation_ = 0;               // a listing of an older walk is dropped
   std::size_t idle_ = 0;                  // workers waiting for work
@@ -137,26 +135,34 @@ class TAMROD_API Prefetcher {
   std::size_t working_ = 0;  // the first this many workers read for the walk in progress
   bool remote_ = false;      // the walk in progress is on a network file system
   // A worker's box: the listings it finished (with the walk they were read
-  // for), and the dead it is to free. Only it and the program's thread
-  // take a box's lock, each for a moment.
+  // for, and their path's hash, made where the path was at hand), and the
+  // dead it is to free. Only it and the program's thread take a box's
+  // lock, each for a moment.
   struct Finished {
+    std::size_t hash;
     unsigned generation;
-    Done::node_type node;
+    std::unique_ptr<Listing> listing;
   };
   struct Box {
     std::mutex mutex;
     std::vector<Finished> finished;
-    Graves graves;
+    Dead graves;
   };
   std::vector<std::unique_ptr<Box>> boxes_;  // one for each worker (the program's thread changes it)
   std::size_t next_grave_ = 0;               // the box the next dead go to
 
   // The program's thread's own, touched without the lock: the listings it
-  // collected, what it took and discarded since it last handed them over,
-  // and takes since it last made room.
-  Done mine_;
+  // collected, by their path's hash (a listing tells its path, compared
+  // once when it is taken: the workers' memory is read once, where a table
+  // of paths read each path again to file it and to find it), what it
+  // discarded since it last handed that over, and takes since it last made
+  // room.
+  struct Unchanged {
+    std::size_t operator()(std::size_t hash) const { return hash; }
+  };
+  std::unordered_map<std::size_t, std::unique_ptr<Listing>, Unchanged> mine_;
   std::vector<Finished> collected_;  // (kept: its storage is reused)
-  Graves dead_;
+  Dead dead_;
   std::size_t taken_since_room_ = 0;
 };
 
