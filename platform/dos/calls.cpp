@@ -51,37 +51,10 @@ LPSTR _getcwd(LPSTR buffer, int size) { return _getdcwd(0, buffer, size); }
 
 int _chdir(LPCSTR path) {
   plat::dos::Dos& dos = TheDos();
+  if (!path) return -1;
+  if (dos.StepTo(path)) return 0;  // a walk's step
   plat::dos::DosPath p;
-  if (!path || !dos.Parse(path, p)) return -1;
-  // A walk moves between neighbours: into a child of the current directory,
-  // back to its parent, on to a sibling of it or of a parent. The host path
-  // is had from the current one's: up to the directory both lie in, then
-  // down through the kept listings, without resolving the whole path again.
-  const std::vector<std::string>& now = dos.cwd(p.drive);
-  const std::string& now_host = dos.cwd_host(p.drive);
-  if (!now_host.empty() && !p.parts.empty()) {
-    std::size_t common = 0;
-    while (common < now.size() && common < p.parts.size() && now[common] == p.parts[common]) ++common;
-    std::string host = now_host;
-    bool found = true;
-    std::uint32_t booked_since = 0;  // of the last folder entered below the common one, if any
-    for (std::size_t up = now.size(); up > common && found; --up) {
-      const std::size_t slash = host.rfind('/');
-      found = slash != std::string::npos && slash > 0;
-      if (found) host.resize(slash);
-    }
-    for (std::size_t i = common; i < p.parts.size() && found; ++i) {
-      const plat::dos::Listing* l = dos.List(host, false);
-      const plat::dos::Entry* e = l ? l->Find(p.parts[i]) : nullptr;
-      found = e && (e->attrib & _A_SUBDIR);
-      if (found) plat::dos::AppendName(host, l->host(*e));
-      booked_since = found && e->booked ? l->booked_since() : 0;
-    }
-    if (found && (common < now.size() || common < p.parts.size())) {
-      dos.set_cwd(p.drive, std::move(p.parts), std::move(host), booked_since);
-      return 0;
-    }
-  }
+  if (!dos.Parse(path, p)) return -1;
   std::string host;
   const plat::dos::Entry* e = nullptr;
   if (dos.ToHost(p, host, &e) != 0) return -1;

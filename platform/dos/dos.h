@@ -214,6 +214,13 @@ class TAMROD_API Dos {
   // for a path longer than 255 bytes, a drive that is not mapped, or an
   // empty path.
   bool Parse(std::string_view path, DosPath& out) const;
+  // A change of directory to a neighbour of the current one on its drive
+  // (a child, the parent, a sibling of it or of a parent: every step of a
+  // walk), made from the current one's host path without taking the whole
+  // path apart again. False, and nothing changed, for any other path (a
+  // relative one, one with "." or "..", the current directory itself) and
+  // for one that does not lead to a directory: _chdir then resolves it whole.
+  bool StepTo(std::string_view path);
   static std::string Format(const DosPath& path);
 
   // The host path of a DOS path: 0, else ERROR_PATH_NOT_FOUND for a missing
@@ -338,6 +345,7 @@ class TAMROD_API Dos {
   std::array<std::vector<std::string>, 26> cwd_;
   std::array<std::string, 26> cwd_host_;
   std::array<std::uint32_t, 26> cwd_booked_since_{};
+  std::string step_host_;  // StepTo's, kept for its storage
   int current_ = 2;
   std::string status_for_;  // roots_->status_for, for the program's thread (SetStatusFor)
   // The listings kept, and which were used last. A listing that a pointer

@@ -27,6 +27,23 @@ namespace {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
+// The next component of `rest` from `i` on, between separators that are
+// real ones (a trail byte 0x5C is none); empty at the end.
+std::string_view NextPart(std::string_view rest, std::size_t& i) {
+  while (i < rest.size() && IsSeparator(rest[i])) ++i;
+  // A byte below 0x81 is never a lead byte: most are stepped over at once.
+  const std::size_t start = i;
+  while (i < rest.size() && !IsSeparator(rest[i]))
+    i += static_cast<unsigned char>(rest[i]) < 0x81 ? 1 : sjis::CharLength(rest, i);
+  return rest.substr(start, i - start);
+}
+
+// The drive of a path that begins with one ("C:"), else -1.
+int DriveOf(std::string_view path) {
+  if (path.size() < 2 || path[1] != ':' || !std::isalpha(static_cast<unsigned char>(path[0]))) return -1;
+  return std::toupper(static_cast<unsigned char>(path[0])) - 'A';
+}
+
 }  // namespace
 
 std::string Normalise(const std::string& p) {
@@ -63,29 +80,17 @@ bool Dos::Parse(std::string_view path, DosPath& out) const {
   if (path.empty() || path.size() > 255) return false;
   out = DosPath{};
   std::string_view rest = path;
-  if (rest.size() >= 2 && rest[1] == ':' && std::isalpha(static_cast<unsigned char>(rest[0]))) {
-    out.drive = std::toupper(static_cast<unsigned char>(rest[0])) - 'A';
-    rest.remove_prefix(2);
-  } else {
-    out.drive = current_;
-  }
+  out.drive = DriveOf(path);
+  if (out.drive >= 0) rest.remove_prefix(2);
+  else out.drive = current_;
   if (!drive(out.drive)) return false;
-  // The components, between separators that are real ones (a trail byte
-  // 0x5C is none), read straight into the result: a walk parses a path for
-  // every directory it enters.
+  // The components read straight into the result.
   std::vector<std::string>& parts = out.parts;
   if (rest.empty() || !IsSeparator(rest[0])) parts = cwd_[static_cast<std::size_t>(out.drive)];
   else parts.reserve(16);
-  for (std::size_t i = 0; i < rest.size();) {
-    if (IsSeparator(rest[i])) {
-      ++i;
-      continue;
-    }
-    // A byte below 0x81 is never a lead byte: most are stepped over at once.
-    const std::size_t start = i;
-    while (i < rest.size() && !IsSeparator(rest[i]))
-      i += static_cast<unsigned char>(rest[i]) < 0x81 ? 1 : sjis::CharLength(rest, i);
-    const std::string_view part = rest.substr(start, i - start);
+  for (std::size_t i = 0;;) {
+    const std::string_view part = NextPart(rest, i);
+    if (part.empty()) break;
     if (part == ".") continue;
     if (part == "..") {
       if (!parts.empty()) parts.pop_back();  // never above the root
@@ -93,6 +98,59 @@ bool Dos::Parse(std::string_view path, DosPath& out) const {
     }
     UpperDos(parts.emplace_back(part));
   }
+  return true;
+}
+
+bool Dos::StepTo(std::string_view path) {
+  // An absolute path on a drive whose current directory's host path is known.
+  const int d = DriveOf(path);
+  if (path.size() > 255 || d < 0 || !drive(d)) return false;
+  const std::string_view rest = path.substr(2);
+  std::vector<std::string>& now = cwd_[static_cast<std::size_t>(d)];
+  std::string& now_host = cwd_host_[static_cast<std::size_t>(d)];
+  if (rest.empty() || !IsSeparator(rest[0]) || now_host.empty()) return false;
+  // The components that are the current directory's own, byte for byte,
+  // then those that are not (from `below` on). "." and ".." are Parse's.
+  std::size_t common = 0, parts = 0, below = rest.size();
+  for (std::size_t i = 0;;) {
+    const std::size_t at = i;
+    const std::string_view part = NextPart(rest, i);
+    if (part.empty()) break;
+    if (part == "." || part == "..") return false;
+    if (below == rest.size() && common < now.size() && part == now[common]) ++common;
+    else if (below == rest.size()) below = at;
+    ++parts;
+  }
+  if (parts == 0 || (common == now.size() && parts == common)) return false;  // the root, or no step
+  // Up to the directory both lie in, then down through the kept listings.
+  std::string& host = step_host_;
+  host.assign(now_host);
+  for (std::size_t up = now.size(); up > common; --up) {
+    const std::size_t slash = host.rfind('/');
+    if (slash == std::string::npos || slash == 0) return false;
+    host.resize(slash);
+  }
+  std::string name;
+  std::uint32_t booked_since = 0;  // of the last folder entered, if any
+  for (std::size_t i = below;;) {
+    const std::string_view part = NextPart(rest, i);
+    if (part.empty()) break;
+    name.assign(part);
+    UpperDos(name);
+    const Listing* l = List(host, false);
+    const Entry* e = l ? l->Find(name) : nullptr;
+    if (!e || !(e->attrib & _A_SUBDIR)) return false;
+    AppendName(host, l->host(*e));
+    booked_since = e->booked ? l->booked_since() : 0;
+  }
+  now.resize(common);
+  for (std::size_t i = below;;) {
+    const std::string_view part = NextPart(rest, i);
+    if (part.empty()) break;
+    UpperDos(now.emplace_back(part));
+  }
+  now_host.swap(host);  // (the old one's storage is the next step's)
+  cwd_booked_since_[static_cast<std::size_t>(d)] = booked_since;
   return true;
 }
 

@@ -687,14 +687,19 @@ TEST_F(Dos, ChangingToANeighbourDirectoryLandsWhereTheWholePathWould) {
   const struct {
     const char* to;
     const char* host;
+    const char* shown = nullptr;  // by _getcwd, when not `to` itself
   } moves[] = {{"C:\\A\\B\\C\\F", "A/B/C/F"},
                {"C:\\A\\B\\C", "A/B/C"},
                {"C:\\A\\B\\G", "A/B/G"},
                {"C:\\A\\D", "A/D"},
                {"C:\\E", "E"},
                {"C:\\A\\B", "A/B"},
+               {"c:\\a\\b\\c", "A/B/C", "C:\\A\\B\\C"},
+               {"C:/A//B\\G\\", "A/B/G", "C:\\A\\B\\G"},
+               {"C:\\A\\B\\.\\..\\D", "A/D", "C:\\A\\D"},
                {"C:\\NONE", nullptr},
-               {"C:\\A\\B\\NONE", nullptr}};
+               {"C:\\A\\B\\NONE", nullptr},
+               {"C:\\A\\B\\C\\NONE\\F", nullptr}};
   for (const auto& m : moves) {
     SCOPED_TRACE(m.to);
     if (!m.host) {
@@ -703,7 +708,7 @@ TEST_F(Dos, ChangingToANeighbourDirectoryLandsWhereTheWholePathWould) {
     }
     ASSERT_EQ(_chdir(m.to), 0);
     char cwd[256];
-    EXPECT_STREQ(_getcwd(cwd, sizeof cwd), m.to);
+    EXPECT_STREQ(_getcwd(cwd, sizeof cwd), m.shown ? m.shown : m.to);
     OFSTRUCT of;
     const HFILE h = OpenFile("HERE.TXT", &of, OF_CREATE | OF_WRITE);
     ASSERT_NE(h, HFILE_ERROR);
