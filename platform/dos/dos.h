@@ -137,7 +137,7 @@ std::string Normalise(const std::string& path);
 std::string Join(std::string_view dir, std::string_view name);
 void AppendName(std::string& dir, std::string_view name);
 // Whether host path `dir` is `base` or lies below it.
-bool Inside(const std::string& dir, const std::string& base);
+bool Inside(std::string_view dir, std::string_view base);
 // A drive's root opened as the drive map names it, links and all (a root
 // too long for the kernel in one piece a component at a time); -1 if not.
 int OpenRoot(const std::string& root);
@@ -147,6 +147,12 @@ int OpenRoot(const std::string& root);
 // or a letter comes twice.
 TAMROD_API std::optional<std::vector<DriveMapEntry>> ParseDriveMap(std::string_view map, std::string& error);
 
+// What the kept listings may hold at most: about half a million entries of
+// a typical tree. A walk of a local drive keeps none of its own (it holds
+// those of the folders it is in, Dos::way_); a walk of a file server, where
+// each listing read again is a round trip, keeps them within this.
+inline constexpr std::size_t kKeptBytes = std::size_t{32} << 20;
+
 // Opens host directories below a drive's root refusing a link anywhere on
 // the way (openat2 with RESOLVE_NO_SYMLINKS from the deepest descriptor it
 // keeps, else one component at a time with O_NOFOLLOW): a walk never leaves
@@ -154,11 +160,6 @@ TAMROD_API std::optional<std::vector<DriveMapEntry>> ParseDriveMap(std::string_v
 // length opens (none longer than PATH_MAX is handed to the kernel). The
 // descriptors of the last paths stay open, so that the next directory of a
 // walk, mostly a child or a sibling, is one open away. One chain a thread.
-// What the kept listings may hold at most: about half a million entries of
-// a typical tree. A walk needs only the listings of the directories above
-// where it is; a search of a million entries peaked at 89 MB with this and
-// at 121 MB with twice as much, at the same speed.
-inline constexpr std::size_t kKeptBytes = std::size_t{32} << 20;
 
 class DirectoryChain {
  public:
@@ -365,6 +366,14 @@ class TAMROD_API Dos {
   // are such, and keeping each, then letting it go, cost the walk's thread
   // a tenth of its time).
   std::unique_ptr<Listing> leaf_;
+  // The walk's way on a local drive: the listings of the folders with
+  // folders to enter that it is in, from where it began down to the last
+  // it listed. A folder the walk has left it never lists again: its
+  // listing goes as the walk leaves it, not kept (a path through it later
+  // reads it again). Keeping each cost the walk's thread a tenth of its
+  // time, in the table of kept listings and in letting the oldest go.
+  std::vector<std::unique_ptr<Listing>> way_;
+  void LeaveWay(const std::string& dir);  // drops what the way holds of `dir`
   void Forget(const std::string& dir);
   // Which directories may have a listing kept: a bit for each hash of a
   // path, set when one is kept and cleared only all at once. A walk's new

@@ -66,7 +66,7 @@ int OpenRoot(const std::string& root) {
   return fd;
 }
 
-bool Inside(const std::string& dir, const std::string& base) {
+bool Inside(std::string_view dir, std::string_view base) {
   if (base == "/") return !dir.empty() && dir[0] == '/';
   return dir.compare(0, base.size(), base) == 0 && (dir.size() == base.size() || dir[base.size()] == '/');
 }
@@ -307,6 +307,12 @@ std::size_t BytesOf(const std::string& dir, const Listing& l) { return l.bytes()
 
 const Listing* Dos::List(const std::string& dir, bool fresh, bool read_ahead, bool status) {
   if (!fresh) {
+    // The walk's way first: every step of a walk is resolved through it.
+    for (auto it = way_.rbegin(); it != way_.rend(); ++it) {
+      if ((*it)->dir() != dir) continue;
+      if (status && (*it)->pending()) CompleteAll(dir, **it);
+      return it->get();
+    }
     if (auto it = cache_.find(dir); it != cache_.end()) {
       recent_.splice(recent_.begin(), recent_, it->second.recent);  // used: the last to go
       if (status && it->second.listing->pending()) CompleteAll(dir, *it->second.listing);
@@ -329,15 +335,26 @@ const Listing* Dos::List(const std::string& dir, bool fresh, bool read_ahead, bo
     if (read_ahead) prefetch_->ReadBy(dir, *listing, OnRemoteDrive(dir));
   }
   if (status && listing->pending()) CompleteAll(dir, *listing);
+  // A walk's listing of a local directory is held for the walk, not kept.
   // (On a file server every listing read again is a round trip or more:
   // all are kept, as paths to the files found go through them.)
-  if (read_ahead && std::none_of(listing->entries().begin(), listing->entries().end(), Entered) &&
-      !OnRemoteDrive(dir)) {
+  if (read_ahead && !OnRemoteDrive(dir)) {
     if (MaybeKept(dir)) Forget(dir);  // what was kept of it is older
-    if (leaf_) prefetch_->Discard(std::move(leaf_));
-    leaf_ = std::move(listing);
-    return leaf_.get();
+    if (std::none_of(listing->entries().begin(), listing->entries().end(), Entered)) {
+      if (leaf_) prefetch_->Discard(std::move(leaf_));
+      leaf_ = std::move(listing);
+      return leaf_.get();
+    }
+    // Into a folder to enter: the walk has left those it does not lie in
+    // (and this one, listed before, is listed anew).
+    while (!way_.empty() && (way_.back()->dir() == dir || !Inside(dir, way_.back()->dir()))) {
+      prefetch_->Discard(std::move(way_.back()));
+      way_.pop_back();
+    }
+    way_.push_back(std::move(listing));
+    return way_.back().get();
   }
+  LeaveWay(dir);  // what the walk held of it is older
   const auto [it, added] = cache_.try_emplace(dir);
   Kept& kept = it->second;
   if (added) {
@@ -360,8 +377,18 @@ const Listing* Dos::List(const std::string& dir, bool fresh, bool read_ahead, bo
   return kept.listing.get();
 }
 
+void Dos::LeaveWay(const std::string& dir) {
+  for (auto it = way_.begin(); it != way_.end(); ++it) {
+    if ((*it)->dir() != dir) continue;
+    prefetch_->Discard(std::move(*it));
+    way_.erase(it);
+    return;
+  }
+}
+
 void Dos::Forget(const std::string& dir) {
   if (leaf_ && leaf_->dir() == dir) prefetch_->Discard(std::move(leaf_));
+  LeaveWay(dir);
   const auto it = cache_.find(dir);
   if (it == cache_.end()) return;
   kept_bytes_ -= it->second.bytes;

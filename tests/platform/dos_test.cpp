@@ -434,12 +434,19 @@ TEST_F(Dos, PathsThroughTheDirectoriesAWalkLeftLeadToTheirFiles) {
     EXPECT_EQ(Read(alias("C:\\B\\C")), "c");
     EXPECT_EQ(Read(alias("C:\\B")), "b");
   }
-  // B kept while it held C; its folder gone, the next walk's listing of B
-  // is the one paths go by, not the one kept.
+  // B listed while it held C; its folder gone, the next walk's listing of
+  // B is the one paths go by, not the one before.
   fs::remove_all(root / "c" / "B" / "C");
   ASSERT_EQ(Walk("C:\\").size(), 4u);
   EXPECT_NE(_chdir("C:\\B\\C"), 0) << "C is gone";
   EXPECT_EQ(Read(alias("C:\\B")), "b");
+  // The walk ended in B, which it entered for D. D gone, a listing of B
+  // read afresh (not a walk's step) is the one paths go by, not the walk's.
+  fs::create_directories(root / "c" / "B" / "D");
+  ASSERT_EQ(Walk("C:\\").size(), 5u);
+  fs::remove_all(root / "c" / "B" / "D");
+  EXPECT_EQ(List("C:\\B\\*.TXT").size(), 1u);
+  EXPECT_NE(_chdir("C:\\B\\D"), 0) << "D is gone";
 }
 
 // Every entry a walk sees, as "path attributes size date time": with
