@@ -60,7 +60,14 @@ def main():
         wait_for("X server", 10, lambda: subprocess.call(["xdotool", "getdisplaygeometry"], env=env,
                                                          stdout=subprocess.DEVNULL,
                                                          stderr=subprocess.DEVNULL) == 0)
-        started.append(subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        # Ready once it runs its start-up command: a window mapped before
+        # that is taken over with the rest at its start, which may leave the
+        # focus on openbox's own window (the typing and the click then went
+        # nowhere, and the bench waited in vain).
+        ready = os.path.join(work, "openbox-ready")
+        started.append(subprocess.Popen(["openbox", "--sm-disable", "--startup", "touch " + ready], env=env,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        wait_for("window manager", 10, lambda: os.path.exists(ready))
 
         def xdotool(*args):
             return subprocess.run(["xdotool", *args], env=env, capture_output=True, text=True).stdout.split()
