@@ -73,7 +73,7 @@ inline bool Entered(const Entry& e) { return (e.attrib & ~kPending) == _A_SUBDIR
 // One host directory in the 8.3 view, in one block of memory: its host
 // path, its entries sorted by their DOS names (a name is found by halving),
 // then the host names (UTF-8) they point into. One allocation a directory,
-// and no room left over: a walk keeps tens of thousands of them. The path
+// and no room left over: tens of thousands of them are kept. The path
 // lies beside the header, so that whoever is handed a listing tells whose
 // it is without a miss of its own.
 class Listing {
@@ -377,10 +377,10 @@ class TAMROD_API Dos {
   void Forget(const std::string& dir);
   // Which directories may have a listing kept: a bit for each hash of a
   // path, set when one is kept and cleared only all at once. A walk's new
-  // listing of a folder with none to enter so tells in one look that no
-  // older one is kept, where a look into cache_ missed the cache once or
-  // twice (a tenth of the walk's thread). Marked anew from cache_ when
-  // many were kept since, so that those gone since stop counting.
+  // listing so tells in one look that no older one of its folder is kept,
+  // where a look into cache_ missed the cache once or twice (a tenth of the
+  // walk's thread). Marked anew from cache_ when many were kept since, so
+  // that those gone since stop counting.
   static constexpr std::size_t kMarks = std::size_t{1} << 20;
   std::vector<std::uint64_t> kept_marks_ = std::vector<std::uint64_t>(kMarks / 64);
   std::size_t marked_since_ = 0;
