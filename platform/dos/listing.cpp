@@ -324,6 +324,7 @@ const Listing* Dos::List(const std::string& dir, bool fresh, bool read_ahead, bo
     }
   }
   std::unique_ptr<Listing> listing = read_ahead ? prefetch_->Take(dir) : nullptr;
+  const bool remote = read_ahead && OnRemoteDrive(dir);  // (a walk's: asked once a listing)
   if (!listing) {
     const std::shared_ptr<const RootSet> set = Roots();
     const int fd = chain_.Open(dir, set->roots);
@@ -332,13 +333,13 @@ const Listing* Dos::List(const std::string& dir, bool fresh, bool read_ahead, bo
       return nullptr;
     }
     listing = ReadListing(*set, dir, fd);
-    if (read_ahead) prefetch_->ReadBy(dir, *listing, OnRemoteDrive(dir));
+    if (read_ahead) prefetch_->ReadBy(dir, *listing, remote);
   }
   if (status && listing->pending()) CompleteAll(dir, *listing);
   // A walk's listing of a local directory is held for the walk, not kept.
   // (On a file server every listing read again is a round trip or more:
   // all are kept, as paths to the files found go through them.)
-  if (read_ahead && !OnRemoteDrive(dir)) {
+  if (read_ahead && !remote) {
     if (MaybeKept(dir)) Forget(dir);  // what was kept of it is older
     if (std::none_of(listing->entries().begin(), listing->entries().end(), Entered)) {
       if (leaf_) prefetch_->Discard(std::move(leaf_));
@@ -400,18 +401,18 @@ void Dos::Forget(const std::string& dir) {
 std::size_t Dos::MarkOf(const std::string& dir) { return std::hash<std::string>{}(dir) % kMarks; }
 
 void Dos::MarkKept(const std::string& dir) {
+  const auto mark = [&](const std::string& kept) {
+    const std::size_t bit = MarkOf(kept);
+    kept_marks_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+  };
   // Marked anew once more were kept since than are kept now: a mark
   // costs a keep at most one more.
   if (++marked_since_ > kMarks / 16 && marked_since_ > cache_.size()) {
     std::fill(kept_marks_.begin(), kept_marks_.end(), 0);
     marked_since_ = 0;
-    for (const auto& kept : cache_) {
-      const std::size_t bit = MarkOf(kept.first);
-      kept_marks_[bit / 64] |= std::uint64_t{1} << (bit % 64);
-    }
+    for (const auto& kept : cache_) mark(kept.first);
   }
-  const std::size_t bit = MarkOf(dir);
-  kept_marks_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+  mark(dir);
 }
 
 bool Dos::MaybeKept(const std::string& dir) const {

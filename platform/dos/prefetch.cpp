@@ -24,6 +24,10 @@ unsigned Workers() {
   return static_cast<unsigned>(std::max(cpus, 1));
 }
 
+// The hash a finished listing is handed over by: the worker's and the
+// walk's side must make it alike.
+std::size_t PathHash(std::string_view host) { return std::hash<std::string_view>{}(host); }
+
 // How much room ahead of the walk wakes the waiting workers, and how many
 // dead the program's thread hands over at once.
 constexpr std::size_t kWakeRoom = 64;
@@ -177,7 +181,7 @@ void Prefetcher::GiveRoom() {
 }
 
 std::unique_ptr<Listing> Prefetcher::Take(const std::string& host) {
-  const std::size_t hash = std::hash<std::string_view>{}(host);
+  const std::size_t hash = PathHash(host);
   // Most listings are had without the shared lock: each collection moves
   // over all that were finished.
   if (auto listing = TakeMine(hash, host)) return listing;
@@ -306,7 +310,7 @@ void Prefetcher::Work(std::size_t index, Box& box) {
       if (std::unique_ptr<Listing> listing = read_(host)) {
         std::vector<std::string> children = children_(host, *listing);
         Stage(staged, node.key(), children);
-        done.push_back(Finished{std::hash<std::string_view>{}(host), generation, std::move(listing)});
+        done.push_back(Finished{PathHash(host), generation, std::move(listing)});
       }
     }
     lock.lock();
